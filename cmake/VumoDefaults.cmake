@@ -1,0 +1,42 @@
+# Compiler settings shared by every target of ours.
+
+if(VUMO_SANITIZE)
+  add_compile_options(-fsanitize=${VUMO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${VUMO_SANITIZE})
+endif()
+
+# Our own code builds warning-free; third-party headers come in as system includes.
+add_library(vumo_warnings INTERFACE)
+target_compile_options(vumo_warnings INTERFACE -Wall -Wextra -Werror)
+
+# vumo_target(<target>): the defaults every target of ours gets.
+function(vumo_target target)
+  target_link_libraries(${target} PRIVATE vumo_warnings)
+endfunction()
+
+# vumo_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+function(vumo_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  vumo_target(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
+
+# vumo_add_qtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+function(vumo_add_qtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  vumo_target(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt5::Test)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
