@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+
+class VumoUpgradeControllerPrivate;
+
+// Runs one upgrade: window, closing the client, update check, download, install.
+class VumoUpgradeController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VumoUpgradeController(QObject *parent = nullptr);
+    ~VumoUpgradeController() override;
+
+    void setCaller(const QString &caller);
+    void setSdkVersion(const QString &version);
+    void setEngineVersion(const QString &version);
+    void setInstalledApplicationDirPath(const QString &path);
+    void setAppResponseJson(const QString &json);
+    void setStandardTempLocation(const QString &path);
+    void setProcessesShouldKill(const QStringList &names);
+    void setWebsite(const QString &website);
+
+    bool startUpgrade();
+    void fatalShow(const QString &text);
+
+private:
+    QSharedPointer<VumoUpgradeControllerPrivate> d;
+    friend class VumoUpgradeControllerPrivate;
+};
