@@ -15,3 +15,49 @@ vumo_sanitizer_env() {
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$VUMO_ROOT/tests/sanitizers/ubsan.supp"
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$VUMO_ROOT/tests/sanitizers/tsan.supp"
 }
+
+# vumo_start_x_session <out-dir>: a private X server (free display number) with openbox; exports DISPLAY.
+vumo_start_x_session() {
+  local out="$1" fifo
+  fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$out/xvfb.log" &
+  VUMO_XVFB_PID=$!
+  local number
+  read -r number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+  openbox >"$out/openbox.log" 2>&1 &
+  VUMO_WM_PID=$!
+  for _ in $(seq 1 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.1
+  done
+  echo "openbox did not start on $DISPLAY" >&2
+  return 1
+}
+
+vumo_stop_x_session() {
+  [ -n "${VUMO_WM_PID:-}" ] && kill "$VUMO_WM_PID" 2>/dev/null || true
+  [ -n "${VUMO_XVFB_PID:-}" ] && kill "$VUMO_XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+
+# vumo_start_http <root-dir> <log-file>: the local test server; sets VUMO_HTTP_PORT.
+vumo_start_http() {
+  local root="$1" log="$2" portfile
+  portfile="$(mktemp)"
+  python3 "$VUMO_ROOT/tests/fixtures/http_server.py" --root "$root" --port 0 --log "$log" >"$portfile" &
+  VUMO_HTTP_PID=$!
+  for _ in $(seq 1 100); do
+    grep -q '^PORT ' "$portfile" && break
+    sleep 0.1
+  done
+  VUMO_HTTP_PORT="$(sed -n 's/^PORT //p' "$portfile")"
+  rm -f "$portfile"
+  [ -n "$VUMO_HTTP_PORT" ]
+}
+
+vumo_stop_http() {
+  [ -n "${VUMO_HTTP_PID:-}" ] && kill "$VUMO_HTTP_PID" 2>/dev/null || true
+}

@@ -1,0 +1,43 @@
+#include "UpgradeLauncher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+QString percentEncoded(const QString &value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
+
+} // namespace
+
+UpgradeLauncher::UpgradeLauncher(const QString &bundleContents) : contents(bundleContents) {}
+
+QString UpgradeLauncher::updaterPath() const
+{
+    return contents + QStringLiteral("/Upgrade/TamoVideoConferenceUpgrade");
+}
+
+QStringList UpgradeLauncher::arguments(const QString &responseJson) const
+{
+    const QString bundle = QFileInfo(contents).absolutePath();
+    QStringList args{
+        QStringLiteral("-app_name=TamoVideoConference"),
+        QStringLiteral("-sdk_version=6.28.0"),
+        QStringLiteral("-engine_version=6.28.0.35963"),
+        QStringLiteral("-app_dir_path=") + bundle,
+        QStringLiteral("-process_should_kill=") + percentEncoded(QStringLiteral("VumoRecord,VumoErrorReport")),
+        QStringLiteral("-stand_app_data_path=") +
+            percentEncoded(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
+        QStringLiteral("-stand_temp_path=") +
+            percentEncoded(QStandardPaths::writableLocation(QStandardPaths::TempLocation)),
+    };
+    if (!responseJson.isEmpty())
+        args << QStringLiteral("-response_json=") + percentEncoded(responseJson);
+    return args;
+}
+
+bool UpgradeLauncher::launch(const QString &responseJson) const
+{
+    return QProcess::startDetached(updaterPath(), arguments(responseJson));
+}

@@ -1,0 +1,3 @@
+#pragma once
+
+int runEntryChild(int argc, char **argv);

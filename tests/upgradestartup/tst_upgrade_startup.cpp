@@ -1,0 +1,316 @@
+#include "entry_child.h"
+#include "updater_run.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+const QString kStartUpgrade = QStringLiteral("[Upgrade][bool VumoUpgradeController::startUpgrade()] entry");
+const QString kUninitialize = QStringLiteral("[Entry][void VumoUpgradeEntry::uninitialize()] entry");
+const QString kTimerSuccessFalse =
+    QStringLiteral("[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:false");
+
+struct ChildResult {
+    int exitCode = -1;
+    QJsonObject values;
+    QString errorText;
+};
+
+ChildResult runChild(const QStringList &arguments, const QProcessEnvironment &extraEnv = {})
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(extraEnv);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--entry-child")} + arguments);
+    child.waitForFinished(60000);
+    ChildResult result;
+    result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    result.values = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+    result.errorText = QString::fromUtf8(child.readAllStandardError());
+    return result;
+}
+
+// The lines after `first` in the log, up to and including `count` lines.
+QStringList linesAfter(const QStringList &log, const QString &first, int count)
+{
+    const int at = log.indexOf(first);
+    return at < 0 ? QStringList() : log.mid(at + 1, count);
+}
+
+} // namespace
+
+class TestUpgradeStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void commandLineErrors_data();
+    void commandLineErrors();
+    void appFolderIsComputedOnce();
+    void scaleFactor_data();
+    void scaleFactor();
+
+    void normalStartupReachesTheUpgrade();
+    void language_data();
+    void language();
+    void scriptedStartupFlows_data();
+    void scriptedStartupFlows();
+    void missingExportsEndWithoutWindow_data();
+    void missingExportsEndWithoutWindow();
+    void longLogLineIsCut();
+};
+
+void TestUpgradeStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QJsonValue>("expected");
+
+    const QString site = QStringLiteral(VUMO_OFFICIAL_WEBSITE "/download");
+    QTest::newRow("list decoded before split")
+        << QStringList{"-process_should_kill=a%2Cb"} << "processes" << QJsonValue(QJsonArray{"a", "b"});
+    QTest::newRow("empty parts kept")
+        << QStringList{"-process_should_kill=a,,b"} << "processes" << QJsonValue(QJsonArray{"a", "", "b"});
+    QTest::newRow("absent list") << QStringList{} << "processes" << QJsonValue(QJsonArray{});
+    QTest::newRow("empty list") << QStringList{"-process_should_kill="} << "processes" << QJsonValue(QJsonArray{});
+    QTest::newRow("json decoded") << QStringList{"-response_json=%7B%7D"} << "response_json" << QJsonValue("{}");
+    QTest::newRow("utf-8 decoded") << QStringList{"-stand_temp_path=/tmp/%E4%B8%AD"} << "temp_path"
+                                   << QJsonValue(QString::fromUtf8("/tmp/\xE4\xB8\xAD"));
+    QTest::newRow("default website") << QStringList{} << "website" << QJsonValue(site);
+    QTest::newRow("given website") << QStringList{"-offcial_website=https://w.example"} << "website"
+                                   << QJsonValue("https://w.example/download");
+    QTest::newRow("double dash") << QStringList{"--app_name=Caller"} << "caller" << QJsonValue("Caller");
+    QTest::newRow("separate value") << QStringList{"-sdk_version", "6.1"} << "sdk_version" << QJsonValue("6.1");
+    QTest::newRow("path kept as given") << QStringList{"-app_dir_path=/a%20b"} << "app_dir_path"
+                                        << QJsonValue("/a%20b");
+    QTest::newRow("engine version") << QStringList{"-engine_version=3.2.1"} << "engine_version"
+                                    << QJsonValue("3.2.1");
+}
+
+void TestUpgradeStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, expected);
+    QTemporaryDir dir;
+    const ChildResult result = runChild(arguments + QStringList{"-stand_app_data_path=" + dir.path() + "/AppData"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.values.value(field), expected);
+}
+
+void TestUpgradeStartup::commandLineErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown option") << QStringList{"-bogus=1"} << "Unknown option 'bogus'.";
+    QTest::newRow("missing value") << QStringList{"-app_name"} << "Missing value after 'app_name'.";
+    QTest::newRow("positional help") << QStringList{"-help"} << "Unknown option 'help'.";
+}
+
+void TestUpgradeStartup::commandLineErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const ChildResult result = runChild(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errorText.contains(message), qPrintable(result.errorText));
+    QVERIFY(result.values.isEmpty());
+}
+
+void TestUpgradeStartup::appFolderIsComputedOnce()
+{
+    QTemporaryDir dir;
+    const ChildResult result = runChild({"-stand_app_data_path=" + dir.path() + "/Library/AppData"});
+    const QString expected = dir.path() + "/Library/TamoVideoConference";
+    QCOMPARE(result.values.value("app_folder_first").toString(), expected);
+    QCOMPARE(result.values.value("app_folder_second").toString(), expected);
+    QVERIFY(QDir(expected).exists());
+}
+
+void TestUpgradeStartup::scaleFactor_data()
+{
+    QTest::addColumn<QString>("qtScale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1") << "1" << "100";
+    QTest::newRow("1.5") << "1.5" << "150";
+    QTest::newRow("2") << "2" << "200";
+}
+
+void TestUpgradeStartup::scaleFactor()
+{
+    QFETCH(QString, qtScale);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    env.insert("QT_SCALE_FACTOR", qtScale);
+    const ChildResult result = runChild({"-stand_app_data_path=" + dir.path() + "/AppData"}, env);
+    QCOMPARE(result.values.value("scale_factor").toString(), expected);
+}
+
+void TestUpgradeStartup::normalStartupReachesTheUpgrade()
+{
+    UpdaterRun run;
+    run.start({"-app_name=TamoVideoConference", "-process_should_kill=VumoRecord"});
+    QVERIFY2(run.waitForLogLine(kStartUpgrade), qPrintable(run.logLines().join('\n')));
+
+    const QStringList log = run.logLines();
+    const QString logFolder = run.appFolder() + "/logs/upgrade";
+    QCOMPARE(log.first(), "[Entry][void VumoUpgradeEntry::initLogger()] path: " + logFolder);
+    QCOMPARE(log.at(1), QStringLiteral("[Entry][bool VumoUpgradeEntry::initialize()] entry"));
+    QVERIFY(log.contains("[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:0"));
+    QVERIFY(log.contains("[Upgrade][void VumoUpgradeController::setProcessesShouldKill(const QStringList&)] "
+                         "process:VumoRecord"));
+    QVERIFY(log.contains("[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:true"));
+    QCOMPARE(log.count(kStartUpgrade), 1);
+    QVERIFY(QDir(run.appFolder() + "/misc").exists());
+    QVERIFY(QDir(run.appFolder() + "/dump").exists());
+    QVERIFY(!log.contains(kUninitialize));
+}
+
+void TestUpgradeStartup::language_data()
+{
+    QTest::addColumn<int>("setting");   // -1: none
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("setting 7") << 7 << "en_US.UTF-8" << "en";
+    QTest::newRow("setting 1") << 1 << "en_US.UTF-8" << "zh_TW";
+    QTest::newRow("korean system") << -1 << "ko_KR.UTF-8" << "ko";
+    QTest::newRow("japanese system") << -1 << "ja_JP.UTF-8" << "ja";
+    QTest::newRow("english system") << -1 << "en_GB.UTF-8" << "en";
+    QTest::newRow("german system") << -1 << "de_DE.UTF-8" << "zh_CN";
+}
+
+void TestUpgradeStartup::language()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    UpdaterRun run;
+    run.environment().insert("LANG", locale);
+    if (setting >= 0)
+        run.writeLanguageSetting(setting);
+    run.start({});
+    const QString signature = "[Entry][QTranslator* VumoUpgradeEntry::initTranslator(const QString&, const QString&)] ";
+    QVERIFY2(run.waitForLogLine(signature + "name:vumoutil, lang:" + expected), qPrintable(run.logLines().join('\n')));
+    QVERIFY(run.logLines().contains(signature + "load :locale/brisklet_" + expected + " language result: true"));
+}
+
+void TestUpgradeStartup::scriptedStartupFlows_data()
+{
+    QTest::addColumn<QStringList>("script");        // NAME=value for VUMO_APPDC_SCRIPT_<NAME>
+    QTest::addColumn<QStringList>("expectedRun");   // lines that must follow each other in this order
+    QTest::addColumn<int>("startUpgradeCount");
+
+    QTest::newRow("second start-up result ignored")
+        << QStringList{"INIT_CODES=0,5"}
+        << QStringList{"[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:0"} << 1;
+    QTest::newRow("no preference request starts at once")
+        << QStringList{"PREFERENCE_SEQ=0"}
+        << QStringList{"[Entry][auto VumoUpgradeEntry::onAppDCInitFinished(int)::<lambda()>] "
+                       "vumo_appdc_preference_update seq: 0",
+                       kTimerSuccessFalse, kStartUpgrade}
+        << 1;
+    QTest::newRow("every preference answer starts again")
+        << QStringList{"PREFERENCE_SEQ=7", "PREFERENCE_ERRORS=0,3"}
+        << QStringList{"[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:true", kStartUpgrade,
+                       "[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:false", kStartUpgrade}
+        << 2;
+    QTest::newRow("failed start-up shows the fatal message")
+        << QStringList{"INIT_CODES=9"}
+        << QStringList{"[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:9",
+                       "[Upgrade][void VumoUpgradeController::fatalShow(const QString&)] entry"}
+        << 0;
+}
+
+void TestUpgradeStartup::scriptedStartupFlows()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, expectedRun);
+    QFETCH(int, startUpgradeCount);
+    UpdaterRun run;
+    run.useAppDCVariant("scripted");
+    for (const QString &entry : script)
+        run.environment().insert("VUMO_APPDC_SCRIPT_" + entry.section('=', 0, 0), entry.section('=', 1));
+    run.start({});
+    QVERIFY2(run.waitForLogLine(expectedRun.last()), qPrintable(run.logLines().join('\n')));
+    // Give a late or repeated callback the chance to show up before counting.
+    QTest::qWait(500);
+
+    const QStringList log = run.logLines();
+    QCOMPARE(linesAfter(log, expectedRun.first(), expectedRun.size() - 1), expectedRun.mid(1));
+    QCOMPARE(log.count(kStartUpgrade), startUpgradeCount);
+    QCOMPARE(log.filter("onAppDCInitFinished(int)] code:").size(), 1);
+}
+
+void TestUpgradeStartup::missingExportsEndWithoutWindow_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("failureLine");
+    QTest::newRow("no init callback registration")
+        << "no_reg_init" << QStringList{}
+        << "[Entry][bool VumoUpgradeEntryPrivate::regAppDCCallbacks(bool)] fail load vumo_appdc_reg_init_callback function";
+    QTest::newRow("no preference callback registration")
+        << "no_pref_reg" << QStringList{}
+        << "[Entry][bool VumoUpgradeEntryPrivate::regAppDCCallbacks(bool)] fail load "
+           "vumo_appdc_preference_reg_update_callback function";
+    QTest::newRow("no init") << "no_init" << QStringList{}
+                             << "[Entry][bool VumoUpgradeEntry::initAppDC()] fail load vumo_appdc_init function";
+    QTest::newRow("init refused") << "scripted" << QStringList{"INIT_RESULT=0"}
+                                  << "[Entry][bool VumoUpgradeEntry::initAppDC()] fail to call vumo_appdc_init function";
+}
+
+void TestUpgradeStartup::missingExportsEndWithoutWindow()
+{
+    QFETCH(QString, variant);
+    QFETCH(QStringList, script);
+    QFETCH(QString, failureLine);
+    UpdaterRun run;
+    run.useAppDCVariant(variant);
+    for (const QString &entry : script)
+        run.environment().insert("VUMO_APPDC_SCRIPT_" + entry.section('=', 0, 0), entry.section('=', 1));
+    run.start({});
+    QVERIFY(run.waitForExit());
+    QCOMPARE(run.exitCode(), 0);
+    const QStringList log = run.logLines();
+    QVERIFY2(log.contains(failureLine), qPrintable(log.join('\n')));
+    QCOMPARE(log.last(), failureLine);
+    QVERIFY(!log.contains(kUninitialize));
+}
+
+void TestUpgradeStartup::longLogLineIsCut()
+{
+    UpdaterRun run;
+    run.start({"-app_name=" + QString(9000, 'x')});
+    const QString prefix = "[Upgrade][void VumoUpgradeController::setCaller(const QString&)] ";
+    QVERIFY(run.waitForLogLine(kStartUpgrade));
+    const QStringList lines = run.logLines().filter(prefix);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().size(), 8195);
+    QCOMPARE(lines.first(), prefix + QString(8195 - prefix.size(), 'x'));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--entry-child") == 0) {
+        argv[1] = argv[0];
+        return runEntryChild(argc - 1, argv + 1);
+    }
+    QCoreApplication app(argc, argv);
+    TestUpgradeStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_upgrade_startup.moc"
