@@ -1,0 +1,37 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja" sourcelanguage="en">
+<context>
+    <name>vumoutil</name>
+    <message>
+        <source>OK</source>
+        <extracomment>Dialog button.</extracomment>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <extracomment>Dialog button.</extracomment>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>Tool tip of a window's close button.</extracomment>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <extracomment>Tool tip of a window's minimize button.</extracomment>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <extracomment>Default text of the busy overlay.</extracomment>
+        <translation>読み込み中…</translation>
+    </message>
+    <message>
+        <source>Please wait…</source>
+        <extracomment>Second line of the busy overlay.</extracomment>
+        <translation>お待ちください…</translation>
+    </message>
+</context>
+</TS>
