@@ -1,0 +1,68 @@
+#pragma once
+
+#include <vumo_upgrade/VumoUpgradeGlobal.h>
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+class QUrl;
+
+namespace Vumo {
+namespace Upgrade {
+
+class VumoHttpDownloaderPrivate;
+
+// Downloads one file at a time over HTTP or HTTPS into a folder, streaming it to disk.
+//
+// Every attempt started by download() ends with exactly one of downloadComplete(), downloadError(),
+// diskIsFull(), writeFileError() or downloadTimeout(), always delivered from the event loop, never
+// from inside download(). pause(), a new download() and destruction end the running attempt
+// silently. The file is written as "<name>.part" and renamed to its name only once it is complete,
+// so a file under the final name is always whole; the partial file never outlives its attempt.
+class VUMO_UPGRADE_EXPORT VumoHttpDownloader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VumoHttpDownloader(QObject *parent = nullptr);
+    ~VumoHttpDownloader() override;
+
+    // The existing folder the file is written to, under fileNameForUrl() of the address.
+    void setFileMode(const QString &folder);
+    QString folder() const;
+
+    // How long the transfer may stay silent (no header, no body byte) before downloadTimeout().
+    void setTimeout(int msecs);
+    int timeout() const;
+
+    // The name the file of url is stored under: the last segment of the URL's decoded path, with
+    // control characters and backslashes replaced by '_'. Names that could leave the folder or
+    // name nothing ("", ".", "..") become "download".
+    static QString fileNameForUrl(const QUrl &url);
+
+    // Starts a new attempt; a running one is ended silently first.
+    void download(const QUrl &url);
+    // Ends the running attempt silently and removes its partial file. A later download() starts over.
+    void pause();
+
+Q_SIGNALS:
+    void downloadComplete();
+    // code: the HTTP status for an HTTP error answer, otherwise a QNetworkReply::NetworkError.
+    void downloadError(int code);
+    // The announced length does not fit the folder's free space, or the file system ran out of room.
+    void diskIsFull();
+    // The file could not be created, written or renamed for another reason.
+    void writeFileError();
+    void downloadTimeout();
+    // Only while the total length is known; values never go down or repeat within an attempt.
+    void progress(int percent);
+    // total is -1 while the length is unknown.
+    void progress_bytes(qint64 received, qint64 total);
+
+private:
+    Q_DISABLE_COPY(VumoHttpDownloader)
+    QSharedPointer<VumoHttpDownloaderPrivate> d;
+};
+
+} // namespace Upgrade
+} // namespace Vumo

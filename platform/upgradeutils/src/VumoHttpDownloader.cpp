@@ -1,0 +1,287 @@
+#include <vumo_upgrade/VumoHttpDownloader.h>
+
+#include "VumoHttpDownloader_p.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStorageInfo>
+#include <QUrl>
+
+#include <cerrno>
+
+namespace Vumo {
+namespace Upgrade {
+
+namespace {
+
+constexpr int kDefaultTimeoutMsecs = 30000;
+constexpr int kMaxRedirects = 10;
+// Bounds what the network side holds for us: once full, Qt stops reading the socket until the
+// file has caught up, so memory stays flat whatever the package size.
+constexpr qint64 kReplyBufferBytes = 4 << 20;
+constexpr size_t kChunkBytes = 256 << 10;
+constexpr qint64 kProgressIntervalMsecs = 100;
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+} // namespace
+
+VumoHttpDownloaderPrivate::VumoHttpDownloaderPrivate(VumoHttpDownloader *q)
+    : q(q)
+    , network(new QNetworkAccessManager(q))
+    , timeoutMsecs(kDefaultTimeoutMsecs)
+    , chunk(kChunkBytes)
+{
+    silenceTimer.setSingleShot(true);
+    QObject::connect(&silenceTimer, &QTimer::timeout, q, [this] { onSilenceTimer(); });
+}
+
+void VumoHttpDownloaderPrivate::start(const QUrl &url)
+{
+    stop();
+    received = 0;
+    total = -1;
+    reportedBytes = -1;
+    reportedPercent = -1;
+
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        finishLater(Outcome::Error, QNetworkReply::ProtocolUnknownError);
+        return;
+    }
+    if (const int error = folder.isEmpty() ? ENOENT : file.open(folder, VumoHttpDownloader::fileNameForUrl(url))) {
+        finishLater(VumoHttpDownloaderPartFile::isOutOfSpace(error) ? Outcome::DiskFull : Outcome::WriteFailed);
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // The file must be the bytes as served (its hash is checked later), and a transparently
+    // decompressed body would not match the announced length.
+    request.setRawHeader("Accept-Encoding", "identity");
+
+    reply = network->get(request);
+    reply->setReadBufferSize(kReplyBufferBytes);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, q, [this] { onMetaDataChanged(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, q, [this] { onReadyRead(); });
+    QObject::connect(reply, &QNetworkReply::redirected, q, [this] { sinceActivity.restart(); });
+    QObject::connect(reply, &QNetworkReply::finished, q, [this] { onFinished(); });
+
+    sinceActivity.start();
+    sinceProgress.start();
+    silenceTimer.start(timeoutMsecs);
+}
+
+void VumoHttpDownloaderPrivate::stop()
+{
+    ++attempt;
+    silenceTimer.stop();
+    if (reply) {
+        QNetworkReply *ended = reply;
+        reply = nullptr;
+        // abort() emits finished() synchronously; it must not reach us.
+        ended->disconnect(q);
+        ended->abort();
+        ended->deleteLater();
+    }
+    file.discard();
+}
+
+void VumoHttpDownloaderPrivate::finish(Outcome outcome, int code)
+{
+    stop();
+    switch (outcome) {
+    case Outcome::Complete:
+        emit q->downloadComplete();
+        break;
+    case Outcome::Error:
+        emit q->downloadError(code);
+        break;
+    case Outcome::DiskFull:
+        emit q->diskIsFull();
+        break;
+    case Outcome::WriteFailed:
+        emit q->writeFileError();
+        break;
+    case Outcome::Timeout:
+        emit q->downloadTimeout();
+        break;
+    }
+}
+
+void VumoHttpDownloaderPrivate::finishLater(Outcome outcome, int code)
+{
+    // Queued so that download() never signals before it returns to its caller.
+    const quint64 failedAttempt = attempt;
+    QMetaObject::invokeMethod(
+        q,
+        [this, failedAttempt, outcome, code] {
+            if (attempt == failedAttempt)
+                finish(outcome, code);
+        },
+        Qt::QueuedConnection);
+}
+
+void VumoHttpDownloaderPrivate::finishWithFileError(int error)
+{
+    finish(VumoHttpDownloaderPartFile::isOutOfSpace(error) ? Outcome::DiskFull : Outcome::WriteFailed);
+}
+
+void VumoHttpDownloaderPrivate::onMetaDataChanged()
+{
+    sinceActivity.restart();
+    const int status = httpStatus();
+    if (status >= 400) {
+        finish(Outcome::Error, status);
+        return;
+    }
+    // Anything else that is not a success is a redirect on its way or judged when the reply ends.
+    if (!isSuccess(status))
+        return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    total = length.isValid() ? length.toLongLong() : -1;
+    const QStorageInfo storage(folder);
+    if (total > 0 && storage.isValid() && total > storage.bytesAvailable())
+        finish(Outcome::DiskFull);
+}
+
+void VumoHttpDownloaderPrivate::onReadyRead()
+{
+    sinceActivity.restart();
+    if (drainReply())
+        reportProgress(false);
+}
+
+void VumoHttpDownloaderPrivate::onFinished()
+{
+    if (!drainReply())
+        return;
+    const int status = httpStatus();
+    if (status >= 400) {
+        finish(Outcome::Error, status);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        finish(Outcome::Error, reply->error());
+        return;
+    }
+    if (!isSuccess(status)) {
+        finish(Outcome::Error, status);
+        return;
+    }
+    if (const int error = file.commit()) {
+        finishWithFileError(error);
+        return;
+    }
+    total = received;
+    if (reportProgress(true))
+        finish(Outcome::Complete);
+}
+
+void VumoHttpDownloaderPrivate::onSilenceTimer()
+{
+    const qint64 silentMsecs = sinceActivity.elapsed();
+    if (silentMsecs >= timeoutMsecs)
+        finish(Outcome::Timeout);
+    else
+        silenceTimer.start(static_cast<int>(timeoutMsecs - silentMsecs));
+}
+
+bool VumoHttpDownloaderPrivate::drainReply()
+{
+    // Bodies of answers that are not the file (a redirect's page) are read and dropped.
+    const bool keep = isSuccess(httpStatus());
+    for (;;) {
+        const qint64 size = reply->read(chunk.data(), static_cast<qint64>(chunk.size()));
+        if (size <= 0)
+            return true;
+        if (!keep)
+            continue;
+        if (const int error = file.write(chunk.data(), size)) {
+            finishWithFileError(error);
+            return false;
+        }
+        received += size;
+    }
+}
+
+bool VumoHttpDownloaderPrivate::reportProgress(bool final)
+{
+    const int percent = total > 0 ? static_cast<int>(qMin<qint64>(100, received * 100 / total)) : (final ? 100 : -1);
+    const bool percentMoved = percent > reportedPercent;
+    if (!final && !percentMoved && sinceProgress.elapsed() < kProgressIntervalMsecs)
+        return true;
+    sinceProgress.restart();
+
+    const QPointer<VumoHttpDownloader> alive(q);
+    const quint64 reportingAttempt = attempt;
+    const auto stillRunning = [&] { return alive && attempt == reportingAttempt; };
+    if (percentMoved) {
+        reportedPercent = percent;
+        emit q->progress(percent);
+        if (!stillRunning())
+            return false;
+    }
+    if (received != reportedBytes) {
+        reportedBytes = received;
+        emit q->progress_bytes(received, total);
+        if (!stillRunning())
+            return false;
+    }
+    return true;
+}
+
+int VumoHttpDownloaderPrivate::httpStatus() const
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+VumoHttpDownloader::VumoHttpDownloader(QObject *parent)
+    : QObject(parent)
+    , d(new VumoHttpDownloaderPrivate(this))
+{
+}
+
+VumoHttpDownloader::~VumoHttpDownloader()
+{
+    d->stop();
+}
+
+void VumoHttpDownloader::setFileMode(const QString &folder)
+{
+    d->folder = folder;
+}
+
+QString VumoHttpDownloader::folder() const
+{
+    return d->folder;
+}
+
+void VumoHttpDownloader::setTimeout(int msecs)
+{
+    d->timeoutMsecs = qMax(1, msecs);
+}
+
+int VumoHttpDownloader::timeout() const
+{
+    return d->timeoutMsecs;
+}
+
+void VumoHttpDownloader::download(const QUrl &url)
+{
+    d->start(url);
+}
+
+void VumoHttpDownloader::pause()
+{
+    d->stop();
+}
+
+} // namespace Upgrade
+} // namespace Vumo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace Vumo {
+namespace Upgrade {
+
+// The file an attempt streams into: "<name>.part" beside its final name, renamed over it on commit.
+// Results are errno values (0 on success) because the caller must tell a full disk from other
+// failures, which QFile's error codes do not.
+class VumoHttpDownloaderPartFile
+{
+public:
+    VumoHttpDownloaderPartFile() = default;
+    ~VumoHttpDownloaderPartFile();
+    VumoHttpDownloaderPartFile(const VumoHttpDownloaderPartFile &) = delete;
+    VumoHttpDownloaderPartFile &operator=(const VumoHttpDownloaderPartFile &) = delete;
+
+    int open(const QString &folder, const QString &name);
+    int write(const char *data, qint64 size);
+    int commit();
+    // Closes and removes the partial file; nothing happens when none is open.
+    void discard();
+
+    // Errors that mean the file does not fit where it is written.
+    static bool isOutOfSpace(int error);
+
+private:
+    int m_fd = -1;
+    QByteArray m_partPath;
+    QByteArray m_finalPath;
+};
+
+} // namespace Upgrade
+} // namespace Vumo

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "VumoHttpDownloaderPartFile.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+namespace Vumo {
+namespace Upgrade {
+
+class VumoHttpDownloader;
+
+class VumoHttpDownloaderPrivate
+{
+public:
+    enum class Outcome { Complete, Error, DiskFull, WriteFailed, Timeout };
+
+    explicit VumoHttpDownloaderPrivate(VumoHttpDownloader *q);
+
+    void start(const QUrl &url);
+    // Ends the attempt without a signal: everything it queued or holds is dropped.
+    void stop();
+    void finish(Outcome outcome, int code = 0);
+    void finishLater(Outcome outcome, int code = 0);
+    void finishWithFileError(int error);
+
+    void onMetaDataChanged();
+    void onReadyRead();
+    void onFinished();
+    void onSilenceTimer();
+
+    // Moves what the reply holds into the file; false when that ended the attempt.
+    bool drainReply();
+    // false when a receiver ended the attempt or destroyed the downloader.
+    bool reportProgress(bool final);
+    int httpStatus() const;
+
+    VumoHttpDownloader *const q;
+    QNetworkAccessManager *const network;
+    QString folder;
+    int timeoutMsecs;
+
+    quint64 attempt = 0;
+    QNetworkReply *reply = nullptr;
+    VumoHttpDownloaderPartFile file;
+    QTimer silenceTimer;
+    QElapsedTimer sinceActivity;
+    QElapsedTimer sinceProgress;
+    qint64 received = 0;
+    qint64 total = -1;
+    qint64 reportedBytes = -1;
+    int reportedPercent = -1;
+    std::vector<char> chunk;
+};
+
+} // namespace Upgrade
+} // namespace Vumo
