@@ -1,0 +1,77 @@
+#include "screencapture/log/log_file.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <spdlog/common.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "screencapture/log/folders.h"
+
+namespace vumo::log {
+namespace {
+constexpr int kOpenAttempts = 5;
+constexpr auto kOpenRetryDelay = std::chrono::milliseconds(20);
+}  // namespace
+
+void log_file::open(const std::string &name, bool truncate) {
+  close();
+  name_ = name;
+  const std::string folder = parent_folder(name);
+  // The folder may have been removed while we were logging; opening reports what is still wrong.
+  if (!folder.empty()) {
+    create_folders(folder);
+  }
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+  int error = 0;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (attempt > 0) {
+      std::this_thread::sleep_for(kOpenRetryDelay);
+    }
+    fd_ = ::open(name.c_str(), flags, 0666);
+    if (fd_ >= 0) {
+      return;
+    }
+    error = errno;
+  }
+  throw spdlog::spdlog_ex("Failed opening file " + name + " for writing", error);
+}
+
+void log_file::write(const char *data, std::size_t size) {
+  if (fd_ < 0) {
+    throw spdlog::spdlog_ex("Failed writing to file " + name_ + " (not open)");
+  }
+  while (size > 0) {
+    const ssize_t written = ::write(fd_, data, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written < 0) {
+      throw spdlog::spdlog_ex("Failed writing to file " + name_, errno);
+    }
+    if (written == 0) {
+      throw spdlog::spdlog_ex("Failed writing to file " + name_);
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void log_file::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+std::size_t log_file::size() const {
+  struct stat info;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(info.st_size);
+}
+
+}  // namespace vumo::log

@@ -1,0 +1,98 @@
+#include "screencapture/log/logger.h"
+
+#include <chrono>
+#include <fmt/format.h>
+#include <optional>
+#include <spdlog/async_logger.h>
+#include <spdlog/details/thread_pool.h>
+
+#include "screencapture/log/error_report.h"
+#include "screencapture/log/line_formatter.h"
+#include "screencapture/log/log_record.h"
+#include "screencapture/log/rotating_scrambled_file_sink.h"
+
+namespace vumo::log {
+namespace {
+
+constexpr char kLoggerName[] = "vumolog";
+
+std::int64_t steady_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+spdlog::level::level_enum to_spdlog(level lvl) {
+  return static_cast<spdlog::level::level_enum>(static_cast<int>(lvl) + spdlog::level::debug);
+}
+
+}  // namespace
+
+logger::logger(std::shared_ptr<rotating_scrambled_file_sink> sink, thread_name_provider thread_name)
+    : sink_(std::move(sink)),
+      thread_name_(std::move(thread_name)),
+      init_steady_ns_(steady_now_ns()),
+      pool_(std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1)),
+      core_(std::make_shared<spdlog::async_logger>(kLoggerName, sink_, pool_,
+                                                   spdlog::async_overflow_policy::block)) {
+  core_->set_formatter(std::make_unique<line_formatter>(init_steady_ns_));
+  core_->set_error_handler(report_log_error);
+  set_level(level::info);
+  write(level::info, nullptr, 0, banner("begin"));
+}
+
+logger::~logger() {
+  // Queued records hold the spdlog logger until they are written; destroying the pool waits for
+  // them and joins the worker.
+  core_.reset();
+  pool_.reset();
+}
+
+void logger::set_level(level lvl) { core_->set_level(to_spdlog(lvl)); }
+
+void logger::set_flush_level(level lvl) { core_->flush_on(to_spdlog(lvl)); }
+
+void logger::set_header(const std::string &text) {
+  const std::string header = banner("headinfo") + ":" + text;
+  sink_->set_header(header);
+  write(level::info, nullptr, 0, header);
+}
+
+std::string logger::banner(const char *what) const {
+  return fmt::format("****************** {} {} ****************** ({} = {})", kLoggerName, what,
+                     "logger_init_steadytime", init_steady_ms());
+}
+
+std::string_view logger::thread_name() const {
+  thread_local std::optional<std::string> cached;
+  if (!cached) {
+    cached = thread_name_ ? thread_name_() : std::string();
+  }
+  return *cached;
+}
+
+void logger::write(level lvl, const char *module, int line, std::string_view message,
+                   std::initializer_list<std::string_view> tags) {
+  const auto spdlog_level = to_spdlog(lvl);
+  if (!core_->should_log(spdlog_level)) {
+    return;
+  }
+  fmt::basic_memory_buffer<char, 128> rendered_tags;
+  for (std::string_view tag : tags) {
+    rendered_tags.push_back('[');
+    rendered_tags.append(tag.data(), tag.data() + tag.size());
+    rendered_tags.push_back(']');
+  }
+  record_fields fields;
+  fields.steady_ns = steady_now_ns();
+  fields.module = module != nullptr ? std::string_view(module) : std::string_view();
+  fields.thread_name = thread_name();
+  fields.tags = std::string_view(rendered_tags.data(), rendered_tags.size());
+  fields.message = message;
+  fmt::basic_memory_buffer<char, 640> payload;
+  encode_record(fields, payload);
+  core_->log(spdlog::log_clock::now(), spdlog::source_loc{nullptr, line, nullptr}, spdlog_level,
+             spdlog::string_view_t(payload.data(), payload.size()));
+}
+
+}  // namespace vumo::log

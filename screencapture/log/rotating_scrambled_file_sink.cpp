@@ -1,0 +1,136 @@
+#include "screencapture/log/rotating_scrambled_file_sink.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+#include "screencapture/log/log_record.h"
+
+namespace vumo::log {
+namespace {
+
+constexpr int kRenameAttempts = 4;
+constexpr auto kRenameRetryDelay = std::chrono::milliseconds(100);
+// A file that could not be reopened is retried at most this often, so that a lasting failure
+// costs the worker one round of open attempts per interval instead of one per line.
+constexpr auto kReopenInterval = std::chrono::seconds(1);
+
+bool file_exists(const std::string &name) { return ::access(name.c_str(), F_OK) == 0; }
+
+int rename_with_retries(const std::string &source, const std::string &target) {
+  int error = 0;
+  for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    if (attempt > 0) {
+      std::this_thread::sleep_for(kRenameRetryDelay);
+    }
+    std::remove(target.c_str());
+    if (std::rename(source.c_str(), target.c_str()) == 0) {
+      return 0;
+    }
+    error = errno;
+  }
+  return error;
+}
+
+}  // namespace
+
+rotating_scrambled_file_sink::rotating_scrambled_file_sink(const std::string &base_name,
+                                                           std::size_t max_size,
+                                                           std::size_t max_files, std::string key)
+    : names_(base_name), max_size_(max_size), max_files_(max_files), scrambler_(std::move(key)) {
+  file_.open(names_.numbered(1), false);
+  current_size_ = file_.size();
+}
+
+void rotating_scrambled_file_sink::set_header(std::string header) {
+  const std::lock_guard<std::mutex> guard(mutex_);
+  header_ = std::move(header);
+}
+
+void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg) {
+  spdlog::memory_buf_t line;
+  formatter_->format(msg, line);
+  reopen_if_closed();
+
+  current_size_ += line.size();
+  if (current_size_ > max_size_) {
+    const int rename_error = rotate();
+    current_size_ = line.size();
+    write_header(msg, rename_error);
+  }
+  write_scrambled(line);
+}
+
+void rotating_scrambled_file_sink::reopen_if_closed() {
+  if (file_.is_open()) {
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_reopen_) {
+    throw spdlog::spdlog_ex("Failed writing to file " + names_.numbered(1) + " (not open)");
+  }
+  next_reopen_ = now + kReopenInterval;
+  file_.open(names_.numbered(1), false);
+  current_size_ = file_.size();
+}
+
+int rotating_scrambled_file_sink::rotate() {
+  file_.close();
+  int failure = 0;
+  for (std::size_t index = max_files_; index-- > 1;) {
+    const std::string source = names_.numbered(index);
+    if (!file_exists(source)) {
+      continue;
+    }
+    const std::string target = names_.numbered(index + 1);
+    int error = rename_with_retries(source, target);
+    if (error != 0) {
+      error = rename_with_retries(source, target);
+    }
+    if (error != 0) {
+      // The current file is emptied and reused below. Shifting the younger files on would only
+      // move that empty file over the older one that could not be moved: stop here.
+      failure = error;
+      break;
+    }
+  }
+  file_.open(names_.numbered(1), true);
+  return failure;
+}
+
+void rotating_scrambled_file_sink::write_header(const spdlog::details::log_msg &trigger,
+                                                int rename_error) {
+  std::string text = header_;
+  if (rename_error != 0) {
+    text += "{rename_error:" + std::to_string(rename_error) + "}";
+  }
+  if (text.empty()) {
+    return;
+  }
+  record_fields trigger_fields;
+  decode_record(std::string_view(trigger.payload.data(), trigger.payload.size()), trigger_fields);
+  record_fields fields;
+  fields.steady_ns = trigger_fields.steady_ns;
+  fields.message = text;
+  spdlog::memory_buf_t payload;
+  encode_record(fields, payload);
+
+  // Stamped with the moment and thread of writing; elapsed time is the triggering record's.
+  const spdlog::details::log_msg header(spdlog::source_loc{}, trigger.logger_name,
+                                        spdlog::level::info,
+                                        std::string_view(payload.data(), payload.size()));
+  spdlog::memory_buf_t line;
+  formatter_->format(header, line);
+  write_scrambled(line);
+  current_size_ += line.size();
+}
+
+void rotating_scrambled_file_sink::write_scrambled(spdlog::memory_buf_t &line) {
+  scrambler_.apply_to_line(line.data(), line.size());
+  file_.write(line.data(), line.size());
+}
+
+}  // namespace vumo::log

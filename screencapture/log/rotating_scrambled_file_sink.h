@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <spdlog/sinks/base_sink.h>
+#include <string>
+
+#include "screencapture/log/log_file.h"
+#include "screencapture/log/log_file_names.h"
+#include "screencapture/log/scrambler.h"
+
+namespace vumo::log {
+
+// Writes scrambled lines to name1.txt and rotates name1 -> name2 -> name3 when a line would take the
+// current file past max_size; each new file starts with the header line.
+class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  // Opens (appending to) the first file; no rotation happens here, however large it is.
+  rotating_scrambled_file_sink(const std::string &base_name, std::size_t max_size,
+                               std::size_t max_files, std::string key);
+
+  void set_header(std::string header);
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg &msg) override;
+  // Every line goes straight to the kernel; there is nothing left to flush.
+  void flush_() override {}
+
+ private:
+  void reopen_if_closed();
+  // Returns 0, or the error of the rename that failed.
+  int rotate();
+  void write_header(const spdlog::details::log_msg &trigger, int rename_error);
+  void write_scrambled(spdlog::memory_buf_t &line);
+
+  const log_file_names names_;
+  const std::size_t max_size_;
+  const std::size_t max_files_;
+  const scrambler scrambler_;
+  std::string header_;
+  log_file file_;
+  std::size_t current_size_ = 0;
+  std::chrono::steady_clock::time_point next_reopen_;
+};
+
+}  // namespace vumo::log

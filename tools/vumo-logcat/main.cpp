@@ -1,0 +1,138 @@
+// vumo-logcat: prints the capture library's scrambled, rotating log files as plain text.
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "log_line_filter.h"
+#include "logcat_options.h"
+#include "scrambled_log_reader.h"
+#include "screencapture/log/log_file_names.h"
+#include "screencapture/log/scrambler.h"
+
+namespace {
+
+using namespace vumo;
+
+constexpr auto kFollowPollInterval = std::chrono::milliseconds(200);
+
+bool is_directory(const std::string &path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Oldest first; the last one is the file being written.
+std::vector<std::string> log_files_of(const std::string &path) {
+  if (!is_directory(path)) {
+    return {path};
+  }
+  const log::log_file_names names(path + "/" + log::kCaptureLogName + ".txt");
+  return {names.numbered(3), names.numbered(2), names.numbered(1)};
+}
+
+class printer {
+ public:
+  printer(const logcat::logcat_options &options)
+      : scrambler_(options.key),
+        filter_(options.module, options.min_level),
+        reader_(scrambler_, [this](std::string_view line) { print(line); }) {}
+
+  // Prints a whole file. False when it cannot be opened (a missing rotation is normal).
+  bool print_file(const std::string &name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    const bool read = reader_.read_available(fd);
+    reader_.finish();
+    ::close(fd);
+    if (!read) {
+      std::fprintf(stderr, "vumo-logcat: cannot read %s\n", name.c_str());
+    }
+    std::fflush(stdout);
+    return true;
+  }
+
+  // Prints name as it grows, moving on to the new file when the log rotates. Never returns.
+  [[noreturn]] void follow(const std::string &name) {
+    int fd = -1;
+    for (;;) {
+      if (fd < 0) {
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+      }
+      if (fd >= 0) {
+        reader_.read_available(fd);
+        std::fflush(stdout);
+        struct stat by_name;
+        struct stat open_file;
+        const bool replaced = ::stat(name.c_str(), &by_name) != 0 ||
+                              (::fstat(fd, &open_file) == 0 && by_name.st_ino != open_file.st_ino);
+        if (replaced) {
+          // Rotated away: what was written before the rename is still readable through fd.
+          reader_.read_available(fd);
+          reader_.finish();
+          std::fflush(stdout);
+          ::close(fd);
+          fd = -1;
+          continue;
+        }
+        if (static_cast<off_t>(by_name.st_size) < ::lseek(fd, 0, SEEK_CUR)) {
+          // Emptied in place after a failed rotation.
+          reader_.finish();
+          ::lseek(fd, 0, SEEK_SET);
+        }
+      }
+      std::this_thread::sleep_for(kFollowPollInterval);
+    }
+  }
+
+ private:
+  void print(std::string_view line) {
+    if (filter_.accepts(line)) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    }
+  }
+
+  log::scrambler scrambler_;
+  logcat::log_line_filter filter_;
+  logcat::scrambled_log_reader reader_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  logcat::logcat_options options;
+  std::string error;
+  switch (logcat::parse_options(argc, argv, options, error)) {
+    case logcat::parse_result::help:
+      std::fputs(logcat::usage_text(), stdout);
+      return 0;
+    case logcat::parse_result::usage_error:
+      std::fprintf(stderr, "vumo-logcat: %s\n\n%s", error.c_str(), logcat::usage_text());
+      return 2;
+    case logcat::parse_result::run:
+      break;
+  }
+
+  const std::vector<std::string> files = log_files_of(options.path);
+  printer out(options);
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+    found = out.print_file(files[i]) || found;
+  }
+  if (options.follow) {
+    out.follow(files.back());
+  }
+  found = out.print_file(files.back()) || found;
+  if (!found) {
+    std::fprintf(stderr, "vumo-logcat: no log files at %s\n", options.path.c_str());
+    return 1;
+  }
+  return 0;
+}
