@@ -47,8 +47,10 @@ qint64 VumoSystemInfo::direcotrySize(const QString &path)
     const fs::path root(QFile::encodeName(path).toStdString());
     std::error_code error;
     const fs::file_status rootStatus = fs::status(root, error);
-    if (fs::is_regular_file(rootStatus))
-        return qint64(fs::file_size(root, error));
+    if (fs::is_regular_file(rootStatus)) {
+        const std::uintmax_t size = fs::file_size(root, error);
+        return error ? 0 : qint64(size);
+    }
     if (!fs::is_directory(rootStatus))
         return 0;
 

@@ -16,9 +16,10 @@ public:
     // never taken for traditional Chinese.
     static int getSystemLanguage();
 
-    // Sum of the lengths of the regular files below path. Symbolic links are never followed and
-    // count as nothing, so a link to a big file or a link loop adds no bytes. A path that names a
-    // regular file gives its length; a missing path gives 0. Unreadable folders are skipped.
+    // Sum of the lengths of the regular files below path. Symbolic links inside the tree are never
+    // followed and count as nothing, so a link to a big file or a link loop adds no bytes (path
+    // itself may be a link to the folder). A path that names a regular file gives its length; a
+    // missing or empty path gives 0. Unreadable folders are skipped.
     static qint64 direcotrySize(const QString &path);
 };
 
