@@ -43,7 +43,7 @@ void VumoUpgradeEntryPrivate::vumo_appdc_preference_update_callback(unsigned int
 bool VumoUpgradeEntryPrivate::regAppDCCallbacks(bool reg)
 {
     Q_UNUSED(reg);
-    const auto regInit = resolveAppDC<vumo_appdc_reg_init_callback_fn>("vumo_appdc_reg_init_callback");
+    const auto regInit = resolveAppDC<decltype(&vumo_appdc_reg_init_callback)>("vumo_appdc_reg_init_callback");
     if (!regInit) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_reg_init_callback function");
         return false;
@@ -51,7 +51,7 @@ bool VumoUpgradeEntryPrivate::regAppDCCallbacks(bool reg)
     regInit(&VumoUpgradeEntryPrivate::vumo_appdc_init_callback, q_ptr);
 
     const auto regPreference =
-        resolveAppDC<vumo_appdc_preference_reg_update_callback_fn>("vumo_appdc_preference_reg_update_callback");
+        resolveAppDC<decltype(&vumo_appdc_preference_reg_update_callback)>("vumo_appdc_preference_reg_update_callback");
     if (!regPreference) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_preference_reg_update_callback function");
         return false;
@@ -65,7 +65,7 @@ bool VumoUpgradeEntry::initAppDC()
     if (!d->regAppDCCallbacks(false))
         return false;
 
-    const auto init = resolveAppDC<vumo_appdc_init_fn>("vumo_appdc_init");
+    const auto init = resolveAppDC<decltype(&vumo_appdc_init)>("vumo_appdc_init");
     if (!init) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_init function");
         return false;
@@ -81,8 +81,12 @@ bool VumoUpgradeEntry::initAppDC()
 
 void VumoUpgradeEntry::onAppDCInitFinished(int code)
 {
-    // Only the first start-up result counts.
+    // Only the first start-up result counts. Disconnecting does not recall a second result that was
+    // queued before this one ran, hence the flag.
     disconnect(this, &VumoUpgradeEntry::appdcInitFinished, this, &VumoUpgradeEntry::onAppDCInitFinished);
+    if (d->initResultReceived)
+        return;
+    d->initResultReceived = true;
     VUMO_LOG(VumoLogModule::Entry, "code:%d", code);
 
     if (code != 0) {
@@ -116,7 +120,7 @@ void VumoUpgradeEntry::onPreferenceUpdated(bool success)
 void VumoUpgradeEntry::uninitialize()
 {
     VUMO_LOG(VumoLogModule::Entry, "entry");
-    const auto uninit = resolveAppDC<vumo_appdc_uninit_fn>("vumo_appdc_uninit");
+    const auto uninit = resolveAppDC<decltype(&vumo_appdc_uninit)>("vumo_appdc_uninit");
     if (!uninit) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_uninit function");
         return;

@@ -26,5 +26,6 @@ public:
     const QString standTempPathOption = QStringLiteral("stand_temp_path");
     const QString processShouldKillOption = QStringLiteral("process_should_kill");
 
+    bool initResultReceived = false;
     VumoUpgradeEntry *q_ptr;
 };

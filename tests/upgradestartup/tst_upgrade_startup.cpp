@@ -115,7 +115,7 @@ void TestUpgradeStartup::commandLineErrors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown option") << QStringList{"-bogus=1"} << "Unknown option 'bogus'.";
-    QTest::newRow("missing value") << QStringList{"-app_name"} << "Missing value after 'app_name'.";
+    QTest::newRow("missing value") << QStringList{"-app_name"} << "Missing value after '-app_name'.";
     QTest::newRow("positional help") << QStringList{"-help"} << "Unknown option 'help'.";
 }
 
@@ -218,7 +218,7 @@ void TestUpgradeStartup::scriptedStartupFlows_data()
         << QStringList{"[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:0"} << 1;
     QTest::newRow("no preference request starts at once")
         << QStringList{"PREFERENCE_SEQ=0"}
-        << QStringList{"[Entry][auto VumoUpgradeEntry::onAppDCInitFinished(int)::<lambda()>] "
+        << QStringList{"[Entry][VumoUpgradeEntry::onAppDCInitFinished(int)::<lambda()>] "
                        "vumo_appdc_preference_update seq: 0",
                        kTimerSuccessFalse, kStartUpgrade}
         << 1;
@@ -260,10 +260,10 @@ void TestUpgradeStartup::missingExportsEndWithoutWindow_data()
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QString>("failureLine");
     QTest::newRow("no init callback registration")
-        << "no_reg_init" << QStringList{}
+        << "no_reg_init_callback" << QStringList{}
         << "[Entry][bool VumoUpgradeEntryPrivate::regAppDCCallbacks(bool)] fail load vumo_appdc_reg_init_callback function";
     QTest::newRow("no preference callback registration")
-        << "no_pref_reg" << QStringList{}
+        << "no_preference_reg_update_callback" << QStringList{}
         << "[Entry][bool VumoUpgradeEntryPrivate::regAppDCCallbacks(bool)] fail load "
            "vumo_appdc_preference_reg_update_callback function";
     QTest::newRow("no init") << "no_init" << QStringList{}

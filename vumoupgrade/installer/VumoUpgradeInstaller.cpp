@@ -1,0 +1,102 @@
+#include "installer/VumoUpgradeInstaller.h"
+#include "installer/VumoUpgradeInstaller_p.h"
+
+#include "VumoLog.h"
+#include "installer/VumoUpgradePrograms.h"
+
+namespace {
+
+const QString kAppName = QStringLiteral("TamoVideoConference");
+
+} // namespace
+
+VumoUpgradeInstaller::VumoUpgradeInstaller(QObject *parent)
+    : QObject(parent), d(new VumoUpgradeInstallerPrivate(this))
+{
+}
+
+VumoUpgradeInstaller::~VumoUpgradeInstaller() = default;
+
+void VumoUpgradeInstaller::rollback() {}
+
+void VumoUpgradeInstaller::setPackagePath(const QString &path)
+{
+    VUMO_LOG(VumoLogModule::Installer, "path:%s", VUMO_UTF8(path));
+    d->packagePath = path;
+}
+
+QString VumoUpgradeInstaller::packagePath() const { return d->packagePath; }
+
+void VumoUpgradeInstaller::setCaller(QString caller)
+{
+    VUMO_LOG(VumoLogModule::Installer, "caller:%s", VUMO_UTF8(caller));
+    d->caller = caller;
+}
+
+QString VumoUpgradeInstaller::caller() const { return d->caller; }
+
+void VumoUpgradeInstaller::setPkgMd5(const QString &md5)
+{
+    VUMO_LOG(VumoLogModule::Installer, "md5:%s", VUMO_UTF8(md5));
+    d->packageMd5 = md5;
+}
+
+QString VumoUpgradeInstaller::packageMd5() const { return d->packageMd5; }
+
+void VumoUpgradeInstaller::setPkgFileName(const QString &name)
+{
+    VUMO_LOG(VumoLogModule::Installer, "name:%s", VUMO_UTF8(name));
+    d->packageFileName = name;
+}
+
+QString VumoUpgradeInstaller::packageFileName() const { return d->packageFileName; }
+
+void VumoUpgradeInstaller::setInstalledApplicationDirPath(const QString &path)
+{
+    VUMO_LOG(VumoLogModule::Installer, "path:%s", VUMO_UTF8(path));
+    d->installedAppDirPath = path;
+}
+
+QString VumoUpgradeInstaller::installedApplicationDirPath() const { return d->installedAppDirPath; }
+
+void VumoUpgradeInstaller::setProcessesShouldKill(const QStringList &names)
+{
+    VUMO_LOG(VumoLogModule::Installer, "process:%s", VUMO_UTF8(names.join(QLatin1Char(','))));
+    d->processesShouldKill = names;
+}
+
+void VumoUpgradeInstaller::killProcessShouldBeKilled()
+{
+    for (const QString &name : qAsConst(d->processesShouldKill))
+        killProcess(name);
+}
+
+void VumoUpgradeInstaller::setErrorProcessesShouldKill(const QString &processes)
+{
+    VUMO_LOG(VumoLogModule::Installer, "error process:%s", VUMO_UTF8(processes));
+    d->errorProcesses = processes;
+}
+
+// Error processes are named by Windows process ids, so none of them can run here and nothing is killed.
+void VumoUpgradeInstaller::killErrorProcessesShouldKill()
+{
+    VUMO_LOG(VumoLogModule::Installer, "entry");
+    isProcessRunningByWinPID(d->errorProcesses);
+}
+
+void VumoUpgradeInstaller::done() { d->isDone = true; }
+
+bool VumoUpgradeInstaller::isDone() const { return d->isDone; }
+
+void VumoUpgradeInstaller::activeAbort(bool active) { d->abortRequested = active; }
+
+bool VumoUpgradeInstaller::isAbortActived() const { return d->abortRequested; }
+
+bool VumoUpgradeInstaller::runAppProcess()
+{
+    VUMO_LOG(VumoLogModule::Installer, "entry");
+    const QString path = QStringLiteral("%1/Contents/MacOS/%2").arg(d->installedAppDirPath, kAppName);
+    const int result = processExecute(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
+    VUMO_LOG(VumoLogModule::Installer, "result:%d", result);
+    return result != -1 && result != -2;
+}

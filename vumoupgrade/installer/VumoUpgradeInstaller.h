@@ -1,0 +1,92 @@
+#pragma once
+
+#include <vumo_upgrade/VumoOnlineVersionInfo.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class VumoUpgradeInstallerPrivate;
+
+// Base of the package installers: the facts handed over before an install, the abort request, the
+// result signals, and the process and file utilities the installers and the controller share.
+class VumoUpgradeInstaller : public QObject
+{
+    Q_OBJECT
+public:
+    enum InstallCode {
+        InstallSucceeded = 300,
+        InstallAborted = 301,
+        RollbackFailed = 302,
+        RollbackSucceeded = 303,
+        BackupAppFailed = 304,
+        MakeTempDirFailed = 400,
+        HashCompareFailed = 401,
+        PackageNotExist = 402,
+        DiskSizeNotEnough = 403,
+        DecompressFailed = 404,
+        DetachProcessFailed = 500,
+        ChmodAppFailed = 501,
+        ChmodUpgradeAppFailed = 502,
+        RunAppProcessFailed = 503,
+    };
+    Q_ENUM(InstallCode)
+
+    explicit VumoUpgradeInstaller(QObject *parent = nullptr);
+    ~VumoUpgradeInstaller() override;
+
+    virtual void install(const QString &packagePath, QVector<Vumo::Upgrade::VumoOnlineVersionInfo> versions) = 0;
+    virtual void abort() = 0;
+    virtual bool canCancel() const = 0;
+    virtual void rollback();
+
+    void setPackagePath(const QString &path);
+    QString packagePath() const;
+    void setCaller(QString caller);
+    QString caller() const;
+    void setPkgMd5(const QString &md5);
+    QString packageMd5() const;
+    void setPkgFileName(const QString &name);
+    QString packageFileName() const;
+    void setInstalledApplicationDirPath(const QString &path);
+    QString installedApplicationDirPath() const;
+
+    void setProcessesShouldKill(const QStringList &names);
+    void killProcessShouldBeKilled();
+    void setErrorProcessesShouldKill(const QString &processes);
+    void killErrorProcessesShouldKill();
+
+    void done();
+    bool isDone() const;
+    void activeAbort(bool active);
+    bool isAbortActived() const;
+
+    // Starts the installed application again; false only when its opening program could not run.
+    bool runAppProcess();
+
+    // Starts program with args as administrator in the background; the status of system().
+    static int executeAsAdminByAppleScript(const QString &program, const QStringList &args);
+    // Runs program (a path) with args and waits. Newer than 10.14: 1 once the child ended, -1 when fork
+    // failed. Otherwise the exit code, -2 when the program cannot start, -1 when it crashed.
+    static int processExecute(const QString &program, const QStringList &args);
+    static void killProcess(const QString &name);
+    static bool isProcessRunning(const QString &name);
+    static bool isProcessRunningByWinPID(const QString &pid);
+    // Copies files (never overwriting) and folders; names filter files at every depth.
+    static bool copyFolder(const QString &from, const QString &to, const QStringList &names, bool namesAreExcluded,
+                           bool continueOnError);
+    // The raw digest of the whole file; empty when it cannot be opened or read.
+    static QByteArray getFileChecksum(const QString &path, QCryptographicHash::Algorithm algorithm);
+
+signals:
+    void installBegin();
+    void installFinished(VumoUpgradeInstaller::InstallCode code, int subCode);
+
+private:
+    QSharedPointer<VumoUpgradeInstallerPrivate> d;
+    friend class VumoUpgradeInstallerPrivate;
+};
