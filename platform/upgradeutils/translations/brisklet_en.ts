@@ -66,12 +66,12 @@
     <message>
         <source>upgrade_downloading_step_p</source>
         <extracomment>Step label.</extracomment>
-        <translation>Downloading the update…</translation>
+        <translation>Downloading update…</translation>
     </message>
     <message>
         <source>upgrade_installing_step_p</source>
         <extracomment>Step label.</extracomment>
-        <translation>Installing the update…</translation>
+        <translation>Installing update…</translation>
     </message>
     <message>
         <source>upgrade_install_finished_p</source>

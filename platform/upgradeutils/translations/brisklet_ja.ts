@@ -61,22 +61,22 @@
     <message>
         <source>upgrade_checking_step_p</source>
         <extracomment>Step label.</extracomment>
-        <translation>アップデートを確認しています…</translation>
+        <translation>アップデートを確認中…</translation>
     </message>
     <message>
         <source>upgrade_downloading_step_p</source>
         <extracomment>Step label.</extracomment>
-        <translation>アップデートをダウンロードしています…</translation>
+        <translation>ダウンロード中…</translation>
     </message>
     <message>
         <source>upgrade_installing_step_p</source>
         <extracomment>Step label.</extracomment>
-        <translation>アップデートをインストールしています…</translation>
+        <translation>インストール中…</translation>
     </message>
     <message>
         <source>upgrade_install_finished_p</source>
         <extracomment>Shown when the update is done.</extracomment>
-        <translation>アップデートのインストールが完了しました。</translation>
+        <translation>アップデートが完了しました。</translation>
     </message>
     <message>
         <source>upgrade_init_error_p</source>

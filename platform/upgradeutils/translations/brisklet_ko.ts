@@ -66,12 +66,12 @@
     <message>
         <source>upgrade_downloading_step_p</source>
         <extracomment>Step label.</extracomment>
-        <translation>업데이트 다운로드 중…</translation>
+        <translation>다운로드 중…</translation>
     </message>
     <message>
         <source>upgrade_installing_step_p</source>
         <extracomment>Step label.</extracomment>
-        <translation>업데이트 설치 중…</translation>
+        <translation>설치 중…</translation>
     </message>
     <message>
         <source>upgrade_install_finished_p</source>
