@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "capture/geometry.h"
+#include "capture/image/image.h"
+
+namespace vumo::capture {
+
+enum class ScaleFilter {
+  Bilinear,     // frames
+  HighQuality,  // area-averaging when shrinking, bilinear when enlarging
+};
+
+enum class BlendMode {
+  Copy,  // the drawn pixels replace what was there
+  Over,  // the drawn pixels are composited over what was there
+};
+
+// A picture being drawn: the same pixel layout as Image, writable, cleared to zero (transparent black)
+// when created. Becomes an Image when done, without a copy.
+class Bitmap {
+ public:
+  // Rows of bytesPerRow bytes (0: width * 4). Empty for an unusable geometry or without memory.
+  static std::optional<Bitmap> create(int width, int height, int bytesPerRow = 0);
+  // The frame composited over opaque black: transparent and translucent parts turn black.
+  static std::optional<Bitmap> overBlack(const Image& frame);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int bytesPerRow() const { return bytesPerRow_; }
+  uint8_t* data() { return pixels_.get(); }
+
+  // Draws `source` scaled into `destination` (pixels, top-left origin, may be fractional and may reach
+  // outside: what falls outside the bitmap is clipped away).
+  void draw(const Image& source, const Rect& destination, ScaleFilter filter, BlendMode mode);
+
+  // Draws a ring of the colour (0xAARRGGBB, straight alpha) around a centre, clipped to the bitmap.
+  void drawRing(const Point& center, double radius, double thickness, uint32_t color);
+
+  Image::Ptr intoImage() &&;
+
+ private:
+  Bitmap(int width, int height, int bytesPerRow, std::shared_ptr<uint8_t> pixels);
+
+  int width_;
+  int height_;
+  int bytesPerRow_;
+  std::shared_ptr<uint8_t> pixels_;
+};
+
+}  // namespace vumo::capture

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <pixman.h>
+
+#include <memory>
+
+namespace vumo::capture {
+
+struct PixmanImageUnref {
+  void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+};
+using PixmanImage = std::unique_ptr<pixman_image_t, PixmanImageUnref>;
+
+}  // namespace vumo::capture

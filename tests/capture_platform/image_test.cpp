@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "capture/image/bitmap.h"
+#include "capture/image/image_ops.h"
+#include "support/test_images.h"
+
+using namespace vumo::capture;
+using namespace vumo::capture::test_images;
+
+namespace {
+
+constexpr uint32_t kRed = 0xffff0000u;
+constexpr uint32_t kOpaqueBlack = 0xff000000u;
+
+TEST(Image, GeometryIsCheckedAndCopiesAreTightlyPacked) {
+  std::vector<uint8_t> bytes(64 * 3, 0x11);
+  EXPECT_FALSE(Image::copyOf(0, 3, bytes.data(), 64));
+  EXPECT_FALSE(Image::copyOf(16, 3, bytes.data(), 60)) << "rows shorter than width * 4";
+  EXPECT_FALSE(Image::copyOf(15, 3, bytes.data(), 62)) << "rows not on whole pixels";
+  EXPECT_FALSE(Image::copyOf(4, 3, nullptr, 16));
+  auto image = Image::copyOf(10, 3, bytes.data(), 64);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->bytesPerRow(), 40);
+  EXPECT_EQ(image->pixel(9, 2), 0x11111111u);
+}
+
+struct CropCase {
+  const char* what;
+  Rect area;
+  Rect expected;  // in source pixels; empty: no image
+};
+
+TEST(CropImage, ClipsToTheImageAndKeepsThePixelsOfTheirPlace) {
+  const auto source = coordinateImage(100, 80);
+  const CropCase cases[] = {
+      {"inside", Rect(10, 20, 30, 40), Rect(10, 20, 30, 40)},
+      {"over the right and bottom edges", Rect(90, 70, 50, 50), Rect(90, 70, 10, 10)},
+      {"over the top-left corner", Rect(-5, -8, 20, 20), Rect(0, 0, 15, 12)},
+      {"larger than the image", Rect(-10, -10, 500, 500), Rect(0, 0, 100, 80)},
+      {"fractional, widened to whole pixels", Rect(10.5, 20.25, 9.0, 9.5), Rect(10, 20, 10, 10)},
+      {"wholly outside", Rect(100, 0, 20, 20), Rect()},
+      {"empty", Rect(10, 10, 0, 5), Rect()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cropped = cropImage(source, c.area);
+    if (c.expected.isEmpty()) {
+      EXPECT_FALSE(cropped);
+      continue;
+    }
+    ASSERT_TRUE(cropped);
+    ASSERT_EQ(cropped->width(), c.expected.width());
+    ASSERT_EQ(cropped->height(), c.expected.height());
+    const int x0 = int(c.expected.x()), y0 = int(c.expected.y());
+    for (int y : {0, cropped->height() - 1})
+      for (int x : {0, cropped->width() - 1}) EXPECT_EQ(cropped->pixel(x, y), coordinatePixel(x0 + x, y0 + y));
+  }
+}
+
+TEST(CropImage, ACropOutlivesItsSource) {
+  auto source = coordinateImage(50, 50);
+  auto cropped = cropImage(source, Rect(10, 10, 5, 5));
+  source.reset();
+  ASSERT_TRUE(cropped);
+  EXPECT_EQ(cropped->pixel(4, 4), coordinatePixel(14, 14));
+}
+
+struct DrawRectCase {
+  Size source, output;
+  ScaleMode mode;
+  Rect expected;
+};
+
+TEST(ScaledDrawRect, FitFillAndStretchPlaceTheSource) {
+  const DrawRectCase cases[] = {
+      {{1000, 1000}, {1280, 720}, ScaleMode::Fit, Rect(280, 0, 720, 720)},
+      {{1000, 1000}, {1280, 720}, ScaleMode::Fill, Rect(0, -280, 1280, 1280)},
+      {{1000, 1000}, {1280, 720}, ScaleMode::Stretch, Rect(0, 0, 1280, 720)},
+      {{1920, 1080}, {1280, 720}, ScaleMode::Fit, Rect(0, 0, 1280, 720)},
+      {{1920, 1080}, {1000, 1000}, ScaleMode::Fit, Rect(0, 218.75, 1000, 562.5)},
+      {{1920, 1080}, {1000, 1000}, ScaleMode::Fill, Rect(-388.8888888888889, 0, 1777.7777777777778, 1000)},
+      {{400, 300}, {800, 800}, ScaleMode::Fit, Rect(0, 100, 800, 600)},  // enlarging
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source.width << "x" << c.source.height << " into " << c.output.width
+                                    << "x" << c.output.height << " mode " << int(c.mode));
+    const Rect r = scaledDrawRect(c.source, c.output, c.mode);
+    EXPECT_NEAR(r.x(), c.expected.x(), 1e-9);
+    EXPECT_NEAR(r.y(), c.expected.y(), 1e-9);
+    EXPECT_NEAR(r.width(), c.expected.width(), 1e-9);
+    EXPECT_NEAR(r.height(), c.expected.height(), 1e-9);
+  }
+}
+
+TEST(ScaleImage, FitDrawsTheWholeFrameCentredBetweenZeroBars) {
+  const auto frame = solidImage(1000, 1000, kRed);
+  for (auto filter : {ScaleFilter::Bilinear, ScaleFilter::HighQuality}) {
+    auto out = scaleImage(*frame, 1280, 720, ScaleMode::Fit, filter);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->width(), 1280);
+    ASSERT_EQ(out->height(), 720);
+    EXPECT_EQ(out->bytesPerRow(), 1280 * 4);
+    for (int y : {0, 360, 719}) {
+      EXPECT_EQ(out->pixel(0, y), 0u);
+      EXPECT_EQ(out->pixel(279, y), 0u);
+      // Edge pixels are not faded by the filter reaching outside the source.
+      EXPECT_EQ(out->pixel(280, y), kRed);
+      EXPECT_EQ(out->pixel(999, y), kRed);
+      EXPECT_EQ(out->pixel(1000, y), 0u);
+      EXPECT_EQ(out->pixel(1279, y), 0u);
+    }
+  }
+}
+
+TEST(ScaleImage, FillCoversTheOutputWithTheCentreAndStretchKeepsTheCorners) {
+  // Left half red, right half blue: fill cuts the top and bottom, so the middle column stays the border.
+  const auto frame = makeImage(200, 400, [](int x, int) { return x < 100 ? kRed : 0xff0000ffu; });
+  auto filled = scaleImage(*frame, 400, 200, ScaleMode::Fill, ScaleFilter::Bilinear);
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(filled->pixel(0, 0), kRed);
+  EXPECT_EQ(filled->pixel(195, 199), kRed);
+  EXPECT_EQ(filled->pixel(205, 0), 0xff0000ffu);
+  EXPECT_EQ(filled->pixel(399, 199), 0xff0000ffu);
+
+  const auto corners = coordinateImage(10, 10);
+  auto stretched = scaleImage(*corners, 40, 20, ScaleMode::Stretch, ScaleFilter::Bilinear);
+  ASSERT_TRUE(stretched);
+  EXPECT_EQ(stretched->pixel(0, 0), coordinatePixel(0, 0));
+  EXPECT_EQ(stretched->pixel(39, 19), coordinatePixel(9, 9));
+  EXPECT_FALSE(scaleImage(*corners, 0, 20, ScaleMode::Stretch, ScaleFilter::Bilinear));
+}
+
+TEST(ScaleImage, HighQualityShrinkingAveragesWhatBilinearSkips) {
+  // Thin one-pixel lines every eight pixels: shrinking by eight, bilinear samples between them and
+  // loses them; the area filter keeps their share of the light.
+  const auto lines = makeImage(256, 256, [](int x, int) { return x % 8 == 0 ? 0xffffffffu : kOpaqueBlack; });
+  auto fast = scaleImage(*lines, 32, 32, ScaleMode::Stretch, ScaleFilter::Bilinear);
+  auto good = scaleImage(*lines, 32, 32, ScaleMode::Stretch, ScaleFilter::HighQuality);
+  ASSERT_TRUE(fast && good);
+  int goodLevel = good->pixel(16, 16) & 0xff;
+  EXPECT_EQ(fast->pixel(16, 16), kOpaqueBlack);
+  EXPECT_GT(goodLevel, 16);
+  EXPECT_LT(goodLevel, 64);
+}
+
+TEST(Bitmap, OverBlackTurnsTransparencyBlackAndKeepsPremultipliedColour) {
+  // A window picture with transparent corners, a translucent shadow and an opaque body.
+  const auto frame = makeImage(8, 8, [](int x, int y) {
+    if ((x == 0 || x == 7) && (y == 0 || y == 7)) return 0x00000000u;
+    if (y == 7) return 0x80400000u;  // half-transparent dark red, premultiplied
+    return kRed;
+  });
+  auto bitmap = Bitmap::overBlack(*frame);
+  ASSERT_TRUE(bitmap);
+  auto out = std::move(*bitmap).intoImage();
+  EXPECT_EQ(out->pixel(0, 0), kOpaqueBlack);
+  EXPECT_EQ(out->pixel(7, 0), kOpaqueBlack);
+  EXPECT_EQ(out->pixel(3, 7), 0xff400000u);
+  EXPECT_EQ(out->pixel(3, 3), kRed);
+  EXPECT_EQ(out->bytesPerRow(), frame->bytesPerRow());
+}
+
+TEST(Bitmap, DrawsAScaledImageAtAPositionClippedToTheBitmap) {
+  // A cursor of 16 x 16 points drawn at 2x, its top-left quarter (green) half outside the frame.
+  const auto cursor = makeImage(16, 16, [](int x, int y) { return x < 8 && y < 8 ? 0xff00ff00u : 0x80000080u; });
+  auto bitmap = Bitmap::overBlack(*solidImage(40, 30, kRed));
+  ASSERT_TRUE(bitmap);
+  bitmap->draw(*cursor, Rect(-8, -8, 32, 32), ScaleFilter::Bilinear, BlendMode::Over);
+  bitmap->draw(*cursor, Rect(36, 26, 32, 32), ScaleFilter::Bilinear, BlendMode::Over);  // mostly outside
+  auto out = std::move(*bitmap).intoImage();
+  EXPECT_EQ(out->pixel(0, 0), 0xff00ff00u) << "the visible part starts inside the green quarter";
+  // Half-transparent blue over red: blue 0x80, red 0xff * (1 - 0x80/0xff).
+  const uint32_t blended = out->pixel(10, 10);
+  EXPECT_EQ(blended >> 24, 0xffu);
+  EXPECT_NEAR(int((blended >> 16) & 0xff), 0x7f, 1);
+  EXPECT_EQ(blended & 0xff, 0x80u);
+  EXPECT_EQ(out->pixel(23, 23), blended);
+  EXPECT_EQ(out->pixel(24, 24), kRed) << "nothing beyond the drawn rectangle";
+  EXPECT_EQ(out->pixel(35, 25), kRed);
+  EXPECT_EQ(out->pixel(36, 26), 0xff00ff00u);
+}
+
+TEST(Bitmap, RingPaintsBetweenItsCirclesOnly) {
+  auto bitmap = Bitmap::create(40, 40);
+  ASSERT_TRUE(bitmap);
+  bitmap->drawRing(Point{20, 20}, 10, 3, 0xffffffffu);
+  auto out = std::move(*bitmap).intoImage();
+  EXPECT_EQ(out->pixel(20, 20), 0u) << "centre";
+  EXPECT_EQ(out->pixel(28, 20), 0xffffffffu) << "on the ring";
+  EXPECT_EQ(out->pixel(39, 20), 0u) << "outside";
+}
+
+TEST(PixelRows, ThumbnailAndRgbRowsReorderTheChannels) {
+  const auto image = makeImage(2, 2, [](int x, int y) { return 0x80402010u + uint32_t(x + 2 * y); });
+  const auto rgba = rgbaRows(*image);
+  ASSERT_EQ(rgba.size(), 16u);
+  EXPECT_EQ((std::vector<uint8_t>(rgba.begin(), rgba.begin() + 8)),
+            (std::vector<uint8_t>{0x40, 0x20, 0x10, 0x80, 0x40, 0x20, 0x11, 0x80}));
+  EXPECT_EQ(rgba[12 + 2], 0x13);
+
+  const auto rgb = rgbRows(*image, 8);
+  ASSERT_EQ(rgb.size(), 16u);
+  EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 8)),
+            (std::vector<uint8_t>{0x40, 0x20, 0x10, 0x40, 0x20, 0x11, 0, 0}));
+  EXPECT_EQ(rgb[8 + 5], 0x13);
+}
+
+}  // namespace
