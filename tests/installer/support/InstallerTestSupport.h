@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the tests of the installer share: the recording stand-in's records, the data-center log file,
+// and environment overrides that undo themselves.
+namespace InstallerTest {
+
+QString recorderPath();
+
+// Records written by the recording stand-in, one argument vector each.
+class RecordFile
+{
+public:
+    explicit RecordFile(const QString &path) : filePath(path) {}
+    QString path() const { return filePath; }
+    bool exists() const;
+    QList<QStringList> records() const;
+    // Polls until at least count records are complete (generous: the runner starts in the background).
+    bool waitForRecords(int count) const;
+
+private:
+    QString filePath;
+};
+
+// The log lines that reach the data-center library, read back from its file.
+class LogFile
+{
+public:
+    // Points the library's log at a private folder on first use.
+    static LogFile &instance();
+    qint64 mark() const;
+    QString textSince(qint64 mark) const;
+    // Logs a unique marker line and returns the messages logged since mark, up to that marker, without
+    // their time stamps and levels.
+    QStringList messagesUntilMarker(qint64 mark) const;
+
+private:
+    LogFile();
+    QString filePath;
+};
+
+// Log line of the installer base: "[Upgrade Installer][<signature>] <text>".
+QString installerLine(const char *signature, const QString &text);
+
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    QByteArray name;
+    QByteArray previous;
+    bool wasSet;
+};
+
+// Sends this process's stderr (and so that of its children) to a file while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+    QByteArray text() const;
+
+private:
+    QString filePath;
+    int savedFd;
+};
+
+} // namespace InstallerTest
