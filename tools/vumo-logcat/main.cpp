@@ -58,30 +58,30 @@ class printer {
     return true;
   }
 
-  // Prints name as it grows, moving on to the new file when the log rotates. Never returns.
-  [[noreturn]] void follow(const std::string &name) {
+  // Prints the current file as it grows, moving on when the log rotates. Never returns.
+  [[noreturn]] void follow(const std::vector<std::string> &files) {
+    const std::string &current = files.back();
     int fd = -1;
     for (;;) {
       if (fd < 0) {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(current.c_str(), O_RDONLY | O_CLOEXEC);
       }
       if (fd >= 0) {
         reader_.read_available(fd);
         std::fflush(stdout);
         struct stat by_name;
         struct stat open_file;
-        const bool replaced = ::stat(name.c_str(), &by_name) != 0 ||
-                              (::fstat(fd, &open_file) == 0 && by_name.st_ino != open_file.st_ino);
-        if (replaced) {
+        ::fstat(fd, &open_file);
+        if (::stat(current.c_str(), &by_name) != 0 || by_name.st_ino != open_file.st_ino) {
           // Rotated away: what was written before the rename is still readable through fd.
           reader_.read_available(fd);
           reader_.finish();
-          std::fflush(stdout);
           ::close(fd);
           fd = -1;
+          print_rotated_past(files, open_file.st_ino);
           continue;
         }
-        if (static_cast<off_t>(by_name.st_size) < ::lseek(fd, 0, SEEK_CUR)) {
+        if (by_name.st_size < ::lseek(fd, 0, SEEK_CUR)) {
           // Emptied in place after a failed rotation.
           reader_.finish();
           ::lseek(fd, 0, SEEK_SET);
@@ -92,6 +92,22 @@ class printer {
   }
 
  private:
+  // Files that were started and rotated again between two looks are newer than the one that was
+  // being followed (now at index 2 or 3, or gone) and must not be skipped.
+  void print_rotated_past(const std::vector<std::string> &files, ino_t followed) {
+    std::size_t newer_from = 0;
+    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+      struct stat info;
+      if (::stat(files[i].c_str(), &info) == 0 && info.st_ino == followed) {
+        newer_from = i + 1;
+      }
+    }
+    for (std::size_t i = newer_from; i + 1 < files.size(); ++i) {
+      print_file(files[i]);
+    }
+    std::fflush(stdout);
+  }
+
   void print(std::string_view line) {
     if (filter_.accepts(line)) {
       std::fwrite(line.data(), 1, line.size(), stdout);
@@ -127,7 +143,7 @@ int main(int argc, char **argv) {
     found = out.print_file(files[i]) || found;
   }
   if (options.follow) {
-    out.follow(files.back());
+    out.follow(files);
   }
   found = out.print_file(files.back()) || found;
   if (!found) {

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screencapture/log/LogFacility.h"
+#include "screencapture/log/LogHolder.h"
+#include "screencapture/log/LogPrint.h"
+#include "screencapture/log/logger.h"
+#include "screencapture/log/rotating_scrambled_file_sink.h"
+#include "screencapture/log/scrambler.h"
+#include "support/child_process.h"
+#include "support/log_files.h"
+#include "support/print.h"
+#include "support/temp_folder.h"
+
+namespace vumo::log {
+namespace {
+
+using log_test::log_file;
+using log_test::message_of;
+using log_test::print;
+using log_test::run_process;
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+void write_scrambled(const std::string &path, const std::vector<std::string> &lines) {
+  std::string bytes = joined(lines);
+  scrambler(std::string(default_scramble_key())).apply_to_line(bytes.data(), bytes.size());
+  log_test::write_bytes(path, bytes);
+}
+
+std::vector<std::string> messages_of(const std::string &output) {
+  std::vector<std::string> messages;
+  std::string::size_type start = 0;
+  for (auto end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+    messages.push_back(message_of(output.substr(start, end - start)));
+    start = end + 1;
+  }
+  return messages;
+}
+
+class LogcatTest : public testing::Test {
+ protected:
+  // Files 3 and 2 written by hand, file 1 by the library: a log as a customer would send it.
+  void write_customer_log() {
+    write_scrambled(log_file(dir_.path(), 3),
+                    {"[0101 10:00:00.000][1][I][:7][CaptureSession:1]:oldest"});
+    write_scrambled(log_file(dir_.path(), 2),
+                    {"[0101 10:00:01.000][2][W][:7][WindowManager:2]:older"});
+    LogFacility facility;
+    facility.SetLevel(kLogDebug);
+    facility.SetLogFolder(dir_.path().c_str());
+    print(facility, kLogNotice, log_module::kCaptureSession, 10, "session %d", 1);
+    print(facility, kLogError, log_module::kWindowManager, 11, "two\nlines");
+    print(facility, kLogDebug, log_module::kCaptureSession, 12, "debug");
+  }
+
+  log_test::temp_folder dir_;
+};
+
+TEST_F(LogcatTest, PrintsAFolderOldestFirstInPlainText) {
+  write_customer_log();
+  const auto result = run_process({VUMO_LOGCAT, dir_.path()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> messages = messages_of(result.out);
+  ASSERT_EQ(messages.size(), 8u) << result.out;
+  EXPECT_EQ(messages[0], "oldest");
+  EXPECT_EQ(messages[1], "older");
+  EXPECT_EQ(messages[4], "session 1");
+  EXPECT_EQ(messages[5], "two");
+  EXPECT_EQ(result.out.find("\nlines\n") != std::string::npos, true) << "continuation line";
+  EXPECT_EQ(messages[7], "debug");
+  // Byte for byte what the library wrote, unscrambled.
+  std::vector<std::string> expected = log_test::decoded_log(dir_.path());
+  EXPECT_EQ(result.out, joined(expected));
+}
+
+TEST_F(LogcatTest, FiltersByModuleAndLevel) {
+  write_customer_log();
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {{"--module", "CaptureSession"}, {"oldest", "session 1", "debug"}},
+      {{"-m", "WindowManager"}, {"older", "two", ""}},
+      {{"--level", "W"}, {"older", "two", ""}},
+      {{"-l", "error"}, {"two", ""}},
+      {{"--level", "info", "--module", "CaptureSession"}, {"oldest", "session 1"}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> argv{VUMO_LOGCAT};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(dir_.path());
+    const auto result = run_process(argv);
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The continuation line "lines" has no fields: its message part reads as "".
+    EXPECT_EQ(messages_of(result.out), c.messages) << c.options[0] << " " << c.options[1];
+  }
+}
+
+TEST_F(LogcatTest, ReadsLogsOfAnotherKey) {
+  {
+    logger other(std::make_shared<rotating_scrambled_file_sink>(
+        dir_ / "vumoscreencaplog.txt", kMaxLogFileSize, kMaxLogFiles, "xyz"));
+    other.write(level::info, "CaptureSession", 5, "under another key");
+  }
+  const auto with_key = run_process({VUMO_LOGCAT, "--key", "xyz", dir_.path()});
+  ASSERT_EQ(with_key.status, 0) << with_key.err;
+  EXPECT_EQ(messages_of(with_key.out).back(), "under another key");
+  const auto without = run_process({VUMO_LOGCAT, dir_.path()});
+  EXPECT_EQ(without.out.find("under another key"), std::string::npos);
+}
+
+TEST_F(LogcatTest, FollowsTheCurrentFileAcrossRotations) {
+  LogFacility facility;
+  facility.SetLevel(kLogNotice);
+  facility.SetLogFolder(dir_.path().c_str());
+  log_test::child_process follower({VUMO_LOGCAT, "-f", dir_.path()});
+  auto shows = [&](const std::string &text) {
+    return follower.read_stdout_until(
+        [&](const std::string &out) { return out.find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(shows("vumolog headinfo"));
+  print(facility, kLogNotice, log_module::kScreenCapture, 1, "while following");
+  ASSERT_TRUE(shows(":while following\n"));
+
+  // A line past the size limit fills a file of its own and the next line rotates again, quicker
+  // than the follower looks: it must still print the file in between.
+  const std::string big(kMaxLogFileSize + 10, 'b');
+  print(facility, kLogNotice, log_module::kScreenCapture, 2, "%s", big.c_str());
+  print(facility, kLogNotice, log_module::kScreenCapture, 3, "after rotating");
+  ASSERT_TRUE(shows(":after rotating\n"));
+  EXPECT_NE(follower.out().find(":" + big + "\n"), std::string::npos);
+  follower.terminate();
+}
+
+TEST(LogcatUsageTest, ExplainsItselfAndFailsClearly) {
+  log_test::temp_folder empty;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char *output;
+  } cases[] = {
+      {{"--help"}, 0, "usage: vumo-logcat"},
+      {{}, 2, "no log folder given"},
+      {{"--level", "loud", empty.path()}, 2, "unknown level 'loud'"},
+      {{"--bogus", empty.path()}, 2, "unknown option --bogus"},
+      {{empty.path()}, 1, "no log files at"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> argv{VUMO_LOGCAT};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const auto result = run_process(argv);
+    EXPECT_EQ(result.status, c.status) << c.output;
+    EXPECT_NE((result.out + result.err).find(c.output), std::string::npos)
+        << result.out << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace vumo::log
