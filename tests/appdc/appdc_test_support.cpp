@@ -67,6 +67,15 @@ int threadCount() {
   return count;
 }
 
+bool threadCountReturnsTo(int expected) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (threadCount() != expected) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 int unusedLocalPort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -136,6 +145,46 @@ std::optional<CallbackEvent> CallbackRecorder::waitForCheck(unsigned seq) const 
     return found.has_value();
   });
   return found;
+}
+
+}  // namespace vumo::appdc::test
+
+namespace vumo::appdc::test {
+
+std::string jsonStringField(const std::string &json, const std::string &key) {
+  const std::string marker = "\"" + key + "\": \"";
+  size_t at = json.find(marker);
+  if (at == std::string::npos) return {};
+  std::string value;
+  for (at += marker.size(); at < json.size() && json[at] != '"'; ++at) {
+    if (json[at] == '\\' && at + 1 < json.size()) ++at;  // \" and \\ are all a logged query holds
+    value += json[at];
+  }
+  return value;
+}
+
+std::map<std::string, std::string> queryParameters(const std::string &query) {
+  const auto decode = [](const std::string &text) {
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '+') {
+        decoded += ' ';
+      } else if (text[i] == '%' && i + 2 < text.size()) {
+        decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        decoded += text[i];
+      }
+    }
+    return decoded;
+  };
+  std::map<std::string, std::string> parameters;
+  std::istringstream pairs(query);
+  for (std::string pair; std::getline(pairs, pair, '&');) {
+    const size_t equals = pair.find('=');
+    parameters[decode(pair.substr(0, equals))] = equals == std::string::npos ? "" : decode(pair.substr(equals + 1));
+  }
+  return parameters;
 }
 
 }  // namespace vumo::appdc::test

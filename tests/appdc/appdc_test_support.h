@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ class EnvironmentGuard {
 };
 
 int threadCount();       // threads of this process
+// Polls: a joined thread leaves /proc a moment after pthread_join returns.
+bool threadCountReturnsTo(int expected);
 int unusedLocalPort();   // a 127.0.0.1 port nothing listens on
 
 struct CallbackEvent {
@@ -77,5 +80,14 @@ class CallbackRecorder {
   mutable std::condition_variable changed_;
   std::vector<CallbackEvent> events_;
 };
+
+}  // namespace vumo::appdc::test
+
+namespace vumo::appdc::test {
+
+// The string value of "key" in a flat JSON object text, as the HTTP fixture logs requests.
+std::string jsonStringField(const std::string &json, const std::string &key);
+// "a=1&b=x%20y" -> {a: 1, b: "x y"}, '+' read as a space.
+std::map<std::string, std::string> queryParameters(const std::string &query);
 
 }  // namespace vumo::appdc::test

@@ -49,7 +49,7 @@ TEST_F(LifecycleTest, UninitJoinsItsThreadsAndInitWorksAgain) {
     ASSERT_GT(seq, 0);
     ASSERT_TRUE(recorder.waitForCheck(static_cast<unsigned>(seq)));
     vumo_appdc_uninit();
-    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_TRUE(threadCountReturnsTo(baseline)) << threadCount() << " threads, " << baseline << " before";
   }
   EXPECT_EQ(recorder.eventsOf(CallbackEvent::Init).size(), 2u);
 }

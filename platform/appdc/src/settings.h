@@ -10,7 +10,7 @@ struct Settings {
   std::string localVersion = "0";
   long timeoutMs = 30000;         // whole transfer
   long connectTimeoutMs = 10000;
-  long stallTimeoutMs = 15000;    // no byte for this long ends the transfer (whole seconds)
+  long stallTimeoutMs = 15000;    // no body byte for this long ends the transfer
   std::string caFile;             // extra trust anchors; empty: the system's
 };
 

@@ -4,6 +4,7 @@
 #include "library_thread.h"
 #include "logger.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -28,11 +29,17 @@ int resultCode(CURLcode transfer, long status) {
 }  // namespace
 
 struct UpdateChecker::Transfer {
+  using Clock = std::chrono::steady_clock;
+
   unsigned seq = 0;
   std::string url;
   CURL *easy = nullptr;
   std::string body;
   char error[CURL_ERROR_SIZE] = {};
+  std::chrono::milliseconds stallLimit{0};
+  curl_off_t received = 0;
+  Clock::time_point lastByte = Clock::now();
+  bool stalled = false;
 
   ~Transfer() { curl_easy_cleanup(easy); }
 
@@ -44,11 +51,23 @@ struct UpdateChecker::Transfer {
     return bytes;
   }
 
+  // libcurl's own low-speed limit averages over seconds; a stall is "no byte for this long".
+  static int watchForStall(void *self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+    auto *transfer = static_cast<Transfer *>(self);
+    if (now != transfer->received) {
+      transfer->received = now;
+      transfer->lastByte = Clock::now();
+    } else if (Clock::now() - transfer->lastByte > transfer->stallLimit) {
+      transfer->stalled = true;
+      return 1;
+    }
+    return 0;
+  }
+
   bool configure(const Settings &settings) {
     easy = curl_easy_init();
     if (!easy) return false;
-    // libcurl's stall detection counts whole seconds.
-    const long stallSeconds = (settings.stallTimeoutMs + 999) / 1000;
+    stallLimit = std::chrono::milliseconds(settings.stallTimeoutMs);
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -58,8 +77,9 @@ struct UpdateChecker::Transfer {
     ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watchForStall) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, "VumoAppDC/1.0") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error) == CURLE_OK;
@@ -142,19 +162,23 @@ void UpdateChecker::finishTransfers() {
   while (CURLMsg *message = curl_multi_info_read(multi_, &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     // The message is gone once its handle is removed.
-    const CURLcode outcome = message->data.result;
+    CURLcode outcome = message->data.result;
     const auto found = transfers_.find(message->easy_handle);
     if (found == transfers_.end()) continue;
     const std::unique_ptr<Transfer> transfer = std::move(found->second);
     transfers_.erase(found);
     curl_multi_remove_handle(multi_, transfer->easy);
 
+    if (transfer->stalled) outcome = CURLE_OPERATION_TIMEDOUT;  // one code for every time-out
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     CheckResult result{transfer->seq, resultCode(outcome, status), std::nullopt};
     if (result.code == 0) {
       result.body = std::move(transfer->body);
       logLine(LogLevel::Notice, "update check seq:%u answered, %zu bytes", result.seq, result.body->size());
+    } else if (transfer->stalled) {
+      logLine(LogLevel::Warn, "update check seq:%u failed, code:%d (no data for %lld ms)", result.seq, result.code,
+              static_cast<long long>(transfer->stallLimit.count()));
     } else if (outcome != CURLE_OK) {
       logLine(LogLevel::Warn, "update check seq:%u failed, code:%d (%s)", result.seq, result.code,
               transfer->error[0] ? transfer->error : curl_easy_strerror(outcome));
