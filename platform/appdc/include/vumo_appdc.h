@@ -57,7 +57,7 @@ VUMO_APPDC_API void vumo_appdc_preference_reg_update_callback(vumo_appdc_prefere
  * Starts the library: creates data_folder, reads data_folder/appdc.ini ([appdc] section
  * or no section; keys update_url, local_version, timeout_ms, connect_timeout_ms,
  * stall_timeout_ms, ca_file), each overridable by the environment variable
- * VUMO_APPDC_<KEY in capitals>, read at this call. flags are recorded, not interpreted.
+ * VUMO_APPDC_<KEY in capitals>, read at this call. flags are logged, not interpreted.
  * true: the init callback follows with the result. false: bad arguments, a folder that
  * cannot be created, already started, or called from a library callback.
  */

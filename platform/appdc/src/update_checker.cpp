@@ -103,11 +103,10 @@ UpdateChecker::~UpdateChecker() {
 }
 
 bool UpdateChecker::submit(CheckRequest request) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) return false;
-    pending_.push_back(std::move(request));
-  }
+  // Woken under the lock, so a stop() that follows cannot clean the handle up in between.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return false;
+  pending_.push_back(std::move(request));
   curl_multi_wakeup(multi_);
   return true;
 }
