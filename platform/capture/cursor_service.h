@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "capture/geometry.h"
+#include "capture/image/image.h"
+
+namespace vumo::capture {
+
+struct CursorImage {
+  Image::Ptr image;
+  Size size;      // points
+  Point hotSpot;  // points from the image's top-left corner
+};
+
+namespace mouse_button {
+constexpr uint32_t kLeft = 1 << 0;
+constexpr uint32_t kRight = 1 << 1;
+constexpr uint32_t kMiddle = 1 << 2;
+}  // namespace mouse_button
+
+class CursorService {
+ public:
+  virtual ~CursorService() = default;
+
+  // The system cursor as it looks now; nullopt when there is none.
+  virtual std::optional<CursorImage> currentCursor() = 0;
+  // Screen coordinates: origin at the bottom-left corner of the main display, y upwards.
+  virtual Point mouseLocation() = 0;
+  // mouse_button bits of the buttons held down now.
+  virtual uint32_t pressedMouseButtons() = 0;
+};
+
+}  // namespace vumo::capture

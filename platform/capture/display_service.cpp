@@ -1,0 +1,19 @@
+#include "capture/display_service.h"
+
+#include <algorithm>
+
+namespace vumo::capture {
+
+std::optional<Display> findDisplay(const std::vector<Display>& displays, uint32_t id) {
+  auto it = std::find_if(displays.begin(), displays.end(), [id](const Display& d) { return d.id == id; });
+  if (it == displays.end()) return std::nullopt;
+  return *it;
+}
+
+std::optional<Display> mainDisplay(const std::vector<Display>& displays) {
+  auto it = std::find_if(displays.begin(), displays.end(), [](const Display& d) { return d.isMain; });
+  if (it == displays.end()) return std::nullopt;
+  return *it;
+}
+
+}  // namespace vumo::capture

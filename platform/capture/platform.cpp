@@ -1,0 +1,38 @@
+#include "capture/platform.h"
+
+#include <mutex>
+
+#include "capture/no_display_platform.h"
+
+namespace vumo::capture {
+namespace {
+
+struct CurrentPlatform {
+  std::mutex mutex;
+  std::shared_ptr<Platform> platform;
+};
+
+CurrentPlatform& state() {
+  // Never destroyed: capture threads may still ask while static objects are torn down.
+  static auto* s = new CurrentPlatform;
+  return *s;
+}
+
+std::shared_ptr<Platform> createDefaultPlatform() { return createNoDisplayPlatform(); }
+
+}  // namespace
+
+std::shared_ptr<Platform> Platform::current() {
+  CurrentPlatform& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.platform) s.platform = createDefaultPlatform();
+  return s.platform;
+}
+
+void Platform::install(std::shared_ptr<Platform> platform) {
+  CurrentPlatform& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.platform = std::move(platform);
+}
+
+}  // namespace vumo::capture

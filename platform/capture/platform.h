@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "capture/accessibility_service.h"
+#include "capture/cursor_service.h"
+#include "capture/display_service.h"
+#include "capture/window_image_service.h"
+#include "capture/window_list_service.h"
+#include "capture/workspace_service.h"
+
+namespace vumo::capture {
+
+// The operating system as the capture library uses it: one service per concern. Every service may be
+// called from any thread. The screen input pipeline (capture/pipeline) is built on top of these.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual DisplayService& displays() = 0;
+  virtual WindowListService& windowList() = 0;
+  virtual WindowImageService& windowImages() = 0;
+  virtual CursorService& cursor() = 0;
+  virtual AccessibilityService& accessibility() = 0;
+  virtual WorkspaceService& workspace() = 0;
+
+  // The platform in use: the installed one; else, on first use, X11 when $DISPLAY can be opened, and
+  // otherwise a platform without displays, windows or pictures, on which every capture fails.
+  static std::shared_ptr<Platform> current();
+  // Makes `platform` the one in use for every later current() (tests install the simulated one first).
+  static void install(std::shared_ptr<Platform> platform);
+};
+
+}  // namespace vumo::capture

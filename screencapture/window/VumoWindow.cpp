@@ -1,0 +1,29 @@
+#include "screencapture/window/VumoWindow.h"
+
+#include <algorithm>
+
+#include "capture/platform.h"
+
+using vumo::capture::Platform;
+
+bool VumoWindow::isMainScreen() const {
+  const auto main = vumo::capture::mainDisplay(Platform::current()->displays().displays());
+  return main && main->id == windowID_;
+}
+
+VumoWindow::Rect VumoWindow::deskBounds() {
+  deskBounds_ = windowBounds_;
+  if (!isScreen_) return deskBounds_;
+  const auto main = vumo::capture::mainDisplay(Platform::current()->displays().displays());
+  // The main display's height in the display's own units (points), the unit the frames are in.
+  if (main && main->id != windowID_) {
+    deskBounds_.origin.y = main->bounds.height() - windowBounds_.y() - windowBounds_.height();
+  }
+  return deskBounds_;
+}
+
+bool VumoWindow::isFullScreen() const {
+  const auto displays = Platform::current()->displays().displays();
+  return std::any_of(displays.begin(), displays.end(),
+                     [this](const vumo::capture::Display& d) { return d.frame.size == windowBounds_.size; });
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "capture/display_layout.h"
+#include "capture/no_display_platform.h"
+#include "capture/xdg/xdg_applications.h"
+
+using namespace vumo::capture;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DisplayLayout, AnchorsBothConventionsAtThePrimaryMonitor) {
+  // The primary monitor sits right of another one and is shorter than it.
+  const DisplayLayout layout({Monitor{11, Rect(0, 0, 1280, 1024), false},
+                              Monitor{22, Rect(1280, 100, 1920, 1080), true, 2.0}});
+  const auto& displays = layout.displays();
+  ASSERT_EQ(displays.size(), 2u);
+  EXPECT_EQ(displays[0].id, 11u) << "the system's order is kept";
+  EXPECT_FALSE(displays[0].isMain);
+  EXPECT_TRUE(displays[1].isMain);
+  EXPECT_EQ(mainDisplay(displays)->id, 22u);
+  EXPECT_EQ(displays[1].bounds, Rect(0, 0, 1920, 1080));
+  EXPECT_EQ(displays[1].frame, Rect(0, 0, 1920, 1080));
+  EXPECT_EQ(displays[1].backingScaleFactor, 2.0);
+  EXPECT_EQ(displays[0].bounds, Rect(-1280, -100, 1280, 1024));
+  EXPECT_EQ(displays[0].frame, Rect(-1280, 1080 + 100 - 1024, 1280, 1024));
+
+  EXPECT_EQ(layout.toGlobal(Rect(1300, 150, 10, 10)), Rect(20, 50, 10, 10));
+  EXPECT_EQ(layout.toNative(Rect(20, 50, 10, 10)), Rect(1300, 150, 10, 10));
+  EXPECT_EQ(layout.toScreen(Point{1280, 100}), (Point{0, 1080})) << "top-left corner of the main display";
+  EXPECT_EQ(layout.toScreen(Point{1290, 1180}), (Point{10, 0}));
+
+  const DisplayLayout noPrimary({Monitor{5, Rect(10, 10, 100, 100), false}, Monitor{6, Rect(0, 0, 5, 5), false}});
+  EXPECT_EQ(mainDisplay(noPrimary.displays())->id, 5u) << "without a primary monitor the first is main";
+  EXPECT_FALSE(mainDisplay(DisplayLayout({}).displays()));
+}
+
+class TempTree {
+ public:
+  TempTree() {
+    char pattern[] = "/tmp/vumo-xdg-XXXXXX";
+    root_ = mkdtemp(pattern);
+  }
+  ~TempTree() { fs::remove_all(root_); }
+  std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+  void write(const std::string& relative, const std::string& text) const {
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative) << text;
+  }
+  // A size x size PNG of one straight-alpha colour.
+  void writePng(const std::string& relative, int size, uint8_t r, uint8_t g, uint8_t b, uint8_t a) const {
+    fs::create_directories((root_ / relative).parent_path());
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < size * size; ++i) rgba.insert(rgba.end(), {r, g, b, a});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = size;
+    image.height = size;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path(relative).c_str(), 0, rgba.data(), 0, nullptr));
+  }
+
+ private:
+  fs::path root_;
+};
+
+TEST(XdgApplications, FindsEntriesByNameOrFileAndTheirLargestIcon) {
+  TempTree home, system;
+  home.write("applications/hidden.desktop", "[Desktop Entry]\nName=Painter\nHidden=true\n");
+  system.write("applications/org.example.Painter.desktop",
+               "[Desktop Entry]\nName[de]=Maler\nName = Painter\nIcon=painter\n[Desktop Action new]\nName=Other\n");
+  system.write("applications/sub/notes.desktop", "[Desktop Entry]\nName=Notes\nIcon=" + system.path("notes.png") + "\n");
+  system.write("applications/broken.desktop", "[Desktop Entry]\nName=Broken\nIcon=../../etc/passwd\n");
+  system.writePng("icons/hicolor/32x32/apps/painter.png", 32, 255, 0, 0, 255);
+  system.writePng("icons/hicolor/128x128/apps/painter.png", 128, 0, 0, 255, 128);
+  system.writePng("notes.png", 16, 0, 255, 0, 255);
+
+  XdgApplications apps({home.path(""), system.path("")});
+  EXPECT_EQ(apps.desktopEntryFor("Painter"), system.path("applications/org.example.Painter.desktop"))
+      << "hidden entries and other groups do not count";
+  EXPECT_EQ(apps.desktopEntryFor("notes"), system.path("applications/sub/notes.desktop")) << "by file name";
+  EXPECT_FALSE(apps.desktopEntryFor("Maler"));
+  EXPECT_FALSE(apps.desktopEntryFor("Other"));
+  EXPECT_FALSE(apps.desktopEntryFor(""));
+
+  auto icon = apps.iconForFile(*apps.desktopEntryFor("Painter"));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width(), 128);
+  EXPECT_EQ(icon->pixel(5, 5), 0x80000080u) << "half-transparent blue, premultiplied";
+  auto notes = apps.iconForFile(*apps.desktopEntryFor("Notes"));
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->pixel(0, 0), 0xff00ff00u);
+  EXPECT_FALSE(apps.iconForFile(*apps.desktopEntryFor("Broken"))) << "icon names never walk folders";
+  EXPECT_FALSE(apps.iconForFile(system.path("missing.desktop")));
+}
+
+TEST(NoDisplayPlatform, OffersNothingToCapture) {
+  auto platform = createNoDisplayPlatform();
+  EXPECT_TRUE(platform->displays().displays().empty());
+  EXPECT_FALSE(platform->displays().displayImage(1));
+  EXPECT_TRUE(platform->windowList().windowList(window_list_option::kExcludeDesktopElements).empty());
+  EXPECT_FALSE(platform->windowImages().screenAreaImage(Rect(0, 0, 10, 10)));
+  EXPECT_FALSE(platform->cursor().currentCursor());
+  EXPECT_FALSE(platform->accessibility().isProcessTrusted());
+  std::vector<AXElementPtr> windows;
+  EXPECT_EQ(platform->accessibility().createApplication(1)->copyAttributeValues(ax::kWindows, 0, 100, &windows),
+            AXError::APIDisabled);
+  EXPECT_FALSE(platform->workspace().runningApplication(getpid()));
+}
+
+}  // namespace
