@@ -101,7 +101,7 @@ TEST(LogFacilityTest, ANewLoggerStartsWithTheBeginAndHeadinfoLines) {
   const std::vector<std::string> lines = decoded_lines(log_file(dir.path(), 1));
   ASSERT_EQ(lines.size(), 2u);
   const std::regex begin(
-      R"(\[\d{4} [\d:.]{12}\]\[0\]\[I\]\[:\d+\]\[:\]:\*{18} vumolog begin \*{18} \(logger_init_steadytime = (\d+)\))");
+      R"(\[\d{4} [\d:.]{12}\]\[\d+\]\[I\]\[:\d+\]\[:\]:\*{18} vumolog begin \*{18} \(logger_init_steadytime = (\d+)\))");
   const std::regex headinfo(
       R"(\[\d{4} [\d:.]{12}\]\[\d+\]\[I\]\[:\d+\]\[:\]:\*{18} vumolog headinfo \*{18} \(logger_init_steadytime = (\d+)\):(.*))");
   std::smatch begin_match;

@@ -1,0 +1,198 @@
+// LogPrint throughput and caller latency against a plain spdlog async logger set up the same way:
+// its own thread pool of 8192 entries, one worker, blocking when full, flushing every line, here
+// into a basic file sink. Prints a table; the figure that matters is the ratio.
+//
+//   capture_log_bench [--messages N] [--repeat R] [--dir FOLDER]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <spdlog/async_logger.h>
+#include <spdlog/details/thread_pool.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+#include "screencapture/log/LogFacility.h"
+#include "screencapture/log/LogPrint.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct run_result {
+  double written_per_second;  // until the last line is in the file
+  double calls_per_second;    // until the last call returned
+  std::int64_t p50_ns;
+  std::int64_t p99_ns;
+};
+
+// One side of the comparison: start() prepares a fresh log, log(thread, i) is the timed call,
+// finish() drains it.
+struct side {
+  const char *name;
+  std::function<void(const std::string &folder)> start;
+  std::function<void(int thread, int i)> log;
+  std::function<void()> finish;
+};
+
+run_result measure(const side &s, const std::string &folder, int threads, int messages) {
+  s.start(folder);
+  const int per_thread = messages / threads;
+  std::vector<std::vector<std::int64_t>> latencies(threads);
+  const auto begin = clock_type::now();
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      std::vector<std::int64_t> &mine = latencies[t];
+      mine.reserve(per_thread);
+      for (int i = 0; i < per_thread; ++i) {
+        const auto before = clock_type::now();
+        s.log(t, i);
+        mine.push_back((clock_type::now() - before).count());
+      }
+    });
+  }
+  for (std::thread &worker : workers) {
+    worker.join();
+  }
+  const auto called = clock_type::now();
+  s.finish();
+  const auto written = clock_type::now();
+
+  std::vector<std::int64_t> all;
+  for (const auto &mine : latencies) {
+    all.insert(all.end(), mine.begin(), mine.end());
+  }
+  auto percentile = [&all](double p) {
+    const std::size_t index = static_cast<std::size_t>(p * static_cast<double>(all.size() - 1));
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(index), all.end());
+    return all[index];
+  };
+  const double total = static_cast<double>(per_thread) * threads;
+  return {total / std::chrono::duration<double>(written - begin).count(),
+          total / std::chrono::duration<double>(called - begin).count(), percentile(0.50),
+          percentile(0.99)};
+}
+
+run_result median_of(std::vector<run_result> runs) {
+  auto middle = [&runs](auto field) {
+    std::vector<std::decay_t<decltype(runs[0].*field)>> values;
+    for (const run_result &r : runs) {
+      values.push_back(r.*field);
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  return {middle(&run_result::written_per_second), middle(&run_result::calls_per_second),
+          middle(&run_result::p50_ns), middle(&run_result::p99_ns)};
+}
+
+side capture_log_side() {
+  auto &facility = vumo::log::LogFacility::shared();
+  return {"capture log (LogPrint)",
+          [&facility](const std::string &folder) {
+            facility.SetLogFolder(folder.c_str());
+            facility.SetLevel(vumo::kLogNotice);
+          },
+          [](int thread, int i) {
+            LogPrint(vumo::kLogNotice, vumo::log_module::kCaptureSession, __LINE__,
+                     "bench message %d from thread %d", i, thread);
+          },
+          [&facility] { facility.Shutdown(); }};
+}
+
+side plain_spdlog_side() {
+  struct state {
+    std::shared_ptr<spdlog::details::thread_pool> pool;
+    std::shared_ptr<spdlog::async_logger> logger;
+  };
+  auto shared = std::make_shared<state>();
+  return {"plain spdlog async",
+          [shared](const std::string &folder) {
+            shared->pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
+            auto sink =
+                std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder + "/plain.txt", true);
+            shared->logger = std::make_shared<spdlog::async_logger>(
+                "plain", sink, shared->pool, spdlog::async_overflow_policy::block);
+            shared->logger->set_level(spdlog::level::trace);
+            shared->logger->flush_on(spdlog::level::trace);
+          },
+          [shared](int thread, int i) {
+            shared->logger->info("bench message {} from thread {}", i, thread);
+          },
+          [shared] {
+            shared->logger.reset();
+            shared->pool.reset();  // waits for the queue
+          }};
+}
+
+std::string make_folder(const std::string &parent, const std::string &name) {
+  const std::string path = parent + "/" + name;
+  if (std::system(("mkdir -p '" + path + "'").c_str()) != 0) {
+    std::fprintf(stderr, "cannot create %s\n", path.c_str());
+    std::exit(1);
+  }
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int messages = 1000000;
+  int repeat = 3;
+  std::string parent;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--messages") == 0) {
+      messages = std::max(1, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--repeat") == 0) {
+      repeat = std::max(1, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--dir") == 0) {
+      parent = argv[i + 1];
+    }
+  }
+  if (parent.empty()) {
+    char pattern[] = "/tmp/vumo-capture-log-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+      return 1;
+    }
+    parent = pattern;
+  }
+
+  const side sides[] = {plain_spdlog_side(), capture_log_side()};
+  std::printf("%d messages per run, median of %d runs, files under %s\n\n", messages, repeat,
+              parent.c_str());
+  std::printf("%-8s %-24s %14s %14s %10s %10s\n", "threads", "logger", "written msg/s",
+              "calls/s", "p50 ns", "p99 ns");
+  for (const int threads : {1, 4}) {
+    std::vector<run_result> runs[2];
+    for (int r = 0; r < repeat; ++r) {
+      // Alternate the sides so that drifting machine load hits both alike.
+      for (int s = 0; s < 2; ++s) {
+        const std::string folder = make_folder(
+            parent, std::to_string(threads) + "-" + std::to_string(s) + "-" + std::to_string(r));
+        runs[s].push_back(measure(sides[s], folder, threads, messages));
+      }
+    }
+    run_result medians[2];
+    for (int s = 0; s < 2; ++s) {
+      medians[s] = median_of(runs[s]);
+      std::printf("%-8d %-24s %14.0f %14.0f %10lld %10lld\n", threads, sides[s].name,
+                  medians[s].written_per_second, medians[s].calls_per_second,
+                  static_cast<long long>(medians[s].p50_ns),
+                  static_cast<long long>(medians[s].p99_ns));
+    }
+    std::printf("%-8d %-24s %14.2f %14.2f\n", threads, "ratio capture/plain",
+                medians[1].written_per_second / medians[0].written_per_second,
+                medians[1].calls_per_second / medians[0].calls_per_second);
+  }
+  std::printf("\ngoal: written msg/s ratio >= 0.80\n");
+  return 0;
+}
