@@ -24,7 +24,7 @@ inline constexpr char kThumbnail[] = "Thumbnail";
 
 }  // namespace vumo
 
-// printf-style. Writes nothing until the host has set a level and a folder; never fails, never
-// blocks longer than it takes the log worker to make room in its queue.
+// printf-style. Writes nothing until the host has set a level and a folder. Never fails; waits only
+// while the log's queue is full or the log is being re-initialised.
 void LogPrint(int level, const char *module, int line, const char *format, ...)
     __attribute__((format(printf, 4, 5)));

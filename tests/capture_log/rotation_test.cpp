@@ -24,6 +24,28 @@ using log_test::write_bytes;
 
 constexpr char kHeader[] = "HEADER *** SDK Version: 6.28.0.35963";
 
+// Logs a record with a fixed time and source, so every such line has the same length.
+void write_record(rotating_scrambled_file_sink &sink, const std::string &message) {
+  record_fields fields;
+  fields.module = "CaptureSession";
+  fields.message = message;
+  spdlog::memory_buf_t payload;
+  encode_record(fields, payload);
+  sink.log(spdlog::details::log_msg(spdlog::log_clock::time_point{}, {nullptr, 7, nullptr},
+                                    "vumolog", spdlog::level::info,
+                                    spdlog::string_view_t(payload.data(), payload.size())));
+}
+
+std::size_t line_size(const std::string &message) {
+  log_test::temp_folder scratch;
+  {
+    rotating_scrambled_file_sink sink(scratch / "x.txt", kMaxLogFileSize, kMaxLogFiles, "k");
+    sink.set_formatter(std::make_unique<line_formatter>(0));
+    write_record(sink, message);
+  }
+  return read_bytes(scratch / "x1.txt").size();
+}
+
 // Drives the sink directly, on this thread, with records whose formatted length is known.
 class RotationTest : public testing::Test {
  protected:
@@ -34,18 +56,6 @@ class RotationTest : public testing::Test {
     sink->set_formatter(std::make_unique<line_formatter>(0));
     sink->set_header(kHeader);
     return sink;
-  }
-
-  void log(rotating_scrambled_file_sink &sink, const std::string &message) {
-    record_fields fields;
-    fields.module = "CaptureSession";
-    fields.message = message;
-    spdlog::memory_buf_t payload;
-    encode_record(fields, payload);
-    const spdlog::details::log_msg msg(spdlog::log_clock::time_point{}, {nullptr, 7, nullptr},
-                                       "vumolog", spdlog::level::info,
-                                       spdlog::string_view_t(payload.data(), payload.size()));
-    sink.log(msg);
   }
 
   // Fills the current file to max - room bytes with lines that are not the log's.
@@ -62,34 +72,16 @@ class RotationTest : public testing::Test {
   log_test::temp_folder dir_;
 };
 
-// Every record in these tests has the same time and thread, so the same length.
-std::size_t line_size() {
-  log_test::temp_folder scratch;
-  {
-    rotating_scrambled_file_sink sink(scratch / "x.txt", kMaxLogFileSize, kMaxLogFiles, "k");
-    sink.set_formatter(std::make_unique<line_formatter>(0));
-    record_fields fields;
-    fields.module = "CaptureSession";
-    fields.message = "line";
-    spdlog::memory_buf_t payload;
-    encode_record(fields, payload);
-    sink.log(spdlog::details::log_msg(spdlog::log_clock::time_point{}, {nullptr, 7, nullptr},
-                                      "vumolog", spdlog::level::info,
-                                      spdlog::string_view_t(payload.data(), payload.size())));
-  }
-  return read_bytes(scratch / "x1.txt").size();
-}
-
 TEST_F(RotationTest, ALineThatReachesTheLimitStaysAndOneThatPassesItRotates) {
-  const std::size_t size = line_size();
+  const std::size_t size = line_size("line");
   fill_current_file(size, 'o');
   auto sink = open_sink();
 
-  log(*sink, "line");
+  write_record(*sink, "line");
   EXPECT_EQ(read_bytes(file(1)).size(), kMaxLogFileSize) << "exactly at the limit: no rotation";
   EXPECT_FALSE(exists(file(2)));
 
-  log(*sink, "line");
+  write_record(*sink, "line");
   const std::string previous = read_bytes(file(2));
   EXPECT_EQ(previous.size(), kMaxLogFileSize);
   EXPECT_EQ(previous.front(), 'o');
@@ -127,7 +119,7 @@ TEST_F(RotationTest, EachRotationShiftsTheFilesAndDropsTheOldest) {
     const std::string first = read_bytes(file(1));
     {
       auto sink = open_sink();
-      log(*sink, "after");
+      write_record(*sink, "after");
     }
     EXPECT_EQ(read_bytes(file(2)), first);
     if (c.second) {
@@ -151,8 +143,8 @@ TEST_F(RotationTest, AFailedRenameIsReportedInTheHeaderAndLoggingGoesOn) {
   fill_current_file(1, '1');
   {
     auto sink = open_sink();
-    log(*sink, "after the failure");
-    log(*sink, "and on");
+    write_record(*sink, "after the failure");
+    write_record(*sink, "and on");
   }
   const std::vector<std::string> lines = decoded_lines(file(1));
   ASSERT_EQ(lines.size(), 3u);
