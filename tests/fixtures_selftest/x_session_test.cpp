@@ -1,10 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <set>
@@ -132,29 +133,13 @@ TEST(XSession, SharedSessionStartsOnceAndExportsItsDisplay) {
 
 // A test process that crashes runs no destructor; its session must end with it all the same.
 TEST(XSession, SessionEndsWhenItsProcessDies) {
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    try {
-      const auto session = XSession::start({320, 240, 24, true});
-      const pid_t pids[2] = {session->xvfbPid(), session->windowManagerPid()};
-      (void)!::write(pipeFds[1], pids, sizeof pids);
-      ::raise(SIGKILL);
-    } catch (...) {
-    }
-    ::_exit(1);
-  }
-  ::close(pipeFds[1]);
-  pid_t pids[2] = {0, 0};
-  const ssize_t got = ::read(pipeFds[0], pids, sizeof pids);
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_EQ(got, static_cast<ssize_t>(sizeof pids)) << "the child could not start a session";
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_TRUE(waitUntil([&] { return !isAlive(pids[0]); })) << "Xvfb outlived its test process";
-  EXPECT_TRUE(waitUntil([&] { return !isAlive(pids[1]); })) << "openbox outlived its test process";
+  FILE* helper = ::popen("exec " VUMO_SESSION_CRASH_HELPER, "r");
+  ASSERT_NE(helper, nullptr);
+  int xvfb = 0, openbox = 0;
+  const int got = std::fscanf(helper, "%d %d", &xvfb, &openbox);
+  const int status = ::pclose(helper);
+  ASSERT_EQ(got, 2) << "the helper could not start a session";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(waitUntil([&] { return !isAlive(xvfb); })) << "Xvfb outlived its test process";
+  EXPECT_TRUE(waitUntil([&] { return !isAlive(openbox); })) << "openbox outlived its test process";
 }
