@@ -2,16 +2,120 @@
 #include "controller/VumoUpgradeController_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoUpgradeInstaller.h"
+#include "window/VumoUpgradeWindow.h"
+#include "wordings/VumoWordings.h"
 
-VumoUpgradeControllerPrivate::VumoUpgradeControllerPrivate(VumoUpgradeController *q) : q_ptr(q) {}
+#include <vumo_upgrade/VumoHttpDownloader.h>
 
-VumoUpgradeControllerPrivate::~VumoUpgradeControllerPrivate() = default;
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QDir>
+#include <QStyle>
+
+namespace {
+
+const QString kAppName = QStringLiteral("TamoVideoConference");
+
+} // namespace
+
+VumoUpgradeControllerPrivate::VumoUpgradeControllerPrivate(VumoUpgradeController *q)
+    : cancelAction(new QAction(VumoWordings::m_cancel, q)),
+      finishAction(new QAction(VumoWordings::m_confirm, q)),
+      q_ptr(q)
+{
+    connect(cancelAction, &QAction::triggered, this, &VumoUpgradeControllerPrivate::onCancelTriggered);
+    connect(finishAction, &QAction::triggered, this, &VumoUpgradeControllerPrivate::onFinishTriggered);
+    connect(this, &VumoUpgradeControllerPrivate::checkAppRunningFinished, this,
+            &VumoUpgradeControllerPrivate::onCheckAppRunningFinished);
+}
+
+VumoUpgradeControllerPrivate::~VumoUpgradeControllerPrivate() { uninitialize(); }
+
+void VumoUpgradeControllerPrivate::uninitialize()
+{
+    regAppDCCheckUpdateCallback(false);
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (downloader)
+        downloader->pause();
+}
 
 QString VumoUpgradeControllerPrivate::appDCLibName() { return QString::fromLatin1(libName()); }
+
+void VumoUpgradeControllerPrivate::showMainView()
+{
+    if (!window) {
+        window = new VumoUpgradeWindow(Vumo::Upgrade::VumoWindow::Flags(windowFlags), nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->attachCancelAction(cancelAction);
+        window->attachFinishAction(finishAction);
+        window->setWebsite(website);
+        connect(window, &QObject::destroyed, this, [this] { window = nullptr; });
+    }
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        window->setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), primary->availableGeometry()));
+    }
+    window->show();
+}
+
+void VumoUpgradeControllerPrivate::showFatal(const QString &text, bool openWebsite)
+{
+    if (window)
+        window->showFatal(text, openWebsite);
+}
+
+void VumoUpgradeControllerPrivate::tryCheckAppIsRunning()
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    checkAppTimer.setInterval(1000);
+    connect(&checkAppTimer, &QTimer::timeout, this, &VumoUpgradeControllerPrivate::onCheckAppIsRunningRequest);
+    checkAppTimer.start();
+}
+
+void VumoUpgradeControllerPrivate::onCheckAppIsRunningRequest()
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "count:%d", appCheckCount);
+    const int count = appCheckCount;
+    if (count <= 5) {
+        ++appCheckCount;
+        VumoUpgradeInstaller::killProcess(kAppName);
+        for (const QString &name : qAsConst(processesShouldKill))
+            VumoUpgradeInstaller::killProcess(name);
+    }
+    const bool running = count >= 6;
+    checkAppTimer.stop();
+    emit checkAppRunningFinished(running);
+}
+
+void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "is running:%s", vumoBoolText(running));
+    if (running) {
+        VUMO_LOG(VumoLogModule::Upgrade, "app process is running.");
+        showFatal(VumoWordings::m_upgrade_tips_app_is_running_p, false);
+        return;
+    }
+
+    packageDirPath = QDir::toNativeSeparators(QDir(standardTempPath).absolutePath() + QDir::separator() +
+                                              QStringLiteral("%1UpdPkg").arg(kAppName));
+    QDir packageDir(packageDirPath);
+    if (packageDir.exists()) {
+        VUMO_LOG(VumoLogModule::Upgrade, "remove recursively package path: %s", VUMO_UTF8(packageDirPath));
+        packageDir.removeRecursively();
+    }
+    QDir().mkpath(packageDirPath);
+
+    if (!requestCheckUpgrade())
+        showFatal(VumoWordings::m_upgrade_error_request_ugprade_p, true);
+}
 
 VumoUpgradeController::VumoUpgradeController(QObject *parent)
     : QObject(parent), d(new VumoUpgradeControllerPrivate(this))
 {
+    connect(d.data(), &VumoUpgradeControllerPrivate::upgradeCheckFinished, d.data(),
+            &VumoUpgradeControllerPrivate::onAppDCCheckUpdateFinish, Qt::QueuedConnection);
 }
 
 VumoUpgradeController::~VumoUpgradeController() = default;
@@ -62,18 +166,26 @@ void VumoUpgradeController::setWebsite(const QString &website)
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     d->website = website;
+    if (d->window)
+        d->window->setWebsite(website);
 }
 
-// The upgrade stages (window, closing the client, check, download, install) are not built yet:
-// start-up reaches this point and the run waits here.
 bool VumoUpgradeController::startUpgrade()
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    d->showMainView();
+    if (!d->regAppDCCheckUpdateCallback(true)) {
+        d->showFatal(QStringLiteral("error_library_load_failed"), true);
+        return true;
+    }
+    d->window->setProcessStep(VumoUpgradeWindow::CheckStep);
+    d->tryCheckAppIsRunning();
     return true;
 }
 
 void VumoUpgradeController::fatalShow(const QString &text)
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
-    Q_UNUSED(text);
+    d->showMainView();
+    d->showFatal(text, true);
 }

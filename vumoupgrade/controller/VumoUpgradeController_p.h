@@ -1,10 +1,24 @@
 #pragma once
 
+#include <vumo_upgrade/VumoOnlineVersionReader.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
+
+class QAction;
 class VumoUpgradeController;
+class VumoUpgradeInstaller;
+class VumoUpgradeWindow;
+
+namespace Vumo {
+namespace Upgrade {
+class VumoHttpDownloader;
+}
+}
 
 class VumoUpgradeControllerPrivate : public QObject
 {
@@ -14,7 +28,61 @@ public:
     ~VumoUpgradeControllerPrivate() override;
 
     static QString appDCLibName();
+    static void vumo_appdc_update_check_callback(unsigned int seq, int code, const char *json, void *user);
 
+    void showMainView();
+    void showFatal(const QString &text, bool openWebsite);
+    void tryCheckAppIsRunning();
+
+    // Update check
+    bool regAppDCCheckUpdateCallback(bool reg);
+    bool requestCheckUpgrade();
+    bool retryRequestCheckUpgrade();
+
+    // Download
+    void startDownload();
+    bool isLocalPackageExist() const;
+    QString localPackagePath() const;
+    QString getPackageName() const;
+    void detachDownloader();
+    void haltDownloader();
+
+    // Installation
+    void installPackage();
+    void enableControl(bool on);
+    void onCancelConfirmed();
+    void uninitialize();
+
+signals:
+    void checkAppRunningFinished(bool running);
+    void upgradeCheckFinished(int code, QString json);
+
+public slots:
+    void onCancelTriggered(bool);
+    void onFinishTriggered(bool);
+    void onCheckAppRunningFinished(bool running);
+    void onCheckAppIsRunningRequest();
+    void onDownloadError(int code);
+    void onDownloadWriteFileError();
+    void onDownloadDiskIsFull();
+    void onDownloadTimeout();
+    void onDownloadFinished();
+    void onInstallBegin();
+    void onInstallFinished(int code, int subCode);
+    void onAppDCCheckUpdateFinish(int code, QString json);
+
+public:
+    int windowFlags = 62;
+    VumoUpgradeWindow *window = nullptr;
+    QAction *cancelAction;
+    QAction *finishAction;
+    int appCheckCount = 0;
+    QTimer checkAppTimer;
+    VumoUpgradeInstaller *installer = nullptr;
+    Vumo::Upgrade::VumoOnlineVersionReader versionReader;
+    QString packageDirPath;
+    int downloadRetryCount = 0;
+    Vumo::Upgrade::VumoHttpDownloader *downloader = nullptr;
     QString sdkVersion;
     QString engineVersion;
     QString callerName;
@@ -24,4 +92,7 @@ public:
     QString standardTempPath;
     QString website;
     VumoUpgradeController *q_ptr;
+
+private:
+    void restartDownloadOr(const QString &finalMessage);
 };

@@ -1,0 +1,161 @@
+// The installation result, and the cancel and finish buttons.
+#include "controller/VumoUpgradeController_p.h"
+
+#include "VumoLog.h"
+#include "installer/VumoUpgradeInstaller.h"
+#include "installer/VumoUpgradePrograms.h"
+#include "window/VumoUpgradeWindow.h"
+#include "wordings/VumoWordings.h"
+
+#include <QAction>
+
+namespace {
+
+const QString kAppName = QStringLiteral("TamoVideoConference");
+
+struct InstallMessage {
+    QString text;
+    bool openWebsite;
+};
+
+InstallMessage messageForInstallResult(int code, int subCode)
+{
+    switch (code) {
+    case VumoUpgradeInstaller::RollbackFailed:
+        return {VumoWordings::m_upgrade_error_rollback_failed_p, true};
+    case VumoUpgradeInstaller::BackupAppFailed:
+        return {VumoWordings::m_upgrade_error_backup_app_p, true};
+    case VumoUpgradeInstaller::MakeTempDirFailed:
+        return {VumoWordings::m_upgrade_error_make_temp_dir_p, false};
+    case VumoUpgradeInstaller::HashCompareFailed:
+        return {VumoWordings::m_upgrade_error_hash_compare_p, true};
+    case VumoUpgradeInstaller::PackageNotExist:
+        return {VumoWordings::m_upgrade_error_pkg_not_exist_p, true};
+    case VumoUpgradeInstaller::DiskSizeNotEnough:
+        return {VumoWordings::m_upgrade_error_disk_size_p, true};
+    case VumoUpgradeInstaller::DecompressFailed:
+        if (subCode == -1)
+            return {QStringLiteral("%1 %2").arg(VumoWordings::m_upgrade_error_disk_size_p,
+                                                VumoWordings::m_upgrade_error_de_compress_p),
+                    true};
+        return {VumoWordings::m_upgrade_error_de_compress_p, true};
+    case VumoUpgradeInstaller::DetachProcessFailed:
+        return {VumoWordings::m_upgrade_error_dettach_process_p.arg(subCode), true};
+    case VumoUpgradeInstaller::ChmodAppFailed:
+        return {VumoWordings::m_upgrade_error_chmod_app_p.arg(subCode), true};
+    case VumoUpgradeInstaller::ChmodUpgradeAppFailed:
+        return {VumoWordings::m_upgrade_error_chmod_upgrade_app_p, true};
+    case VumoUpgradeInstaller::RunAppProcessFailed:
+        return {VumoWordings::m_upgrade_error_run_app_process_p, false};
+    default:
+        return {VumoWordings::m_upgrade_error_upgrade_p.arg(code), true};
+    }
+}
+
+} // namespace
+
+// Installers are chosen by the package's update type; until they are part of the updater the run
+// stays on the install step.
+void VumoUpgradeControllerPrivate::installPackage()
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (window)
+        window->setProcessStep(VumoUpgradeWindow::InstallStep);
+}
+
+void VumoUpgradeControllerPrivate::onInstallBegin()
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (versionReader.updateType() == 2 && window)
+        window->enableWindowClose(false);
+}
+
+void VumoUpgradeControllerPrivate::onInstallFinished(int code, int subCode)
+{
+    if (window)
+        window->enableWindowClose(true);
+    VUMO_LOG(VumoLogModule::Upgrade, "code:%d, sub code:%d", code, subCode);
+
+    if (code == VumoUpgradeInstaller::InstallSucceeded) {
+        if (window)
+            window->close();
+        return;
+    }
+
+    const bool retryable = code == VumoUpgradeInstaller::InstallAborted || code == VumoUpgradeInstaller::RollbackSucceeded;
+    const bool relaunch = versionReader.isForceUpdate() ? retryable : (retryable || versionReader.updateType() == 1);
+    if (relaunch && installer && installer->runAppProcess()) {
+        if (window)
+            window->close();
+        return;
+    }
+
+    if (window)
+        window->hideLoadingTip();
+    enableControl(true);
+    const InstallMessage message = messageForInstallResult(code, subCode);
+    showFatal(message.text, message.openWebsite);
+}
+
+void VumoUpgradeControllerPrivate::enableControl(bool on)
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "%d", on ? 1 : 0);
+    for (QAction *action : {cancelAction, finishAction}) {
+        action->setEnabled(on);
+        action->setVisible(on);
+    }
+    if (window)
+        window->enableCloseButton(on);
+}
+
+void VumoUpgradeControllerPrivate::onCancelTriggered(bool)
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (!window)
+        return;
+
+    QString title = VumoWordings::m_upgrade_title_ensure_cancel;
+    QString tip = VumoWordings::m_upgrade_tip_ensure_cancel;
+    if (window->processStep() == VumoUpgradeWindow::InstallStep) {
+        title = VumoWordings::m_upgrade_title_ensure_cancel_install;
+        tip = VumoWordings::m_upgrade_tip_ensure_cancel_install;
+    } else if (window->processStep() == VumoUpgradeWindow::DownloadStep) {
+        title = VumoWordings::m_upgrade_title_ensure_cancel_download;
+        tip = VumoWordings::m_upgrade_tip_ensure_cancel_download;
+    }
+
+    if (versionReader.isForceUpdate())
+        window->showConfirmDialog(title, tip.arg(kAppName), [this] { onCancelConfirmed(); }, [] {});
+    else
+        window->showConfirmDialog(QString(), title, [this] { onCancelConfirmed(); }, [] {});
+}
+
+void VumoUpgradeControllerPrivate::onCancelConfirmed()
+{
+    if (installer && installer->canCancel()) {
+        if (window)
+            window->showLoadingTip(VumoWordings::m_cancelling);
+        enableControl(false);
+        installer->abort();
+    } else if (installer) {
+        if (window)
+            window->showTextHUD(VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p);
+    } else if (window) {
+        window->close();
+    }
+
+    if (versionReader.isForceUpdate())
+        return;
+
+    const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kAppName);
+    const int result = VumoUpgradeInstaller::processExecute(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
+    VUMO_LOG(VumoLogModule::Upgrade, "path:%s, result:%d", VUMO_UTF8(path), result);
+    VUMO_LOG(VumoLogModule::Upgrade, "runApp successs:%s", vumoBoolText(result != -1 && result != -2));
+}
+
+void VumoUpgradeControllerPrivate::onFinishTriggered(bool)
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (window)
+        window->close();
+}
