@@ -1,5 +1,7 @@
 #include "VumoDialog.h"
 
+#include "VumoScrim.h"
+
 #include <vumo_upgrade/VumoThemer.h>
 #include <vumo_upgrade/VumoToolButton.h>
 #include <vumo_upgrade/VumoWindowShadowEffect.h>
@@ -25,6 +27,7 @@ constexpr int kCloseSide = 30;
 constexpr int kCloseInset = 6;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonMinimumWidth = 80;
+const QColor kScrimColour(14, 20, 36, 96);
 
 QLabel *makeLabel(const QString &objectName, const QString &text, Qt::Alignment alignment, QWidget *parent)
 {
@@ -42,7 +45,7 @@ VumoDialog::VumoDialog(QWidget *parent, const QString &text, const QStringList &
                        VumoIndicatorWrapper::DialogCallback callback,
                        const VumoIndicatorWrapper::DialogParam &param)
     : QWidget(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
-      callback_(std::move(callback)), closable_(param.closeButton)
+      callback_(std::move(callback)), closable_(param.closeButton), modal_(param.modal)
 {
     setObjectName(param.styleName);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -149,6 +152,22 @@ void VumoDialog::closeEvent(QCloseEvent *event)
     if (!answered_)
         answer(nullptr, false);
     QWidget::closeEvent(event);
+}
+
+void VumoDialog::showEvent(QShowEvent *event)
+{
+    // A modal dialog veils the window it holds back, so the eye goes to the question.
+    if (modal_ && parentWidget() && !scrim_) {
+        scrim_ = new VumoScrim(parentWidget(), kScrimColour);
+        scrim_->show();
+    }
+    QWidget::showEvent(event);
+}
+
+void VumoDialog::hideEvent(QHideEvent *event)
+{
+    delete scrim_;
+    QWidget::hideEvent(event);
 }
 
 void VumoDialog::resizeEvent(QResizeEvent *event)

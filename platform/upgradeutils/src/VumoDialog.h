@@ -2,6 +2,7 @@
 
 #include <vumo_upgrade/VumoIndicatorWrapper.h>
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -24,6 +25,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void answer(QAbstractButton *button, bool checked);
@@ -31,6 +34,8 @@ private:
 
     VumoIndicatorWrapper::DialogCallback callback_;
     bool closable_ = true;
+    bool modal_ = true;
+    QPointer<QWidget> scrim_;
     bool answered_ = false;
     int margin_ = 0;
     VumoToolButton *closeButton_ = nullptr;

@@ -1,6 +1,7 @@
 #include "VumoHud.h"
 
 #include "VumoBusyIndicator.h"
+#include "VumoScrim.h"
 
 #include <vumo_upgrade/VumoThemer.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kMaxTextWidth = 280;
 constexpr int kSideRoom = 32; // between the card and the parent's sides
+const QColor kBusyScrimColour(14, 20, 36, 56);
 
 QLabel *makeLabel(const QString &objectName, const QString &text, QWidget *parent)
 {
@@ -36,6 +38,8 @@ VumoHud::VumoHud(Kind kind, QWidget *parent, const QString &text, const QString 
     // A message lets the user go on; a busy overlay holds clicks back from what lies under it.
     setAttribute(Qt::WA_TransparentForMouseEvents, kind == Text);
 
+    if (kind == Busy)
+        new VumoScrim(this, kBusyScrimColour);
     card_ = new QWidget(this);
     card_->setObjectName(QStringLiteral("hud_card"));
     auto *layout = new QVBoxLayout(card_);

@@ -1,5 +1,6 @@
 #include <vumo_upgrade/VumoTitleBar.h>
 
+#include <vumo_upgrade/VumoThemer.h>
 #include <vumo_upgrade/VumoToolButton.h>
 
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ VumoTitleBar::VumoTitleBar(VumoWindow::Flags flags, QWidget *window)
     d->maximizable = flags.testFlag(VumoWindow::MaximizeButtonHint);
     setObjectName(QStringLiteral("title_bar"));
     setFixedHeight(kHeight);
+    setStyleSheet(VumoThemer::instance()->styleSheet(QStringLiteral("title_bar")));
 
     d->title = new QLabel(this);
     d->title->setObjectName(QStringLiteral("title_text"));

@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kWindowRadiusLimit = 8;
 constexpr int kPopupRadiusLimit = 16;
-constexpr qreal kActiveStrength = 0.30;
-constexpr qreal kInactiveStrength = 0.16;
-constexpr qreal kPopupStrength = 0.38;
+constexpr qreal kActiveStrength = 0.55;
+constexpr qreal kInactiveStrength = 0.30;
+constexpr qreal kPopupStrength = 0.60;
 const QColor kBorderColour(16, 24, 48, 40);
 
 // Light from above: the shadow falls a little lower than the surface.
