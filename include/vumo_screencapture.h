@@ -1,0 +1,114 @@
+/* VumoScreenCapture: the C interface.
+ *
+ * Call vumo_screencapture_init first and register callbacks after it: registrations made before init
+ * are lost, and so are all registrations at a re-initialisation. Every function may be called at any
+ * time and from any thread (except init and uninit, which must not run concurrently with other calls);
+ * before init, after uninit and for bad arguments a function logs and does nothing. Target and start
+ * requests take effect on the library's own queue: a true result means that the request was accepted.
+ *
+ * Lists returned by the library belong to the host until it passes them to the matching free function.
+ */
+#ifndef VUMO_SCREENCAPTURE_H
+#define VUMO_SCREENCAPTURE_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include "vumo_screencapture_export.h"
+#include "vumo_screencapture_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+VUMO_SCREENCAPTURE_API void vumo_screencapture_init(void);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_uninit(void);
+/* level: 0 silent, 1 error, 2 warning, 3 notice, 4 debug. The folder may be set at any time. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_log_level(int level, const char *log_folder);
+
+VUMO_SCREENCAPTURE_API void vumo_screencapture_start_capture(void);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_stop_capture(void);
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_is_capturing(void);
+
+/* 5..60; other rates are refused and the rate stays. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_fps(int fps);
+/* add: true adds the ids to the windows left out of screen captures, false removes them. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_excluded_windows(const uint32_t *windows, int count, bool add);
+/* Milliseconds added to the time stamps of window frames. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_timestamp_offset(uint64_t offset);
+/* Output size of window captures; 0 x 0 keeps the captured size. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_resolution(int width, int height);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_resolution_mode(int mode);
+
+/* A window id, or a screen id; 0 is the main display. */
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_set_target_window(uint32_t window);
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_set_extra_target_windows(const uint32_t *windows, int count,
+                                                                        bool add);
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_set_target_window_mode(int mode);
+/* The part of the target window to capture, in points from its top-left corner. */
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_set_target_window_rect(int left, int top, int width, int height);
+/* Does nothing; use vumo_windowthumbnail_show_source_window. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_activate_window_when_capturing(uint32_t window);
+/* A rectangle of a screen, in points from the screen's top-left corner. */
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_set_target_rect(uint32_t screen_id, int left, int top, int width,
+                                                               int height);
+/* The same as vumo_screencapture_set_target_rect. */
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_set_target_screen_rect(uint32_t screen_id, int left, int top,
+                                                                      int width, int height);
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_set_target_screen(uint32_t screen_id);
+
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_cursor_visible(bool visible);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_enable_click_animation(bool enable);
+/* Not implemented: reads and writes nothing. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_get_virtual_desktop_rect(void);
+
+/* Never NULL while count is given; *count is the number of items. */
+VUMO_SCREENCAPTURE_API vumo_screencapture_screen_item *vumo_screencapture_enum_screen_list(uint32_t *count);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_free_screen_list(vumo_screencapture_screen_item *list);
+/* Screens first ("desk 1", ...), then the capturable windows, front to back. flag has no effect. */
+VUMO_SCREENCAPTURE_API vumo_screencapture_window_item *vumo_screencapture_enum_window_list(int flag, int *count);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_free_window_list(vumo_screencapture_window_item *list);
+
+/* VUMO_SCREENCAPTURE_PIXEL_FORMAT_BGRA or VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER; other values
+ * deliver BGRA. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_set_capture_video_pixel_format(int format);
+/* Writes the window's bounds (all zero when it is not known); returns true. */
+VUMO_SCREENCAPTURE_API bool vumo_screencapture_get_window_rect(uint32_t window, vumo_screencapture_rect *rect);
+
+/* Registering a kind again replaces its function and user data; a NULL function switches it off. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_reg_capture_error_notify(
+    vumo_screencapture_capture_error_callback callback, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_reg_captured_window_moved_notify(
+    vumo_screencapture_captured_window_moved_callback callback, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_reg_captured_frame_available_notify(
+    vumo_screencapture_captured_frame_available_callback callback, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_reg_mutiple_captured_frame_available_notify(
+    vumo_screencapture_mutiple_captured_frame_available_callback callback, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_reg_captured_window_status_change_notify(
+    vumo_screencapture_captured_window_status_change_callback callback, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_reg_capture_process_window_change_notify(
+    vumo_screencapture_capture_process_window_change_callback callback, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_reg_captured_rect_change_notify(
+    vumo_screencapture_captured_rect_change_callback callback, void *user_data);
+
+/* The callbacks through which the VumoScreenCapture object forwards events to its delegate; user_data
+ * is that object. */
+VUMO_SCREENCAPTURE_API void vumo_screencapture_captured_frame_available_notify(
+    const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format,
+    uint64_t reference_time, uint32_t reference_time_scale, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_mutiple_captured_frame_available_notify(
+    const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format,
+    uint64_t reference_time, uint32_t reference_time_scale, uint32_t window_id, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_capture_error_notify(int error_code, void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_captured_window_status_change_notify(int status,
+                                                                                   uint32_t window_id,
+                                                                                   vumo_screencapture_rect rect,
+                                                                                   void *user_data);
+VUMO_SCREENCAPTURE_API void vumo_screencapture_capture_process_window_change_notify(
+    int code, void *user_data, vumo_screencapture_process_window_item item);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VUMO_SCREENCAPTURE_H */

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "capture/geometry.h"
+
+namespace vumo::capture {
+class SerialQueue;
+}
+
+class VumoCaptureSettings;
+class VumoWindowCaptureSessionDelegate;
+class VumoWindowManager;
+
+// The window capture path: the targets (windows, or screens with windows left out), how they are cut and
+// scaled, and the start/stop generation of the capture. The asynchronous setters run on the capture queue
+// "im.vumo.window.capture", so that they take effect in call order; the target and exclusion lists change
+// at once under a lock, because callers read them back right away.
+class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowCaptureSession> {
+ public:
+  using Rect = vumo::capture::Rect;
+  using Size = vumo::capture::Size;
+
+  static std::shared_ptr<VumoWindowCaptureSession> initWithSettings(std::shared_ptr<VumoCaptureSettings> settings);
+  ~VumoWindowCaptureSession();
+
+  void setDelegate(std::weak_ptr<VumoWindowCaptureSessionDelegate> delegate);
+  std::shared_ptr<VumoWindowCaptureSessionDelegate> delegate() const;
+
+  // A start and a stop each begin a new generation; an odd one runs.
+  bool isRunning() const;
+  void startCapture();
+  void stopCapture();
+
+  void setFps(int32_t fps);
+  void setTimeStampOffset(uint64_t offset);
+  void setCursorVisible(bool visible);
+  // Replaces every target by the one window (or screen); always true.
+  bool setTargetWindow(uint32_t windowId);
+  void setTargetWindowMode(int32_t mode);
+  void setTargetWindowResolutionMode(int32_t mode);
+  void setResolutionWidth(int32_t width, int32_t height);
+  // In points from the window's top-left corner; a zero width or height captures the whole window.
+  void setTargetWindowRectLeft(int32_t left, int32_t top, int32_t width, int32_t height);
+  // add appends each id (twice if given twice); remove drops every occurrence.
+  void setExcludeWindows(const uint32_t *windows, int32_t count, bool add);
+  // Adds or removes capture targets; always true.
+  bool setExtraWindows(const uint32_t *windows, int32_t count, bool add);
+
+  const std::shared_ptr<VumoWindowManager> &windowManager() const { return windowManager_; }
+  const std::shared_ptr<vumo::capture::SerialQueue> &captureQueue() const { return captureQueue_; }
+  std::vector<uint32_t> excludeWindows() const;
+  std::vector<uint32_t> targetWindows() const;
+  bool bVisible() const;
+  int32_t mode() const;
+  int32_t resolutionMode() const;
+  Size resolutionSize() const;
+  Rect cropRect() const;
+  Rect captureRect() const;
+  uint32_t captureCount() const { return captureCount_.load(); }
+  int32_t Fps() const { return fps_.load(); }
+  uint64_t uOffset() const { return uOffset_.load(); }
+
+ private:
+  explicit VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings);
+
+  // Runs `change` on the capture queue while the session still exists.
+  template <typename Change>
+  void onCaptureQueue(Change change);
+  // Expects mutex_ to be held.
+  void addTargetsLocked(const uint32_t *windows, int32_t count, bool add);
+
+  const std::shared_ptr<VumoCaptureSettings> m_settings;
+  const std::shared_ptr<VumoWindowManager> windowManager_;
+  const std::shared_ptr<vumo::capture::SerialQueue> captureQueue_;
+
+  std::atomic<uint32_t> captureCount_{0};
+  std::atomic<int32_t> fps_{0};
+  std::atomic<uint64_t> uOffset_{0};
+
+  mutable std::mutex mutex_;
+  std::weak_ptr<VumoWindowCaptureSessionDelegate> delegate_;
+  bool bVisible_ = false;
+  int32_t mode_ = 1;
+  int32_t resolutionMode_ = 0;
+  Size resolutionSize_;
+  Rect cropRect_;
+  Rect captureRect_;
+  std::vector<uint32_t> excludeWindows_;
+  std::vector<uint32_t> targetWindows_;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "vumo_pixel_buffer.h"
+
+// What the window capture path hands to the capture session.
+class VumoWindowCaptureSessionDelegate {
+ public:
+  virtual ~VumoWindowCaptureSessionDelegate() = default;
+
+  // One window frame; the buffer is valid during the call only. recordTime is in milliseconds and
+  // already holds the time stamp offset.
+  virtual void onCapturedWindowImage(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime) = 0;
+  // The captured window is gone.
+  virtual void captureSessionRuntimeErrorOccur() = 0;
+};

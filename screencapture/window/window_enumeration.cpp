@@ -1,0 +1,58 @@
+#include "screencapture/window/window_enumeration.h"
+
+#include <array>
+#include <string>
+
+#include "screencapture/window/VumoWindow.h"
+
+namespace vumo::window {
+namespace {
+
+constexpr double kMinimumSide = 50;
+
+// Owners whose windows belong to the system rather than to an application.
+bool isSystemOwner(const std::string& owner) {
+  static const std::array<std::string, 4> kSystemOwners = {"loginwindow", "程序坞", "Window Server",
+                                                           "WindowManager"};
+  for (const std::string& name : kSystemOwners) {
+    if (owner == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<VumoWindow> screenWindow(const capture::Display& display, size_t position) {
+  auto screen = std::make_shared<VumoWindow>();
+  screen->setWindowName("desk " + std::to_string(position + 1));
+  screen->setWindowID(display.id);
+  screen->setAppName("");
+  screen->setIsScreen(true);
+  screen->setWindowBounds(display.frame);
+  screen->setBackingScaleFactor(display.backingScaleFactor);
+  return screen;
+}
+
+bool isCapturable(const capture::WindowInfo& info, capture::WindowImageService& images) {
+  // Read as integers, so any alpha below 1.0 counts as transparent.
+  if (static_cast<int>(info.alpha) == 0) return false;
+  if (info.layer > 0) return false;
+  if (info.sharingState == 0) return false;
+  if (info.bounds.width() < kMinimumSide || info.bounds.height() < kMinimumSide) return false;
+  if (info.ownerName.empty() || isSystemOwner(info.ownerName)) return false;
+  return images.windowImage(info.number) != nullptr;
+}
+
+std::shared_ptr<VumoWindow> listedWindow(const capture::WindowInfo& info) {
+  auto window = std::make_shared<VumoWindow>();
+  window->setWindowName(info.name);
+  window->setAppName(info.ownerName);
+  window->setWindowID(info.number);
+  window->setIsScreen(false);
+  window->setOwnerPID(info.ownerPid);
+  window->setWindowBounds(info.bounds);
+  window->setIsOnScreen(info.onScreen);
+  return window;
+}
+
+}  // namespace vumo::window
