@@ -1,0 +1,71 @@
+// The update-check retries use a counter that lives for the whole process; these run in a process
+// of their own, in this order.
+#include "controller_harness.h"
+#include "test_suites.h"
+
+#include "../installer/support/InstallerTestSupport.h"
+#include "controller/VumoUpgradeController.h"
+#include "wordings/VumoWordings.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+
+const char *const kRetrySignature = "[Upgrade][bool VumoUpgradeControllerPrivate::retryRequestCheckUpgrade()] ";
+
+} // namespace
+
+class TestCheckRetries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sevenFailedAnswersRetrySixTimes();
+    void laterFailureGetsNoRetry();
+};
+
+void TestCheckRetries::sevenFailedAnswersRetrySixTimes()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.removeUpdateAnswer();
+    const qint64 mark = InstallerTest::LogFile::instance().mark();
+    auto controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == VumoWordings::m_upgrade_error_check_upgrade_p.arg(404); },
+                            60000));
+    QCOMPARE(harness.requestCount("/update"), 7);
+
+    const QStringList retries = InstallerTest::LogFile::instance().messagesUntilMarker(mark).filter(kRetrySignature);
+    const QStringList expected{
+        "upgrade check failed, count:0, will retry after 1 s", "upgrade check failed, count:1, will retry after 2 s",
+        "upgrade check failed, count:2, will retry after 4 s", "upgrade check failed, count:3, will retry after 8 s",
+        "upgrade check failed, count:4, will retry after 32 s", "upgrade check failed, count:5, will retry after 64 s",
+        "upgrade check retry times is more than 5, will not retry again."};
+    QCOMPARE(retries.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(retries.at(i), kRetrySignature + expected.at(i));
+    controller.reset();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->close();
+}
+
+void TestCheckRetries::laterFailureGetsNoRetry()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.removeUpdateAnswer();
+    const int checksBefore = harness.requestCount("/update");
+    auto controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == VumoWordings::m_upgrade_error_check_upgrade_p.arg(404); },
+                            60000));
+    QTest::qWait(300);
+    QCOMPARE(harness.requestCount("/update"), checksBefore + 1);
+}
+
+int runCheckRetryTests(int argc, char **argv)
+{
+    TestCheckRetries test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_check_retries.moc"

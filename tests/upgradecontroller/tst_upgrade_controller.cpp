@@ -1,0 +1,304 @@
+#include "controller_harness.h"
+#include "test_suites.h"
+
+#include "../installer/support/InstallerTestSupport.h"
+#include "controller/VumoUpgradeController.h"
+#include "controller/VumoUpgradeController_p.h"
+#include "widget_probe.h"
+#include "window/VumoUpgradeWindow.h"
+#include "wordings/VumoWordings.h"
+
+#include <vumo_upgrade/VumoHttpDownloader.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QtTest>
+
+namespace {
+
+const QString kPackagePath = QStringLiteral("/pkg/app_1.2.zip");
+
+QString stepText(const VumoUpgradeController &controller)
+{
+    const QLabel *label = windowtest::stepLabel(windowOf(controller));
+    return label ? label->text() : QString();
+}
+
+bool reachesInstallStep(const VumoUpgradeController &controller)
+{
+    return QTest::qWaitFor([&] { return stepText(controller) == VumoWordings::m_upgrade_installing_step_p; }, 60000);
+}
+
+bool showsFatal(const VumoUpgradeController &controller, const QString &text)
+{
+    return QTest::qWaitFor([&] { return fatalText(controller) == text; }, 60000);
+}
+
+QRect centredOnPrimary(const QWidget *window)
+{
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                               QGuiApplication::primaryScreen()->availableGeometry());
+}
+
+} // namespace
+
+class TestUpgradeController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void runWithoutProblems();
+    void fatalShowBeforeStart();
+    void secondShowMainViewRecentres();
+    void clientAnswerStartsDownloadWithoutLibraryCheck();
+    void rejectedClientAnswerIsRetriedThroughLibrary();
+    void newestVersionComparesUnsigned();
+    void serviceErrorInAnswerIsNotRetried();
+    void downloadFailures_data();
+    void downloadFailures();
+    void diskFullDoesNotRestart();
+    void mixedFailuresShareTheRestartCount();
+    void downloadAfterErrorGoesOnToInstall();
+    void replacedDownloaderIsDetached();
+    void cancelWhileDownloadingRelaunchesClient();
+
+private:
+    std::unique_ptr<VumoUpgradeController> controller;
+};
+
+void TestUpgradeController::init()
+{
+    ControllerHarness::instance().clearRecords();
+    ControllerHarness::instance().setUpdateAnswer(
+        ControllerHarness::instance().answer(1000, 1001, kPackagePath));
+}
+
+void TestUpgradeController::cleanup()
+{
+    controller.reset();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->close();
+    QTest::qWait(50);
+}
+
+void TestUpgradeController::runWithoutProblems()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    QDir().mkpath(harness.packageFolder());
+    QFile stale(harness.packageFolder() + "/old_package.zip");
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    const int checksBefore = harness.requestCount("/update");
+
+    controller = makeController({"a", "b"});
+    controller->startUpgrade();
+    // At once: the checking step; nothing killed, nothing asked yet.
+    QVERIFY(windowOf(*controller)->isVisible());
+    QCOMPARE(stepText(*controller), VumoWordings::m_upgrade_checking_step_p);
+    QVERIFY(harness.killRecords().isEmpty());
+    QCOMPARE(harness.requestCount("/update"), checksBefore);
+
+    QVERIFY(QTest::qWaitFor([&] { return harness.killRecords().size() == 3; }, 30000));
+    QCOMPARE(harness.killRecords(), (QStringList{"TamoVideoConference", "a", "b"}));
+    QVERIFY(reachesInstallStep(*controller));
+    QCOMPARE(harness.requestCount("/update"), checksBefore + 1);
+
+    QVERIFY(!QFile::exists(harness.packageFolder() + "/old_package.zip"));
+    QFile landed(harness.packageFolder() + "/app_1.2.zip");
+    QVERIFY(landed.open(QIODevice::ReadOnly));
+    QCOMPARE(landed.readAll(), harness.packageBytes());
+    const VumoUpgradeWindow *window = windowOf(*controller);
+    QCOMPARE(window->findChild<QProgressBar *>()->value(), 100);
+    const QString size = window->humanReadableSize(harness.packageBytes().size(), 1);
+    QCOMPARE(windowtest::sizeLabel(window)->text(), size + "/" + size);
+}
+
+void TestUpgradeController::fatalShowBeforeStart()
+{
+    controller = makeController();
+    controller->fatalShow("The updater could not start.");
+    QVERIFY(showsFatal(*controller, "The updater could not start."));
+    QVERIFY(stepText(*controller).isEmpty());
+    QTest::qWait(1500);
+    QVERIFY(ControllerHarness::instance().killRecords().isEmpty());
+}
+
+void TestUpgradeController::secondShowMainViewRecentres()
+{
+    controller = makeController();
+    controller->fatalShow("first");
+    VumoUpgradeWindow *window = windowOf(*controller);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->move(5, 5);
+    controller->fatalShow("second");
+    QCOMPARE(windowOf(*controller), window);
+    QCOMPARE(window->geometry(), centredOnPrimary(window));
+}
+
+void TestUpgradeController::clientAnswerStartsDownloadWithoutLibraryCheck()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    const int checksBefore = harness.requestCount("/update");
+    controller = makeController({}, QString::fromUtf8(harness.answer(7, 8, kPackagePath)));
+    controller->startUpgrade();
+    QVERIFY(reachesInstallStep(*controller));
+    QCOMPARE(harness.requestCount("/update"), checksBefore);
+    QVERIFY(controller->d->appResponseJson.isEmpty());
+}
+
+void TestUpgradeController::rejectedClientAnswerIsRetriedThroughLibrary()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    const int checksBefore = harness.requestCount("/update");
+    const qint64 mark = InstallerTest::LogFile::instance().mark();
+    controller = makeController({}, "this is not an answer");
+    controller->startUpgrade();
+    QVERIFY(reachesInstallStep(*controller));
+    QCOMPARE(harness.requestCount("/update"), checksBefore + 1);
+    const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark);
+    QCOMPARE(log.filter("use response from main app").size(), 1);
+    QVERIFY(log.contains("[Upgrade][bool VumoUpgradeControllerPrivate::retryRequestCheckUpgrade()] upgrade check "
+                         "failed, count:0, will retry after 1 s"));
+}
+
+void TestUpgradeController::newestVersionComparesUnsigned()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setUpdateAnswer(harness.answer(0xFFFFFFFFu, 1, kPackagePath));
+    const int downloadsBefore = harness.requestCount(kPackagePath);
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(showsFatal(*controller, VumoWordings::m_upgrade_version_is_newest_p));
+    QCOMPARE(harness.requestCount(kPackagePath), downloadsBefore);
+}
+
+void TestUpgradeController::serviceErrorInAnswerIsNotRetried()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setUpdateAnswer(R"({"code": 40401, "message": "no such app"})");
+    const int checksBefore = harness.requestCount("/update");
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(showsFatal(*controller, VumoWordings::m_upgrade_error_check_upgrade_p.arg(40401)));
+    QTest::qWait(300);
+    QCOMPARE(harness.requestCount("/update"), checksBefore + 1);
+}
+
+void TestUpgradeController::downloadFailures_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("message");
+    // Every failure restarts the download five times, then shows its message.
+    QTest::newRow("dropped connection") << "?drop=1000" << VumoWordings::m_upgrade_error_download_pkg_error_p.arg(2);
+    QTest::newRow("wrong length") << "?length=99999999" << VumoWordings::m_upgrade_error_download_pkg_error_p.arg(2);
+    QTest::newRow("404") << "?status=404" << VumoWordings::m_upgrade_error_download_pkg_error_p.arg(404);
+    QTest::newRow("500") << "?status=500" << VumoWordings::m_upgrade_error_download_pkg_error_p.arg(500);
+    QTest::newRow("stall") << "?stall=1000" << VumoWordings::m_upgrade_error_download_pkg_timeout_p;
+}
+
+void TestUpgradeController::downloadFailures()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, message);
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + query));
+    const int downloadsBefore = harness.requestCount(kPackagePath);
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY2(showsFatal(*controller, message), qPrintable(fatalText(*controller)));
+    QCOMPARE(harness.requestCount(kPackagePath), downloadsBefore + 6);
+    QVERIFY(!QFile::exists(harness.packageFolder() + "/app_1.2.zip"));
+}
+
+void TestUpgradeController::diskFullDoesNotRestart()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    // Announces more than any test machine has free.
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?length=9000000000000000"));
+    const int downloadsBefore = harness.requestCount(kPackagePath);
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(showsFatal(*controller, VumoWordings::m_upgrade_error_disk_size_p));
+    QTest::qWait(300);
+    QCOMPARE(harness.requestCount(kPackagePath), downloadsBefore + 1);
+}
+
+void TestUpgradeController::mixedFailuresShareTheRestartCount()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setSequence("mixed", {"stall=100", "stall=100", "stall=100", "status=503", "status=503", "status=507"});
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?seq=mixed"));
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY2(showsFatal(*controller, VumoWordings::m_upgrade_error_download_pkg_error_p.arg(507)),
+             qPrintable(fatalText(*controller)));
+}
+
+void TestUpgradeController::downloadAfterErrorGoesOnToInstall()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setSequence("recovering", {"drop=500", ""});
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?seq=recovering"));
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(reachesInstallStep(*controller));
+    QCOMPARE(controller->d->downloadRetryCount, 1);
+    QFile landed(harness.packageFolder() + "/app_1.2.zip");
+    QVERIFY(landed.open(QIODevice::ReadOnly));
+    QCOMPARE(landed.size(), qint64(harness.packageBytes().size()));
+}
+
+void TestUpgradeController::replacedDownloaderIsDetached()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?slow=2000000"));
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(QTest::qWaitFor([&] { return controller->d->downloader != nullptr; }, 30000));
+    Vumo::Upgrade::VumoHttpDownloader *first = controller->d->downloader;
+    // A restart replaces the downloader; whatever the old one still says must not reach the controller.
+    controller->d->startDownload();
+    QVERIFY(controller->d->downloader != first);
+    const int restartsBefore = controller->d->downloadRetryCount;
+    emit first->downloadError(404);
+    emit first->downloadComplete();
+    QCOMPARE(controller->d->downloadRetryCount, restartsBefore);
+    QCOMPARE(stepText(*controller), VumoWordings::m_upgrade_downloading_step_p);
+}
+
+void TestUpgradeController::cancelWhileDownloadingRelaunchesClient()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?slow=200000"));
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(QTest::qWaitFor([&] { return stepText(*controller) == VumoWordings::m_upgrade_downloading_step_p; },
+                            30000));
+    QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+    controller->d->cancelAction->trigger();
+    QWidget *dialog = windowtest::visibleDialog(window, "upgrade_dialog_common");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel *>("dialog_text")->text(), VumoWordings::m_upgrade_title_ensure_cancel_download);
+    QVERIFY(!dialog->findChild<QLabel *>("dialog_title"));
+    QTest::mouseClick(windowtest::dialogButton(dialog, VumoWordings::m_confirm), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+    const QList<QStringList> programs = InstallerTest::RecordFile(qEnvironmentVariable("VUMO_TEST_RECORD")).records();
+    QVERIFY(!programs.isEmpty());
+    QCOMPARE(programs.last().mid(1), (QStringList{"-a", "/opt/TamoVideoConference.app/TamoVideoConference"}));
+}
+
+int runControllerTests(int argc, char **argv)
+{
+    TestUpgradeController test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_upgrade_controller.moc"
