@@ -5,21 +5,25 @@
 #include "window/VumoUpgradeWindow.h"
 #include "wordings/VumoWordings.h"
 
+#include <vumo_upgrade/VumoIndicatorWrapper.h>
 #include <vumo_upgrade/VumoTitleBar.h>
 #include <vumo_upgrade/VumoToolButton.h>
 #include <vumo_upgrade/VumoWindowShadowEffect.h>
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QLayout>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
 
 using namespace windowtest;
+using Vumo::Upgrade::VumoIndicatorWrapper;
 using Vumo::Upgrade::VumoWindow;
 using Vumo::Upgrade::VumoWindowShadowEffect;
 
@@ -27,6 +31,9 @@ namespace {
 
 // What the controller passes: title bar with close and minimise, deleted on close, in the task bar.
 const VumoWindow::Flags kControllerFlags(62);
+
+// The widest size line a download shows: four digits before the point on both sides.
+constexpr qint64 kLargestShownBytes = qint64(1023) * 1024 * 1024 * 1024 + qint64(900) * 1024 * 1024 * 1024 / 1000;
 
 // Counts the addresses the desktop would have opened.
 class UrlRecorder : public QObject
@@ -72,6 +79,8 @@ private slots:
     void loadingTip();
     void closeButtonStaysInTheCorner_data();
     void closeButtonStaysInTheCorner();
+    void textsFitInEveryLanguage_data();
+    void textsFitInEveryLanguage();
 
 private:
     void showWindow();
@@ -489,6 +498,81 @@ void TestUpgradeWindow::closeButtonStaysInTheCorner()
     window_->setFixedSize(600, 360);
     QTRY_COMPARE(window_->width(), 600);
     QCOMPARE(container->geometry(), QRect(600 - margin - 30, margin, 30, 30));
+}
+
+void TestUpgradeWindow::textsFitInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char *language : {"zh_CN", "zh_TW", "en", "ja", "ko"})
+        QTest::newRow(language) << QString::fromLatin1(language);
+}
+
+// Every text the window can show keeps its whole width or, in a message, its whole height.
+void TestUpgradeWindow::textsFitInEveryLanguage()
+{
+    QFETCH(QString, language);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":locale/brisklet_%1").arg(language)));
+    QCoreApplication::installTranslator(&translator);
+    VumoWordings::translate();
+    struct Restore {
+        QTranslator *translator;
+        ~Restore()
+        {
+            QCoreApplication::removeTranslator(translator);
+            VumoWordings::translate();
+        }
+    } restore{&translator};
+    delete window_;
+    showWindow();
+
+    window_->onDownloadProgressBytesChanged(kLargestShownBytes, kLargestShownBytes);
+    for (int step : {0, 1, 2}) {
+        window_->setProcessStep(VumoUpgradeWindow::ProcessStep(step));
+        QTRY_VERIFY(stepLabel(window_)->width() >= stepLabel(window_)->sizeHint().width());
+        QVERIFY2(sizeLabel(window_)->width() >= sizeLabel(window_)->sizeHint().width(), qPrintable(language));
+    }
+    const QLabel *finishLabel = named<QLabel>(window_, "tip_finish");
+    QVERIFY(finishLabel->fontMetrics().horizontalAdvance(VumoWordings::m_upgrade_install_finished_p)
+            <= finishLabel->width());
+    const QWidget *cancel = named(window_, "cancel_upgrade");
+    for (const QString &text : {VumoWordings::m_cancel, VumoWordings::m_confirm})
+        QVERIFY2(cancel->fontMetrics().horizontalAdvance(text) + 20 <= cancel->width(), qPrintable(text));
+
+    const QString app = QStringLiteral("TamoVideoConference");
+    const QStringList messages{
+        VumoWordings::m_upgrade_init_error_p, VumoWordings::m_upgrade_tips_app_is_running_p,
+        VumoWordings::m_upgrade_error_request_ugprade_p, VumoWordings::m_upgrade_error_check_upgrade_p.arg(-1),
+        VumoWordings::m_upgrade_error_parse_response_json_p, VumoWordings::m_upgrade_version_is_newest_p,
+        VumoWordings::m_upgrade_error_download_pkg_error_p.arg(1001),
+        VumoWordings::m_upgrade_error_download_pkg_timeout_p,
+        QStringLiteral("%1 %2").arg(VumoWordings::m_upgrade_error_disk_size_p, VumoWordings::m_upgrade_error_de_compress_p),
+        VumoWordings::m_upgrade_error_rollback_failed_p, VumoWordings::m_upgrade_error_backup_app_p,
+        VumoWordings::m_upgrade_error_make_temp_dir_p, VumoWordings::m_upgrade_error_hash_compare_p,
+        VumoWordings::m_upgrade_error_pkg_not_exist_p, VumoWordings::m_upgrade_error_chmod_upgrade_app_p,
+        VumoWordings::m_upgrade_error_run_app_process_p, VumoWordings::m_upgrade_error_dettach_process_p.arg(-2),
+        VumoWordings::m_upgrade_error_chmod_app_p.arg(256), VumoWordings::m_upgrade_error_upgrade_p.arg(503),
+        VumoWordings::m_upgrade_tip_ensure_cancel_install.arg(app)};
+    const QStringList titles{VumoWordings::m_upgrade_title_ensure_cancel,
+                             VumoWordings::m_upgrade_title_ensure_cancel_download,
+                             VumoWordings::m_upgrade_title_ensure_cancel_install};
+    for (const QString &title : titles) {
+        for (const QString &message : messages) {
+            VumoIndicatorWrapper::DialogParam param;
+            param.title = title;
+            param.styleName = QStringLiteral("upgrade_dialog_common");
+            param.closeButton = false;
+            std::unique_ptr<QWidget> dialog(VumoIndicatorWrapper::showDialog(
+                window_, message, {VumoWordings::m_cancel, VumoWordings::m_confirm}, nullptr, param));
+            dialog->layout()->activate();
+            for (const char *name : {"dialog_title", "dialog_text"}) {
+                const QLabel *label = named<QLabel>(dialog.get(), name);
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            }
+            // A message never hides the window it belongs to.
+            QVERIFY2(dialog->height() <= window_->height(), qPrintable(message));
+        }
+    }
 }
 
 int runUpgradeWindowTests(int argc, char **argv)

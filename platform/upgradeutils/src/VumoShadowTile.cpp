@@ -40,7 +40,7 @@ QImage makeShadowTile(int margin, qreal strength)
     for (int y = margin; y < side - margin; ++y)
         for (int x = margin; x < side - margin; ++x)
             alpha[y * side + x] = 1.0f;
-    const int radius = qMax(1, margin / 3);
+    const int radius = qMax(1, margin / 2);
     for (int round = 0; round < 3; ++round)
         boxBlur(alpha, side, radius);
 

@@ -2,6 +2,7 @@
 
 #include <vumo_upgrade/VumoThemer.h>
 #include <vumo_upgrade/VumoToolButton.h>
+#include <vumo_upgrade/VumoWindowShadowEffect.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,7 @@ class VumoTitleBarPrivate
 public:
     QWidget *window = nullptr;
     bool maximizable = false;
+    QHBoxLayout *layout = nullptr;
     QLabel *title = nullptr;
     VumoToolButton *closeButton = nullptr;
     VumoToolButton *minimizeButton = nullptr;
@@ -58,6 +60,7 @@ VumoTitleBar::VumoTitleBar(VumoWindow::Flags flags, QWidget *window)
         return button;
     };
     auto *layout = new QHBoxLayout(this);
+    d->layout = layout;
     layout->setContentsMargins(12, 0, 2, 0);
     layout->setSpacing(0);
     layout->addWidget(d->title, 1);
@@ -85,6 +88,17 @@ VumoToolButton *VumoTitleBar::closeButton() const { return d->closeButton; }
 VumoToolButton *VumoTitleBar::minimizeButton() const { return d->minimizeButton; }
 
 VumoToolButton *VumoTitleBar::maximizeButton() const { return d->maximizeButton; }
+
+void VumoTitleBar::showEvent(QShowEvent *event)
+{
+    // The bar spans the whole window; its content keeps to the surface inside a shadow.
+    const auto *shadow = d->window ? d->window->findChild<VumoWindowShadowEffect *>(QString(), Qt::FindDirectChildrenOnly)
+                                   : nullptr;
+    const int margin = shadow ? shadow->margin() : 0;
+    setFixedHeight(kHeight + margin);
+    d->layout->setContentsMargins(12 + margin, margin, 2 + margin, 0);
+    QWidget::showEvent(event);
+}
 
 void VumoTitleBar::mouseDoubleClickEvent(QMouseEvent *event)
 {

@@ -27,6 +27,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QScopedPointer<VumoTitleBarPrivate> d;
