@@ -85,9 +85,9 @@ void VumoHttpDownloaderPrivate::stop()
     if (reply) {
         QNetworkReply *ended = reply;
         reply = nullptr;
-        // abort() emits finished() synchronously; it must not reach us.
         ended->disconnect(q);
-        ended->abort();
+        // Deleting a reply closes its connection. abort() would do it at once but, called from one
+        // of the reply's own signals, makes Qt report a second error for the reply.
         ended->deleteLater();
     }
     file.discard();

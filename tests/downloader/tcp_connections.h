@@ -1,0 +1,5 @@
+#pragma once
+
+// Client-side TCP connections of this network namespace to 127.0.0.1:port that are open or opening,
+// read from /proc/net/tcp. Shows whether a downloader really let go of its transfer.
+int openConnectionsTo(int port);
