@@ -2,7 +2,10 @@
 
 #include <mutex>
 
+#include "capture/platform_log.h"
+
 #include "capture/no_display_platform.h"
+#include "capture/x11/x11_platform.h"
 
 namespace vumo::capture {
 namespace {
@@ -18,7 +21,11 @@ CurrentPlatform& state() {
   return *s;
 }
 
-std::shared_ptr<Platform> createDefaultPlatform() { return createNoDisplayPlatform(); }
+std::shared_ptr<Platform> createDefaultPlatform() {
+  if (auto x11 = x11::createX11Platform()) return x11;
+  LogPrint(vumo::kLogWarning, "Platform", __LINE__, "no X display: no screens, windows or pictures");
+  return createNoDisplayPlatform();
+}
 
 }  // namespace
 

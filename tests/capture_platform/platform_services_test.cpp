@@ -7,6 +7,7 @@
 
 #include "capture/display_layout.h"
 #include "capture/no_display_platform.h"
+#include "capture/x11/net_wm_icon_x11.h"
 #include "capture/xdg/xdg_applications.h"
 
 using namespace vumo::capture;
@@ -97,6 +98,49 @@ TEST(XdgApplications, FindsEntriesByNameOrFileAndTheirLargestIcon) {
   EXPECT_EQ(notes->pixel(0, 0), 0xff00ff00u);
   EXPECT_FALSE(apps.iconForFile(*apps.desktopEntryFor("Broken"))) << "icon names never walk folders";
   EXPECT_FALSE(apps.iconForFile(system.path("missing.desktop")));
+}
+
+std::vector<uint32_t> iconEntry(uint32_t w, uint32_t h, uint32_t argb) {
+  std::vector<uint32_t> v = {w, h};
+  v.resize(2 + size_t(w) * h, argb);
+  return v;
+}
+
+std::vector<uint32_t> joined(std::initializer_list<std::vector<uint32_t>> parts) {
+  std::vector<uint32_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(NetWmIcon, TakesTheLargestWholeEntryAndStopsAtDataThatLies) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> value;
+    int expectedSide;  // 0: no icon
+  };
+  const std::vector<uint32_t> truncated = {64, 64, 0xffffffffu, 0xffffffffu};
+  const Case cases[] = {
+      {"empty", {}, 0},
+      {"only a size", {16, 16}, 0},
+      {"claims more pixels than it has", truncated, 0},
+      {"largest of two", joined({iconEntry(16, 16, 0xff0000ffu), iconEntry(32, 32, 0xff0000ffu)}), 32},
+      {"a lying entry after a good one", joined({iconEntry(8, 8, 0xff0000ffu), truncated}), 8},
+      {"absurd size", joined({iconEntry(8, 8, 0xff0000ffu), {100000, 100000}}), 8},
+      {"zero size", joined({{0, 5}, iconEntry(8, 8, 0xff0000ffu)}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto icon = x11::largestNetWmIcon(c.value);
+    if (c.expectedSide == 0) {
+      EXPECT_FALSE(icon);
+      continue;
+    }
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), c.expectedSide);
+  }
+  auto translucent = x11::largestNetWmIcon(iconEntry(2, 2, 0x80ff4000u));
+  ASSERT_TRUE(translucent);
+  EXPECT_EQ(translucent->pixel(1, 1), 0x80802000u) << "straight alpha becomes premultiplied";
 }
 
 TEST(NoDisplayPlatform, OffersNothingToCapture) {

@@ -102,6 +102,15 @@ void Bitmap::draw(const Image& source, const Rect& destination, ScaleFilter filt
                            area.y1 - area.y0);
 }
 
+void Bitmap::fillRect(const Rect& area, uint32_t color) {
+  const PixelRect r = clipToPixels(area, width_, height_);
+  if (r.empty()) return;
+  for (int y = r.y0; y < r.y1; ++y) {
+    uint8_t* row = pixels_.get() + static_cast<size_t>(y) * bytesPerRow_;
+    for (int x = r.x0; x < r.x1; ++x) std::memcpy(row + x * 4, &color, 4);
+  }
+}
+
 void Bitmap::drawRing(const Point& center, double radius, double thickness, uint32_t color) {
   if (!(radius > 0) || !(thickness > 0)) return;
   const Rect box(center.x - radius, center.y - radius, radius * 2, radius * 2);

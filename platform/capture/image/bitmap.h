@@ -37,6 +37,9 @@ class Bitmap {
   // outside: what falls outside the bitmap is clipped away).
   void draw(const Image& source, const Rect& destination, ScaleFilter filter, BlendMode mode);
 
+  // Paints the rectangle (pixels, clipped to the bitmap) with one colour (0xAARRGGBB, premultiplied).
+  void fillRect(const Rect& area, uint32_t color);
+
   // Draws a ring of the colour (0xAARRGGBB, straight alpha) around a centre, clipped to the bitmap.
   void drawRing(const Point& center, double radius, double thickness, uint32_t color);
 

@@ -1,3 +1,4 @@
+#include "capture/ax_window_attributes.h"
 #include "capture/sim/sim_services.h"
 
 namespace vumo::capture::sim {
@@ -17,24 +18,14 @@ class SimWindowElement : public AXElement {
       *value = *o->second;
       return AXError::Success;
     }
-    if (attribute == ax::kTitle) {
-      *value = w->name;
-    } else if (attribute == ax::kSubrole) {
-      *value = std::string(ax::kStandardWindowSubrole);
-    } else if (attribute == ax::kMinimized) {
-      *value = w->minimized;
-    } else if (attribute == ax::kFullScreen) {
-      *value = false;
-    } else if (attribute == ax::kPosition) {
-      *value = world_->layout().toGlobal(w->bounds).origin;
-    } else if (attribute == ax::kSize) {
-      *value = w->bounds.size;
-    } else if (attribute == ax::kMain) {
-      *value = !world_->windows.empty() && world_->windows.front().number == number_;
-    } else {
-      return AXError::AttributeUnsupported;
-    }
-    return AXError::Success;
+    AXWindowState state;
+    state.title = w->name;
+    state.subrole = ax::kStandardWindowSubrole;
+    state.minimized = w->minimized;
+    state.main = !world_->windows.empty() && world_->windows.front().number == number_;
+    state.position = world_->layout().toGlobal(w->bounds).origin;
+    state.size = w->bounds.size;
+    return readWindowAttribute(state, attribute, value);
   }
 
   AXError copyAttributeValues(const std::string&, size_t, size_t, std::vector<AXElementPtr>*) override {
@@ -46,16 +37,15 @@ class SimWindowElement : public AXElement {
     if (!world_->trusted) return AXError::APIDisabled;
     SimWindow* w = world_->findWindow(number_);
     if (w == nullptr) return AXError::InvalidElement;
-    if (attribute != ax::kMain && attribute != ax::kMinimized) return AXError::AttributeUnsupported;
-    const bool* flag = std::get_if<bool>(&value);
-    if (flag == nullptr) return AXError::IllegalArgument;
-    if (attribute == ax::kMinimized) {
-      w->minimized = *flag;
-      w->onScreen = !*flag;
-    } else if (*flag) {
+    AXWindowRequest request = AXWindowRequest::None;
+    if (const AXError e = windowRequestFor(attribute, value, &request); e != AXError::Success) return e;
+    if (request == AXWindowRequest::MakeMain) {
       const int32_t pid = w->ownerPid;
       world_->raise(number_);
       world_->activate(pid);
+    } else if (request != AXWindowRequest::None) {
+      w->minimized = request == AXWindowRequest::Minimize;
+      w->onScreen = !w->minimized;
     }
     return AXError::Success;
   }

@@ -50,13 +50,13 @@ Image::Ptr SimWorld::paint(const Rect& nativeArea, double scale,
     return Rect((r.x() - nativeArea.x()) * scale, (r.y() - nativeArea.y()) * scale, r.width() * scale,
                 r.height() * scale);
   };
-  for (const SimDisplay& d : displays) {
-    auto desktop = Image::copyOf(1, 1, reinterpret_cast<const uint8_t*>(&desktopColor), 4);
-    bitmap->draw(*desktop, toPixels(d.monitor.area), ScaleFilter::Bilinear, BlendMode::Copy);
-  }
+  for (const SimDisplay& d : displays) bitmap->fillRect(toPixels(d.monitor.area), desktopColor);
   for (const SimWindow* w : backToFront) {
-    Image::Ptr content = w->content ? w->content : Image::copyOf(1, 1, reinterpret_cast<const uint8_t*>(&w->color), 4);
-    bitmap->draw(*content, toPixels(w->bounds), ScaleFilter::Bilinear, BlendMode::Over);
+    if (w->content) {
+      bitmap->draw(*w->content, toPixels(w->bounds), ScaleFilter::Bilinear, BlendMode::Over);
+    } else {
+      bitmap->fillRect(toPixels(w->bounds), w->color);
+    }
   }
   return std::move(*bitmap).intoImage();
 }

@@ -1,0 +1,51 @@
+#include "capture/x11/cursor_service_x11.h"
+
+#include <xcb/xfixes.h>
+
+#include "capture/x11/x11_screen_x11.h"
+#include "capture/x11/xcb_handles_x11.h"
+
+namespace vumo::capture::x11 {
+
+std::optional<CursorImage> CursorServiceX11::currentCursor() {
+  if (!connection_->hasXfixes()) return std::nullopt;
+  xcb_connection_t* c = connection_->get();
+  auto reply = takeReply<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image(c),
+                                                              xcb_xfixes_get_cursor_image_reply);
+  if (!reply || reply->width == 0 || reply->height == 0) return std::nullopt;
+  std::lock_guard<std::mutex> lock(cacheMutex_);
+  if (cached_ && cachedSerial_ == reply->cursor_serial) return cached_;
+  const size_t pixels = static_cast<size_t>(reply->width) * reply->height;
+  if (static_cast<size_t>(xcb_xfixes_get_cursor_image_cursor_image_length(reply.get())) < pixels) return std::nullopt;
+  // Premultiplied ARGB words, which on this byte order are the image layout already.
+  auto image = Image::copyOf(reply->width, reply->height,
+                             reinterpret_cast<const uint8_t*>(xcb_xfixes_get_cursor_image_cursor_image(reply.get())),
+                             reply->width * 4);
+  if (!image) return std::nullopt;
+  cached_ = CursorImage{image, Size{double(reply->width), double(reply->height)},
+                        Point{double(reply->xhot), double(reply->yhot)}};
+  cachedSerial_ = reply->cursor_serial;
+  return cached_;
+}
+
+Point CursorServiceX11::mouseLocation() {
+  xcb_connection_t* c = connection_->get();
+  auto pointer = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
+                                                      xcb_query_pointer_reply);
+  if (!pointer) return {};
+  return readLayout(*connection_).toScreen(Point{double(pointer->root_x), double(pointer->root_y)});
+}
+
+uint32_t CursorServiceX11::pressedMouseButtons() {
+  xcb_connection_t* c = connection_->get();
+  auto pointer = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
+                                                      xcb_query_pointer_reply);
+  if (!pointer) return 0;
+  uint32_t buttons = 0;
+  if (pointer->mask & XCB_BUTTON_MASK_1) buttons |= mouse_button::kLeft;
+  if (pointer->mask & XCB_BUTTON_MASK_3) buttons |= mouse_button::kRight;
+  if (pointer->mask & XCB_BUTTON_MASK_2) buttons |= mouse_button::kMiddle;
+  return buttons;
+}
+
+}  // namespace vumo::capture::x11

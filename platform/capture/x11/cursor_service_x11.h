@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "capture/cursor_service.h"
+#include "capture/x11/x11_connection.h"
+
+namespace vumo::capture::x11 {
+
+class CursorServiceX11 : public CursorService {
+ public:
+  explicit CursorServiceX11(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+
+  std::optional<CursorImage> currentCursor() override;
+  Point mouseLocation() override;
+  uint32_t pressedMouseButtons() override;
+
+ private:
+  std::shared_ptr<X11Connection> connection_;
+  // The server numbers every cursor change, so an unchanged cursor is not converted again.
+  std::mutex cacheMutex_;
+  uint32_t cachedSerial_ = 0;
+  std::optional<CursorImage> cached_;
+};
+
+}  // namespace vumo::capture::x11

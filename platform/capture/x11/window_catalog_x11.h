@@ -1,0 +1,65 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/geometry.h"
+#include "capture/x11/x11_atoms.h"
+#include "capture/x11/x11_connection.h"
+
+namespace vumo::capture::x11 {
+
+// What the backend knows of one managed client window.
+struct ClientWindow {
+  xcb_window_t client = 0;
+  xcb_window_t frame = 0;  // the window manager's frame, or the client when it is not reparented
+  std::string name;        // _NET_WM_NAME, else WM_NAME
+  std::string wmInstance;  // WM_CLASS, first part
+  std::string wmClass;     // WM_CLASS, second part
+  int32_t pid = 0;         // _NET_WM_PID, 0 without
+  std::vector<xcb_atom_t> states;
+  xcb_atom_t type = XCB_ATOM_NONE;
+  std::optional<uint32_t> desktop;
+  std::optional<uint32_t> opacity;
+  bool viewable = false;
+  bool hiddenWithApplication = false;
+  Rect frameArea;  // root coordinates, border included
+  uint8_t depth = 0;
+
+  bool hasState(xcb_atom_t state) const;
+};
+
+// Describes the clients of the window manager. Every query asks the server afresh; requests of one query
+// are sent together so that a query costs a few round trips whatever the number of windows.
+class WindowCatalog {
+ public:
+  explicit WindowCatalog(std::shared_ptr<X11Connection> connection);
+
+  X11Connection& connection() const { return *connection_; }
+  const X11Atoms& atoms() const { return atoms_; }
+
+  // _NET_CLIENT_LIST_STACKING turned front to back.
+  std::vector<xcb_window_t> clientsFrontToBack() const;
+  // One entry per window that still exists, in the given order.
+  std::vector<ClientWindow> describe(const std::vector<xcb_window_t>& clients) const;
+  std::vector<ClientWindow> describeAll() const { return describe(clientsFrontToBack()); }
+  std::optional<ClientWindow> describeOne(xcb_window_t client) const;
+
+  xcb_window_t activeWindow() const;
+  std::optional<uint32_t> currentDesktop() const;
+  // Mapped, not iconified and on the current desktop.
+  bool isOnScreen(const ClientWindow& window, std::optional<uint32_t> currentDesktop) const;
+
+  // The top-level ancestors below the root (0 for a window that is gone).
+  std::vector<xcb_window_t> frames(const std::vector<xcb_window_t>& windows) const;
+
+ private:
+  std::shared_ptr<X11Connection> connection_;
+  X11Atoms atoms_;
+};
+
+}  // namespace vumo::capture::x11

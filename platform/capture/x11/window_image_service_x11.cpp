@@ -1,0 +1,139 @@
+#include "capture/x11/window_image_service_x11.h"
+
+#include <xcb/composite.h>
+
+#include "capture/image/bitmap.h"
+#include "capture/platform_log.h"
+#include "capture/x11/x11_property.h"
+#include "capture/x11/x11_screen_x11.h"
+#include "capture/x11/xcb_handles_x11.h"
+
+namespace vumo::capture::x11 {
+namespace {
+
+constexpr const char* kModule = "X11";
+constexpr uint32_t kOpaqueBlack = 0xff000000u;
+
+// A pixmap that names a window's off-screen contents; freed with the object.
+class NamedPixmap {
+ public:
+  NamedPixmap(xcb_connection_t* c, xcb_window_t window) : c_(c), pixmap_(xcb_generate_id(c)) {
+    // Fails (BadMatch) for a window that is not viewable: then there are no contents to name.
+    named_ = checkRequest(c_, xcb_composite_name_window_pixmap_checked(c_, window, pixmap_)) == 0;
+  }
+  ~NamedPixmap() {
+    if (named_) checkRequest(c_, xcb_free_pixmap_checked(c_, pixmap_));
+  }
+  NamedPixmap(const NamedPixmap&) = delete;
+  NamedPixmap& operator=(const NamedPixmap&) = delete;
+
+  bool valid() const { return named_; }
+  xcb_pixmap_t id() const { return pixmap_; }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_pixmap_t pixmap_;
+  bool named_ = false;
+};
+
+}  // namespace
+
+WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> catalog,
+                                             std::shared_ptr<ImageGrabber> grabber)
+    : catalog_(std::move(catalog)), grabber_(std::move(grabber)) {
+  X11Connection& connection = catalog_->connection();
+  if (!connection.hasComposite()) {
+    LogPrint(vumo::kLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
+    return;
+  }
+  // Automatic redirection keeps the screen as it was, and it ends with our connection, so it needs no
+  // undo. Done once, early: a window needs a moment after redirection before its pixmap shows it.
+  xcb_connection_t* c = connection.get();
+  const uint8_t error = checkRequest(
+      c, xcb_composite_redirect_subwindows_checked(c, connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+  // BadAccess: a compositing manager redirects manually already, and the pixmaps exist all the same.
+  redirected_ = error == 0 || error == XCB_ACCESS;
+  if (error != 0) LogPrint(vumo::kLogNotice, kModule, __LINE__, "redirecting windows: X error %d", error);
+}
+
+Image::Ptr WindowImageServiceX11::framePart(const ClientWindow& window, const Rect& area) {
+  const auto part = intersection(integral(area), window.frameArea);
+  if (!part || !window.viewable || !redirected_) return nullptr;
+  NamedPixmap pixmap(catalog_->connection().get(), window.frame);
+  if (!pixmap.valid()) return nullptr;
+  return grabber_->grab(pixmap.id(), static_cast<int>(part->x() - window.frameArea.x()),
+                        static_cast<int>(part->y() - window.frameArea.y()), static_cast<int>(part->width()),
+                        static_cast<int>(part->height()), window.depth);
+}
+
+Image::Ptr WindowImageServiceX11::windowImage(uint32_t windowId) {
+  const auto window = catalog_->describeOne(windowId);
+  if (!window || !catalog_->isOnScreen(*window, catalog_->currentDesktop())) return nullptr;
+  return framePart(*window, window->frameArea);
+}
+
+Image::Ptr WindowImageServiceX11::rootPart(const Rect& area) {
+  X11Connection& connection = catalog_->connection();
+  const auto part = intersection(integral(area), rootArea(connection));
+  if (!part) return nullptr;
+  return grabber_->grab(connection.root(), static_cast<int>(part->x()), static_cast<int>(part->y()),
+                        static_cast<int>(part->width()), static_cast<int>(part->height()), connection.rootDepth());
+}
+
+Image::Ptr WindowImageServiceX11::screenAreaImage(const Rect& area) {
+  X11Connection& connection = catalog_->connection();
+  const Rect native = integral(readLayout(connection).toNative(area));
+  Image::Ptr inside = rootPart(native);
+  if (inside && inside->width() == native.width() && inside->height() == native.height()) return inside;
+  // The area reaches past the screen: what lies outside stays transparent.
+  auto canvas = Bitmap::create(static_cast<int>(native.width()), static_cast<int>(native.height()));
+  if (!canvas) return nullptr;
+  if (inside) {
+    const Rect part = *intersection(native, rootArea(connection));
+    canvas->draw(*inside, Rect(part.x() - native.x(), part.y() - native.y(), part.width(), part.height()),
+                 ScaleFilter::Bilinear, BlendMode::Copy);
+  }
+  return std::move(*canvas).intoImage();
+}
+
+void WindowImageServiceX11::paintBackground(Bitmap& canvas, const Rect& area) {
+  // The desktop picture a wallpaper setter left on the root, else black: the root's own background
+  // cannot be read back from the server.
+  X11Connection& connection = catalog_->connection();
+  xcb_connection_t* c = connection.get();
+  auto pending = requestProperty(c, connection.root(), catalog_->atoms().rootPixmap, 4);
+  const auto pixmap = firstValue32(takeProperty(pending));
+  canvas.fillRect(Rect(0, 0, canvas.width(), canvas.height()), kOpaqueBlack);
+  if (!pixmap) return;
+  auto g = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, *pixmap), xcb_get_geometry_reply);
+  if (!g) return;
+  const auto part = intersection(area, Rect(0, 0, g->width, g->height));
+  if (!part) return;
+  auto picture = grabber_->grab(*pixmap, static_cast<int>(part->x()), static_cast<int>(part->y()),
+                                static_cast<int>(part->width()), static_cast<int>(part->height()), g->depth);
+  if (picture) {
+    canvas.draw(*picture, Rect(part->x() - area.x(), part->y() - area.y(), part->width(), part->height()),
+                ScaleFilter::Bilinear, BlendMode::Copy);
+  }
+}
+
+Image::Ptr WindowImageServiceX11::composedImage(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) {
+  X11Connection& connection = catalog_->connection();
+  const Rect native = integral(readLayout(connection).toNative(area));
+  auto canvas = Bitmap::create(static_cast<int>(native.width()), static_cast<int>(native.height()));
+  if (!canvas) return nullptr;
+  paintBackground(*canvas, native);
+  const auto desktop = catalog_->currentDesktop();
+  const auto windows = catalog_->describe(windowsFrontToBack);
+  for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+    if (!catalog_->isOnScreen(*w, desktop)) continue;
+    auto picture = framePart(*w, native);
+    if (!picture) continue;
+    const Rect part = *intersection(native, w->frameArea);
+    canvas->draw(*picture, Rect(part.x() - native.x(), part.y() - native.y(), part.width(), part.height()),
+                 ScaleFilter::Bilinear, w->depth == 32 ? BlendMode::Over : BlendMode::Copy);
+  }
+  return std::move(*canvas).intoImage();
+}
+
+}  // namespace vumo::capture::x11

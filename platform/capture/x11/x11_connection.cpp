@@ -1,0 +1,93 @@
+#include "capture/x11/x11_connection.h"
+
+#include <xcb/composite.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xfixes.h>
+
+#include "capture/platform_log.h"
+#include "capture/x11/xcb_handles_x11.h"
+
+namespace vumo::capture::x11 {
+namespace {
+
+constexpr const char* kModule = "X11";
+
+bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension) {
+  const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
+  return data != nullptr && data->present;
+}
+
+// The pixel layout the image code reads: 32 bits a pixel, least significant byte first, red in the third
+// byte. Checked for the root visual; windows of depth 32 (ARGB visuals) use the same layout.
+bool bgraLayout(const xcb_setup_t* setup, const xcb_screen_t* screen) {
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+  bool format32 = false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+    if (f.data->depth == screen->root_depth) format32 = f.data->bits_per_pixel == 32;
+  }
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == screen->root_visual) {
+        return format32 && v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
+               v.data->blue_mask == 0xff;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<X11Connection> X11Connection::open(const char* displayName) {
+  int screen = 0;
+  xcb_connection_t* c = xcb_connect(displayName, &screen);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  return std::shared_ptr<X11Connection>(new X11Connection(c, screen));
+}
+
+X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connection_(connection) {
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  auto it = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
+  root_ = it.data->root;
+  rootDepth_ = it.data->root_depth;
+  hasBgraPixels_ = bgraLayout(setup, it.data);
+  if (!hasBgraPixels_) LogPrint(vumo::kLogError, kModule, __LINE__, "unsupported pixel layout: no pictures");
+
+  // Each extension must be told which version we speak before its first request.
+  xcb_connection_t* c = connection_;
+  if (extensionPresent(c, &xcb_shm_id)) {
+    hasShm_ = takeReply<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c), xcb_shm_query_version_reply) !=
+              nullptr;
+  }
+  if (extensionPresent(c, &xcb_composite_id)) {
+    auto v = takeReply<xcb_composite_query_version_reply_t>(c, xcb_composite_query_version(c, 0, 4),
+                                                            xcb_composite_query_version_reply);
+    hasComposite_ = v && (v->major_version > 0 || v->minor_version >= 2);
+  }
+  if (extensionPresent(c, &xcb_xfixes_id)) {
+    auto v = takeReply<xcb_xfixes_query_version_reply_t>(c, xcb_xfixes_query_version(c, 4, 0),
+                                                         xcb_xfixes_query_version_reply);
+    hasXfixes_ = v && v->major_version >= 1;
+  }
+  if (extensionPresent(c, &xcb_randr_id)) {
+    auto v = takeReply<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version(c, 1, 5),
+                                                        xcb_randr_query_version_reply);
+    hasMonitors_ = v && (v->major_version > 1 || v->minor_version >= 5);
+  }
+  LogPrint(vumo::kLogNotice, kModule, __LINE__, "connected: shm %d, composite %d, xfixes %d, monitors %d", hasShm_,
+           hasComposite_, hasXfixes_, hasMonitors_);
+}
+
+X11Connection::~X11Connection() { xcb_disconnect(connection_); }
+
+void X11Connection::discardEvents() {
+  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
+  }
+}
+
+}  // namespace vumo::capture::x11

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+namespace vumo::capture::x11 {
+
+// One XCB connection for the whole backend, shared by all its threads (XCB is thread-safe).
+class X11Connection {
+ public:
+  // nullptr when the display cannot be opened (no $DISPLAY, server gone).
+  static std::shared_ptr<X11Connection> open(const char* displayName);
+  ~X11Connection();
+
+  X11Connection(const X11Connection&) = delete;
+  X11Connection& operator=(const X11Connection&) = delete;
+
+  xcb_connection_t* get() const { return connection_; }
+  xcb_window_t root() const { return root_; }
+  uint8_t rootDepth() const { return rootDepth_; }
+
+  bool hasShm() const { return hasShm_; }
+  bool hasComposite() const { return hasComposite_; }
+  bool hasXfixes() const { return hasXfixes_; }
+  bool hasMonitors() const { return hasMonitors_; }
+  // Pixels of depth 24 and 32 arrive as 32-bit little-endian words with red at bits 16..23.
+  bool hasBgraPixels() const { return hasBgraPixels_; }
+
+  // Frees whatever events the server sent unasked (MappingNotify reaches every client).
+  void discardEvents();
+
+ private:
+  explicit X11Connection(xcb_connection_t* connection, int screen);
+
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = 0;
+  uint8_t rootDepth_ = 0;
+  bool hasShm_ = false;
+  bool hasComposite_ = false;
+  bool hasXfixes_ = false;
+  bool hasMonitors_ = false;
+  bool hasBgraPixels_ = false;
+};
+
+}  // namespace vumo::capture::x11

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "capture/x11/x11_platform.h"
+#include "screencapture/window/VumoAppProxy.h"
+#include "screencapture/window/VumoWindow.h"
+#include "screencapture/window/VumoWindowProxy.h"
+#include "support/x_tools.h"
+#include "vumo_test/test_client.h"
+#include "vumo_test/wait_until.h"
+#include "vumo_test/x_connection.h"
+#include "vumo_test/x_session.h"
+
+using namespace vumo::capture;
+using vumo::test::TestClient;
+using vumo::test::TestClientOptions;
+using vumo::test::waitUntil;
+
+namespace {
+
+constexpr uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu;
+
+TestClientOptions clientOptions(const std::string& title, uint32_t rgb, int x, int y, int width, int height) {
+  TestClientOptions o;
+  o.title = title;
+  o.rgb = rgb;
+  o.x = x;
+  o.y = y;
+  o.width = width;
+  o.height = height;
+  return o;
+}
+
+Point centre(const Rect& r) { return Point{r.x() + r.width() / 2, r.y() + r.height() / 2}; }
+
+uint32_t pixelAt(const Image::Ptr& image, const Point& p) {
+  if (!image || p.x < 0 || p.y < 0 || p.x >= image->width() || p.y >= image->height()) return 0;
+  return image->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+}
+
+class X11BackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session = vumo::test::sharedXSession();
+    platform = x11::createX11Platform(session->display().c_str());
+  }
+  static void TearDownTestSuite() { platform.reset(); }
+  void SetUp() override {
+    ASSERT_TRUE(platform) << "cannot open " << session->display();
+    Platform::install(platform);
+  }
+  void TearDown() override { Platform::install(nullptr); }
+
+  static std::unique_ptr<TestClient> launch(const TestClientOptions& options) {
+    return TestClient::launch(*session, options);
+  }
+
+  static std::optional<WindowInfo> listed(uint32_t number, uint32_t options = window_list_option::kExcludeDesktopElements) {
+    for (const WindowInfo& w : platform->windowList().windowList(options)) {
+      if (w.number == number) return w;
+    }
+    return std::nullopt;
+  }
+
+  // The window as the window manager's list reports it, as the capture code would track it.
+  static VumoWindow tracked(uint32_t number) {
+    const auto info = listed(number);
+    VumoWindow w;
+    if (!info) return w;
+    w.setWindowID(info->number);
+    w.setWindowName(info->name);
+    w.setOwnerPID(info->ownerPid);
+    w.setWindowBounds(info->bounds);
+    return w;
+  }
+
+  static inline std::shared_ptr<vumo::test::XSession> session;
+  static inline std::shared_ptr<Platform> platform;
+};
+
+TEST_F(X11BackendTest, WindowListHoldsTheClientsWithTheirPidNamesAndFrames) {
+  auto plain = launch(clientOptions("Plain \xc3\xbcnicode", 0xff0000, 120, 140, 320, 240));
+  TestClientOptions aboveOptions = clientOptions("Kept Above", 0x00ff00, 500, 300, 200, 150);
+  aboveOptions.wmClass = "VumoAbove";
+  aboveOptions.above = true;
+  auto above = launch(aboveOptions);
+  TestClientOptions dockOptions = clientOptions("Dock", 0x0000ff, 0, 1040, 1920, 40);
+  dockOptions.type = "dock";
+  auto dock = launch(dockOptions);
+  TestClientOptions seeThrough = clientOptions("See Through", 0x808080, 700, 500, 200, 200);
+  seeThrough.opacity = 0.5;
+  auto translucent = launch(seeThrough);
+
+  vumo::test::XConnection x(session->display());
+  const auto list = platform->windowList().windowList(window_list_option::kExcludeDesktopElements);
+  const auto entry = [&list](uint32_t number) {
+    auto it = std::find_if(list.begin(), list.end(), [number](const WindowInfo& w) { return w.number == number; });
+    return it == list.end() ? std::optional<WindowInfo>() : *it;
+  };
+  for (const TestClient* client : {plain.get(), above.get(), dock.get(), translucent.get()}) {
+    SCOPED_TRACE(client->window());
+    const auto w = entry(client->window());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->ownerPid, client->pid());
+    EXPECT_TRUE(w->onScreen);
+    EXPECT_EQ(w->sharingState, 1);
+    // The root and the main display start at the same corner in the shared session.
+    EXPECT_EQ(w->bounds, test_x::xwininfoRect(session->display(), x.frame(client->window())));
+  }
+  EXPECT_EQ(entry(plain->window())->name, "Plain \xc3\xbcnicode");
+  EXPECT_EQ(entry(plain->window())->ownerName, "VumoTestClient");
+  EXPECT_EQ(entry(above->window())->ownerName, "VumoAbove");
+  EXPECT_EQ(entry(plain->window())->layer, 0);
+  EXPECT_GT(entry(above->window())->layer, 0);
+  EXPECT_GT(entry(dock->window())->layer, 0);
+  EXPECT_DOUBLE_EQ(entry(plain->window())->alpha, 1.0);
+  EXPECT_NEAR(entry(translucent->window())->alpha, 0.5, 0.01);
+
+  const auto position = [&list](uint32_t number) {
+    return std::find_if(list.begin(), list.end(), [number](const WindowInfo& w) { return w.number == number; }) -
+           list.begin();
+  };
+  EXPECT_LT(position(above->window()), position(plain->window())) << "front to back";
+
+  const auto only = platform->windowList().windowList(window_list_option::kIncludingWindow, plain->window());
+  ASSERT_EQ(only.size(), 1u);
+  EXPECT_EQ(only[0].number, plain->window());
+
+  const uint32_t gone = plain->window();
+  plain.reset();
+  EXPECT_FALSE(listed(gone));
+}
+
+TEST_F(X11BackendTest, PicturesOfCoveredWindowsScreensAndCompositions) {
+  auto below = launch(clientOptions("Below", 0xff0000, 300, 300, 400, 300));
+  TestClientOptions coverOptions = clientOptions("Cover", 0x00ff00, 200, 200, 700, 600);
+  coverOptions.above = true;
+  auto cover = launch(coverOptions);
+  auto aside = launch(clientOptions("Aside", 0x0000ff, 1300, 100, 300, 300));
+
+  const Rect belowBounds = listed(below->window())->bounds;
+  const Rect coverBounds = listed(cover->window())->bounds;
+  ASSERT_TRUE(intersection(coverBounds, belowBounds) == belowBounds) << "the cover must hide the window whole";
+  const Point middle = centre(belowBounds);
+  const Point inImage{middle.x - belowBounds.x(), middle.y - belowBounds.y()};
+
+  // A redirected window repaints once after redirection: poll for its colour.
+  EXPECT_TRUE(waitUntil([&] { return pixelAt(platform->windowImages().windowImage(below->window()), inImage) == kRed; }))
+      << "the covered window's own picture shows its own colour";
+  auto own = platform->windowImages().windowImage(below->window());
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->width(), belowBounds.width());
+  EXPECT_EQ(own->height(), belowBounds.height());
+
+  EXPECT_TRUE(waitUntil([&] { return pixelAt(platform->windowImages().screenAreaImage(belowBounds), inImage) == kGreen; }))
+      << "the screen shows the cover there";
+  const auto main = mainDisplay(platform->displays().displays());
+  ASSERT_TRUE(main);
+  EXPECT_EQ(pixelAt(platform->displays().displayImage(main->id), middle), kGreen);
+
+  std::vector<uint32_t> withoutCover;
+  for (const WindowInfo& w : platform->windowList().windowList(window_list_option::kOnScreenOnly)) {
+    if (w.number != cover->window()) withoutCover.push_back(w.number);
+  }
+  const Rect screen = main->bounds;
+  auto composed = platform->windowImages().composedImage(withoutCover, screen);
+  ASSERT_TRUE(composed);
+  EXPECT_EQ(composed->width(), screen.width());
+  EXPECT_EQ(pixelAt(composed, middle), kRed) << "leaving the cover out shows what lies beneath it";
+  EXPECT_EQ(pixelAt(composed, centre(listed(aside->window())->bounds)), kBlue);
+  EXPECT_EQ(pixelAt(composed, Point{coverBounds.x() + 5, coverBounds.maxY() - 5}), 0xff000000u)
+      << "the bare desktop is black without a desktop picture";
+
+  // An area reaching past the screen keeps the outside transparent.
+  auto overEdge = platform->windowImages().screenAreaImage(Rect(screen.maxX() - 10, 0, 20, 10));
+  ASSERT_TRUE(overEdge);
+  EXPECT_EQ(overEdge->width(), 20);
+  EXPECT_EQ(overEdge->pixel(15, 5), 0u);
+  EXPECT_EQ(overEdge->pixel(5, 5) >> 24, 0xffu);
+
+  EXPECT_FALSE(platform->windowImages().windowImage(0x7fffffff)) << "no such window";
+}
+
+TEST_F(X11BackendTest, CursorHasAPictureAndTheMouseFollowsXdotoolInScreenCoordinates) {
+  test_x::run(session->display(), "xdotool mousemove 300 200");
+  const double height = mainDisplay(platform->displays().displays())->bounds.height();
+  EXPECT_TRUE(waitUntil([&] { return platform->cursor().mouseLocation() == Point{300, height - 200}; }));
+  test_x::run(session->display(), "xdotool mousemove 0 0");
+  EXPECT_TRUE(waitUntil([&] { return platform->cursor().mouseLocation() == Point{0, height}; }));
+  EXPECT_EQ(platform->cursor().pressedMouseButtons(), 0u);
+
+  const auto cursor = platform->cursor().currentCursor();
+  ASSERT_TRUE(cursor);
+  ASSERT_TRUE(cursor->image);
+  EXPECT_EQ(cursor->size.width, cursor->image->width());
+  EXPECT_GE(cursor->hotSpot.x, 0);
+  EXPECT_LT(cursor->hotSpot.x, cursor->size.width);
+  EXPECT_LT(cursor->hotSpot.y, cursor->size.height);
+}
+
+TEST_F(X11BackendTest, ProxiesIconifyHideAndActivateThroughTheWindowManager) {
+  auto first = launch(clientOptions("Proxy First", 0xff0000, 100, 100, 300, 200));
+  auto second = launch(clientOptions("Proxy Second", 0x00ff00, 600, 100, 300, 200));
+  const VumoWindow target = tracked(first->window());
+  auto proxy = VumoAppProxy(first->pid()).windowWithWindowId(target);
+  ASSERT_TRUE(proxy) << "the accessibility window matches the listed one";
+  EXPECT_EQ(proxy->title(), "Proxy First");
+  EXPECT_EQ(proxy->processIdentifier(), first->pid());
+  EXPECT_TRUE(proxy->isNormalWindow());
+
+  ASSERT_TRUE(proxy->setAttribute(ax::kMinimized, true));
+  EXPECT_TRUE(waitUntil([&] { return !listed(first->window())->onScreen && proxy->isWindowMinimized(); }));
+  EXPECT_TRUE(listed(first->window(), window_list_option::kAll)) << "iconified windows stay listed";
+  EXPECT_FALSE(listed(first->window(), window_list_option::kOnScreenOnly));
+  EXPECT_FALSE(platform->windowImages().windowImage(first->window())) << "no fresh picture while iconified";
+  EXPECT_FALSE(VumoAppProxy(first->pid()).isHidden()) << "one minimised window does not hide its application";
+  // openbox animates iconifying and restoring: the frame is back when its bounds are the old ones again.
+  Rect lastBounds;
+  const auto restored = [&] {
+    const auto w = listed(first->window());
+    lastBounds = w->bounds;
+    return w->onScreen && w->bounds == target.windowBounds();
+  };
+  const auto describe = [&] {
+    return testing::Message() << "bounds " << lastBounds.x() << "," << lastBounds.y() << " " << lastBounds.width()
+                              << "x" << lastBounds.height() << ", at first " << target.windowBounds().x() << ","
+                              << target.windowBounds().y() << " " << target.windowBounds().width() << "x"
+                              << target.windowBounds().height();
+  };
+  ASSERT_TRUE(proxy->setAttribute(ax::kMinimized, false));
+  EXPECT_TRUE(waitUntil([&] { return restored() && !proxy->isWindowMinimized(); })) << describe();
+
+  ASSERT_TRUE(VumoAppProxy(first->pid()).hide());
+  EXPECT_TRUE(waitUntil([&] { return !listed(first->window())->onScreen && VumoAppProxy(first->pid()).isHidden(); }));
+  EXPECT_FALSE(proxy->isVisible());
+  ASSERT_TRUE(VumoAppProxy(first->pid()).show());
+  EXPECT_TRUE(waitUntil([&] { return restored() && !VumoAppProxy(first->pid()).isHidden(); })) << describe();
+
+  ASSERT_TRUE(VumoAppProxy(second->pid()).activate());
+  EXPECT_TRUE(waitUntil([&] { return VumoAppProxy(second->pid()).isActive() && !VumoAppProxy(first->pid()).isActive(); }));
+  EXPECT_TRUE(VumoAppProxy(first->pid()).focusWindow(tracked(first->window())));
+  EXPECT_TRUE(waitUntil([&] {
+    return VumoAppProxy(first->pid()).isActive() &&
+           platform->windowList().windowList(window_list_option::kOnScreenOnly).front().number == first->window();
+  }));
+  EXPECT_EQ(VumoAppProxy(first->pid()).name(), "VumoTestClient");
+
+  VumoWindow moved = target;
+  moved.setWindowBounds(Rect(target.windowBounds().x() + 1, target.windowBounds().y(), target.windowBounds().width(),
+                             target.windowBounds().height()));
+  EXPECT_FALSE(VumoAppProxy(first->pid()).windowWithWindowId(moved));
+}
+
+TEST_F(X11BackendTest, AnApplicationIconIsItsLargestNetWmIcon) {
+  TestClientOptions options = clientOptions("Iconic", 0x3366ff, 100, 100, 200, 200);
+  options.iconSize = 48;
+  auto client = launch(options);
+  auto icon = platform->workspace().applicationIcon(client->pid());
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width(), 48);
+  EXPECT_EQ(icon->height(), 48);
+  EXPECT_EQ(icon->pixel(24, 24), 0xff3366ffu);
+  ASSERT_TRUE(VumoAppProxy(client->pid()).icon());
+}
+
+TEST(X11Monitors, AreListedWithOnePrimaryAndFollowSetAndDelete) {
+  vumo::test::XSessionOptions options;
+  options.windowManager = false;
+  auto session = vumo::test::XSession::start(options);
+  auto platform = x11::createX11Platform(session->display().c_str());
+  ASSERT_TRUE(platform);
+  EXPECT_FALSE(platform->accessibility().isProcessTrusted()) << "no window manager runs";
+  ASSERT_EQ(platform->displays().displays().size(), 1u);
+
+  test_x::run(session->display(), "xrandr --setmonitor VUMO-LEFT 960/254x1080/286+0+0 screen");
+  test_x::run(session->display(), "xrandr --setmonitor '*VUMO-RIGHT' 960/254x1080/286+960+0 none");
+  std::vector<Display> displays;
+  ASSERT_TRUE(waitUntil([&] { return (displays = platform->displays().displays()).size() == 2; }))
+      << test_x::run(session->display(), "xrandr --listmonitors");
+  const auto main = mainDisplay(displays);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(std::count_if(displays.begin(), displays.end(), [](const Display& d) { return d.isMain; }), 1);
+  EXPECT_EQ(main->bounds, Rect(0, 0, 960, 1080)) << "coordinates start at the primary monitor";
+  const Display& left = displays[0].isMain ? displays[1] : displays[0];
+  EXPECT_EQ(left.bounds, Rect(-960, 0, 960, 1080));
+  EXPECT_EQ(left.frame, Rect(-960, 0, 960, 1080));
+  auto picture = platform->displays().displayImage(left.id);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width(), 960);
+
+  test_x::run(session->display(), "xrandr --delmonitor VUMO-RIGHT");
+  ASSERT_TRUE(waitUntil([&] { return (displays = platform->displays().displays()).size() == 1; }));
+  EXPECT_TRUE(displays[0].isMain) << "without a primary monitor the first is main";
+  EXPECT_EQ(displays[0].id, left.id);
+  EXPECT_FALSE(platform->displays().displayImage(main->id)) << "a removed display has no picture";
+}
+
+}  // namespace
