@@ -209,6 +209,7 @@ void TestLibraryWidgets::dialogAnswersOnce_data()
     QTest::newRow("first button") << "click Later" << true << true << "Later";
     QTest::newRow("last button") << "click Now" << false << true << "Now";
     QTest::newRow("close button") << "close button" << true << true << QString();
+    QTest::newRow("return takes the main button") << "return" << false << true << "Now";
     QTest::newRow("escape") << "escape" << true << true << QString();
     QTest::newRow("escape, no close button") << "escape" << false << false << QString();
     QTest::newRow("window manager, no close button") << "window manager" << false << false << QString();
@@ -247,6 +248,8 @@ void TestLibraryWidgets::dialogAnswersOnce()
         QTest::mouseClick(named<QAbstractButton>(dialog, "dialog_close"), Qt::LeftButton);
     else if (gesture == QLatin1String("escape"))
         QTest::keyClick(dialog.data(), Qt::Key_Escape);
+    else if (gesture == QLatin1String("return"))
+        QTest::keyClick(dialog.data(), Qt::Key_Return);
     else
         requestWindowManagerClose(uint32_t(dialog->winId()));
 

@@ -91,6 +91,7 @@ VumoDialog::VumoDialog(QWidget *parent, const QString &text, const QStringList &
         connect(button, &QAbstractButton::clicked, this,
                 [this, button](bool checked) { answer(button, checked); });
         row->addWidget(button);
+        mainButton_ = button;
     }
     if (!titled) {
         row->insertStretch(0, 1);
@@ -133,6 +134,11 @@ void VumoDialog::answer(QAbstractButton *button, bool checked)
 
 void VumoDialog::keyPressEvent(QKeyEvent *event)
 {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mainButton_) {
+        mainButton_->click();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         if (closable_)
             answer(nullptr, false);

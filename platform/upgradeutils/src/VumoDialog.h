@@ -39,6 +39,7 @@ private:
     bool answered_ = false;
     int margin_ = 0;
     VumoToolButton *closeButton_ = nullptr;
+    VumoToolButton *mainButton_ = nullptr;
 };
 
 } // namespace Upgrade

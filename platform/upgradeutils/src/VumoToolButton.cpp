@@ -45,8 +45,6 @@ VumoToolButton::VumoToolButton(const QString &name, QWidget *parent)
 
 VumoToolButton::~VumoToolButton() = default;
 
-QString VumoToolButton::resourceName() const { return d->name; }
-
 void VumoToolButton::setTextAlignment(Qt::Alignment alignment)
 {
     d->alignment = alignment;

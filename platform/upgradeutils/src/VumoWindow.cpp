@@ -26,7 +26,6 @@ Qt::WindowFlags systemFlags(VumoWindow::Flags flags)
 class VumoWindowPrivate
 {
 public:
-    VumoWindow::Flags flags;
     VumoWindow::AspectRatioFlag aspectRatio = VumoWindow::FreeAspectRatio;
     qreal ratio = 0.0; // width / height of the first shown size
     bool adjusting = false;
@@ -37,7 +36,6 @@ public:
 VumoWindow::VumoWindow(const QString &name, Flags flags, QObject *parent, AspectRatioFlag aspectRatio)
     : VumoWidget(qobject_cast<QWidget *>(parent), systemFlags(flags)), d(new VumoWindowPrivate)
 {
-    d->flags = flags;
     d->aspectRatio = aspectRatio;
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, flags.testFlag(DeleteOnCloseHint));
@@ -59,10 +57,6 @@ VumoWindow::VumoWindow(const QString &name, Flags flags, QObject *parent, Aspect
 }
 
 VumoWindow::~VumoWindow() = default;
-
-VumoWindow::Flags VumoWindow::flags() const { return d->flags; }
-
-VumoWindow::AspectRatioFlag VumoWindow::aspectRatioFlag() const { return d->aspectRatio; }
 
 QWidget *VumoWindow::centralWidget() const { return d->central; }
 

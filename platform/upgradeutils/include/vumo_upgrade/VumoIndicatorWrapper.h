@@ -32,8 +32,9 @@ public:
     using DialogCallback = std::function<void(QAbstractButton *button, bool checked)>;
 
     // A dialog for parent's window with the text and one button per entry of buttons, left to right,
-    // the last one marked as the main choice. Returned sized but hidden, for the caller to place and
-    // show; an answer closes it first and then calls back, and it deletes itself once closed.
+    // the last one the main choice (also taken by Return). Returned sized but hidden, for the caller
+    // to place and show; an answer closes it first and then calls back, and it deletes itself once
+    // closed.
     static QWidget *showDialog(QWidget *parent, const QString &text, const QStringList &buttons,
                                DialogCallback callback, const DialogParam &param);
 

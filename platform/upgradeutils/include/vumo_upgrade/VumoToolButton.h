@@ -22,8 +22,6 @@ public:
     explicit VumoToolButton(const QString &name, QWidget *parent = nullptr);
     ~VumoToolButton() override;
 
-    QString resourceName() const;
-
     void setTextAlignment(Qt::Alignment alignment);
     Qt::Alignment textAlignment() const;
 

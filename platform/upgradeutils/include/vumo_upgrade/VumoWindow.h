@@ -44,9 +44,6 @@ public:
                AspectRatioFlag aspectRatio = FreeAspectRatio);
     ~VumoWindow() override;
 
-    Flags flags() const;
-    AspectRatioFlag aspectRatioFlag() const;
-
     QWidget *centralWidget() const;
     // Null for a window without TitleBarHint.
     VumoTitleBar *titleBar() const;
