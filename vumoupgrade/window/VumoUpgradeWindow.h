@@ -19,7 +19,8 @@ class VumoUpgradeWindow : public Vumo::Upgrade::VumoWindow
 {
     Q_OBJECT
 public:
-    enum ProcessStep {
+    // A fixed underlying type: the controller may hand over any int, and the window keeps it.
+    enum ProcessStep : int {
         CheckStep = 0,
         DownloadStep = 1,
         InstallStep = 2,
