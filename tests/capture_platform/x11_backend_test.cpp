@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
+#include "capture/dispatch/main_queue.h"
+#include "capture/pipeline/capture_session.h"
 #include "capture/x11/x11_platform.h"
 #include "screencapture/window/VumoAppProxy.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowProxy.h"
+#include "support/frame_recorder.h"
 #include "support/x_tools.h"
 #include "vumo_test/test_client.h"
 #include "vumo_test/wait_until.h"
@@ -263,6 +267,46 @@ TEST_F(X11BackendTest, AnApplicationIconIsItsLargestNetWmIcon) {
   EXPECT_EQ(icon->height(), 48);
   EXPECT_EQ(icon->pixel(24, 24), 0xff3366ffu);
   ASSERT_TRUE(VumoAppProxy(client->pid()).icon());
+}
+
+TEST_F(X11BackendTest, ScreenInputDeliversDisplayFramesOnTheMainQueueAtTheRequestedRateUntilStopped) {
+  auto client = launch(clientOptions("Screen Frames", 0xff0000, 400, 300, 300, 200));
+  const Point inClient = centre(listed(client->window())->bounds);
+  const auto main = mainDisplay(platform->displays().displays());
+  ASSERT_TRUE(main);
+
+  auto session = CaptureSession::create(platform);
+  auto input = ScreenInput::create(platform, main->id);
+  ASSERT_TRUE(input);
+  input->setMinFrameDuration(MediaTime{1, 15});
+  input->setCapturesCursor(true);
+  auto output = VideoDataOutput::create();
+  auto recorder = std::make_shared<test_pipeline::FrameRecorder>(mainQueue());
+  output->setSampleBufferDelegate(recorder, mainQueue());
+  session->setObserver(recorder);
+  ASSERT_TRUE(session->canAddInput(input));
+  session->addInput(input);
+  session->addOutput(output);
+  session->startRunning();
+  ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 5; }));
+  EXPECT_TRUE(waitUntil([&] { return recorder->lastFramePixel(int(inClient.x), int(inClient.y)) == kRed; }));
+  session->stopRunning();
+  mainQueue()->waitForQueued();
+  const size_t atStop = recorder->frameCount();
+
+  const auto frames = recorder->frames();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].width, main->bounds.width());
+    EXPECT_EQ(frames[i].height, main->bounds.height());
+    EXPECT_TRUE(frames[i].onExpectedQueue);
+    if (i > 0) {
+      EXPECT_GE(frames[i].microseconds - frames[i - 1].microseconds, 1000000 / 15 * 95 / 100);
+    }
+  }
+  EXPECT_EQ(recorder->runtimeErrors.load(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(recorder->frameCount(), atStop) << "no frame after stop";
 }
 
 TEST(X11Monitors, AreListedWithOnePrimaryAndFollowSetAndDelete) {

@@ -1,0 +1,196 @@
+#include "capture/pipeline/capture_session.h"
+
+#include "capture/pipeline/screen_frame.h"
+#include "capture/platform.h"
+#include "capture/platform_log.h"
+
+namespace vumo::capture {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kModule = "ScreenInput";
+constexpr int32_t kMicroseconds = 1000000;
+
+Clock::duration durationOf(MediaTime t) {
+  if (t.value <= 0 || t.timescale <= 0) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(t.value) / t.timescale));
+}
+
+MediaTime mediaTime(Clock::time_point t) {
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch());
+  return MediaTime{us.count(), kMicroseconds};
+}
+
+}  // namespace
+
+std::shared_ptr<CaptureSession> CaptureSession::create(std::shared_ptr<Platform> platform) {
+  return std::shared_ptr<CaptureSession>(new CaptureSession(std::move(platform)));
+}
+
+CaptureSession::CaptureSession(std::shared_ptr<Platform> platform)
+    : platform_(std::move(platform)), queue_(SerialQueue::create("vumo.capture.screen-input")) {}
+
+// The queue goes last: its pending frame tick is dropped and its thread joined.
+CaptureSession::~CaptureSession() { ++generation_; }
+
+void CaptureSession::setSessionPreset(const std::string& preset) {
+  if (!canSetSessionPreset(preset)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  preset_ = preset;
+}
+
+std::string CaptureSession::sessionPreset() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return preset_;
+}
+
+bool CaptureSession::canAddInput(const std::shared_ptr<ScreenInput>& input) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return input && !staged_.input;
+}
+
+void CaptureSession::addInput(const std::shared_ptr<ScreenInput>& input) {
+  if (!canAddInput(input)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  staged_.input = input;
+  if (configurationDepth_ == 0) active_ = staged_;
+}
+
+void CaptureSession::removeInput(const std::shared_ptr<ScreenInput>& input) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (staged_.input != input) return;
+  staged_.input.reset();
+  if (configurationDepth_ == 0) active_ = staged_;
+}
+
+bool CaptureSession::canAddOutput(const std::shared_ptr<VideoDataOutput>& output) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return output && !staged_.output;
+}
+
+void CaptureSession::addOutput(const std::shared_ptr<VideoDataOutput>& output) {
+  if (!canAddOutput(output)) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  staged_.output = output;
+  if (configurationDepth_ == 0) active_ = staged_;
+}
+
+void CaptureSession::removeOutput(const std::shared_ptr<VideoDataOutput>& output) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (staged_.output != output) return;
+  staged_.output.reset();
+  if (configurationDepth_ == 0) active_ = staged_;
+}
+
+void CaptureSession::beginConfiguration() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++configurationDepth_;
+}
+
+void CaptureSession::commitConfiguration() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (configurationDepth_ > 0) --configurationDepth_;
+  if (configurationDepth_ == 0) active_ = staged_;
+}
+
+CaptureSession::Wiring CaptureSession::wiring() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return active_;
+}
+
+void CaptureSession::setObserver(std::weak_ptr<CaptureSessionObserver> observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+void CaptureSession::startRunning() {
+  if (running_.exchange(true)) return;
+  const uint64_t generation = ++generation_;
+  std::weak_ptr<CaptureSession> weak = weak_from_this();
+  queue_->async([weak, generation] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->reported_ = Trouble::None;
+    self->tick(generation);
+  });
+}
+
+void CaptureSession::stopRunning() {
+  if (!running_.exchange(false)) return;
+  // Frames already made carry the old generation and are dropped before their delegate call.
+  ++generation_;
+}
+
+void CaptureSession::tick(uint64_t generation) {
+  if (generation != generation_) return;
+  const Wiring w = wiring();
+  const auto started = Clock::now();
+  report(captureFrame(w, generation, started));
+
+  // The next picture is taken one minimum frame duration after this one was: the time spent here counts
+  // against the wait, and a late tick never makes the next one come early.
+  const auto interval = durationOf(w.input ? w.input->settings().minFrameDuration : MediaTime{1, 60});
+  std::weak_ptr<CaptureSession> weak = weak_from_this();
+  queue_->asyncAfter(started + interval - Clock::now(), [weak, generation] {
+    if (auto self = weak.lock()) self->tick(generation);
+  });
+}
+
+CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t generation, Clock::time_point taken) {
+  if (!w.input) return {Trouble::RuntimeError, "The capture session has no screen input"};
+  if (!w.output) return {Trouble::RuntimeError, "The capture session has no video output"};
+  const auto display = findDisplay(platform_->displays().displays(), w.input->displayId());
+  if (!display) return {Trouble::Interrupted, "The display is gone"};
+  Image::Ptr picture = platform_->displays().displayImage(display->id);
+  if (!picture) return {Trouble::RuntimeError, "The display could not be read"};
+
+  const ScreenInput::Settings settings = w.input->settings();
+  PointerState pointer;
+  if (settings.capturesCursor) pointer.cursor = platform_->cursor().currentCursor();
+  if (settings.capturesCursor || settings.capturesMouseClicks) pointer.location = platform_->cursor().mouseLocation();
+  if (settings.capturesMouseClicks) pointer.pressedButtons = platform_->cursor().pressedMouseButtons();
+  Image::Ptr frame = composeScreenFrame(*display, picture, settings, pointer);
+  if (!frame) return {Trouble::RuntimeError, "The crop rectangle lies off the display"};
+
+  const VideoDataOutput::Target target = w.output->target();
+  if (!target.queue || target.delegate.expired()) return {};
+  if (!w.output->beginDelivery()) return {};  // the previous frame is still on its way
+  // The buffer wraps the frame's pixels and keeps the frame alive: no copy.
+  PixelBufferRef buffer =
+      createPixelBufferWithBytes(frame->width(), frame->height(), VUMO_PIXEL_FORMAT_32BGRA,
+                                 const_cast<uint8_t*>(frame->data()), frame->bytesPerRow(), [frame] {});
+  if (!buffer) {
+    w.output->endDelivery();
+    return {Trouble::RuntimeError, "No memory for the frame"};
+  }
+  const SampleBuffer sample{std::move(buffer), mediaTime(taken)};
+  std::weak_ptr<CaptureSession> weak = weak_from_this();
+  target.queue->async([weak, generation, output = w.output, delegate = target.delegate, sample] {
+    auto self = weak.lock();
+    auto receiver = delegate.lock();
+    if (self && receiver && self->generation_ == generation) receiver->captureOutput(sample);
+    output->endDelivery();
+  });
+  return {};
+}
+
+void CaptureSession::report(const Outcome& outcome) {
+  const Trouble trouble = outcome.trouble;
+  if (trouble == reported_) return;
+  reported_ = trouble;
+  if (trouble == Trouble::None) return;
+  LogPrint(vumo::kLogWarning, kModule, __LINE__, "%s", outcome.reason);
+  std::shared_ptr<CaptureSessionObserver> observer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer = observer_.lock();
+  }
+  if (!observer) return;
+  if (trouble == Trouble::Interrupted) {
+    observer->captureSessionWasInterrupted();
+  } else {
+    observer->captureSessionRuntimeError(CaptureSessionError{outcome.reason, ""});
+  }
+}
+
+}  // namespace vumo::capture

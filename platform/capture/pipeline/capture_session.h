@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "capture/dispatch/serial_queue.h"
+#include "capture/pipeline/screen_input.h"
+#include "capture/pipeline/video_data_output.h"
+
+namespace vumo::capture {
+
+class Platform;
+
+struct CaptureSessionError {
+  std::string localizedFailureReason;
+  std::string localizedRecoverySuggestion;
+};
+
+// Told of a running session's trouble, on the session's own thread.
+class CaptureSessionObserver {
+ public:
+  virtual ~CaptureSessionObserver() = default;
+  // Frames cannot be made (no input, no display picture); told once until frames flow again.
+  virtual void captureSessionRuntimeError(const CaptureSessionError& error) = 0;
+  // The display of the input went away; told once until it is back.
+  virtual void captureSessionWasInterrupted() = 0;
+};
+
+// The screen capture pipeline: one screen input, one video data output, frames at the input's pace. Built
+// on the platform's display pictures, cursor and mouse, so every backend gets the same pipeline.
+class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
+ public:
+  static constexpr const char* kSessionPresetHigh = "AVCaptureSessionPresetHigh";
+
+  static std::shared_ptr<CaptureSession> create(std::shared_ptr<Platform> platform);
+  ~CaptureSession();
+
+  // Only the high preset (the display's own resolution) exists for screens.
+  bool canSetSessionPreset(const std::string& preset) const { return preset == kSessionPresetHigh; }
+  void setSessionPreset(const std::string& preset);
+  std::string sessionPreset() const;
+
+  // One input and one output at a time.
+  bool canAddInput(const std::shared_ptr<ScreenInput>& input) const;
+  void addInput(const std::shared_ptr<ScreenInput>& input);
+  void removeInput(const std::shared_ptr<ScreenInput>& input);
+  bool canAddOutput(const std::shared_ptr<VideoDataOutput>& output) const;
+  void addOutput(const std::shared_ptr<VideoDataOutput>& output);
+  void removeOutput(const std::shared_ptr<VideoDataOutput>& output);
+
+  // Inputs and outputs changed between these take effect together at the outermost commit.
+  void beginConfiguration();
+  void commitConfiguration();
+
+  void startRunning();
+  // When it returns, no further frame reaches the delegate (one it is handling may still run).
+  void stopRunning();
+  bool isRunning() const { return running_; }
+
+  void setObserver(std::weak_ptr<CaptureSessionObserver> observer);
+
+ private:
+  struct Wiring {
+    std::shared_ptr<ScreenInput> input;
+    std::shared_ptr<VideoDataOutput> output;
+  };
+  enum class Trouble { None, RuntimeError, Interrupted };
+  struct Outcome {
+    Trouble trouble = Trouble::None;
+    const char* reason = "";
+  };
+
+  explicit CaptureSession(std::shared_ptr<Platform> platform);
+  void tick(uint64_t generation);
+  // Reads one frame and sends it on; says what went wrong on the way.
+  Outcome captureFrame(const Wiring& wiring, uint64_t generation, std::chrono::steady_clock::time_point taken);
+  void report(const Outcome& outcome);
+  Wiring wiring() const;
+
+  const std::shared_ptr<Platform> platform_;
+  const std::shared_ptr<SerialQueue> queue_;
+  mutable std::mutex mutex_;
+  Wiring staged_;
+  Wiring active_;
+  int configurationDepth_ = 0;
+  std::string preset_ = kSessionPresetHigh;
+  std::weak_ptr<CaptureSessionObserver> observer_;
+  std::atomic<bool> running_{false};
+  std::atomic<uint64_t> generation_{0};
+  // Written on the session's queue only.
+  Trouble reported_ = Trouble::None;
+};
+
+}  // namespace vumo::capture

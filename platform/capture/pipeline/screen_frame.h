@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "capture/cursor_service.h"
+#include "capture/display_service.h"
+#include "capture/image/image.h"
+#include "capture/pipeline/screen_input.h"
+
+namespace vumo::capture {
+
+// What the pointer looked like when a display picture was taken.
+struct PointerState {
+  std::optional<CursorImage> cursor;
+  Point location;  // screen coordinates (bottom-left of the main display, y upwards)
+  uint32_t pressedButtons = 0;
+};
+
+// Makes the frame the settings ask for out of a picture of the whole display: cut to the crop rectangle,
+// with the cursor at its hot spot and a ring around it while a button is held. nullptr when the crop
+// rectangle lies wholly off the display.
+Image::Ptr composeScreenFrame(const Display& display, const Image::Ptr& picture, const ScreenInput::Settings& settings,
+                              const PointerState& pointer);
+
+}  // namespace vumo::capture
