@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <thread>
 
 using namespace InstallerTest;
 
@@ -60,17 +61,22 @@ private slots:
             QCOMPARE(codes.keyToValue(code.first), code.second);
     }
 
-    // A queued delivery (the installers report from worker results) carries the code unchanged.
+    // Results emitted on a worker thread reach a GUI-thread receiver that takes plain ints, as the
+    // controller's does.
     void installFinishedCrossesThreads()
     {
         PlainInstaller installer;
         QSignalSpy spy(&installer, &VumoUpgradeInstaller::installFinished);
-        QMetaObject::invokeMethod(
-            &installer, [&] { emit installer.installFinished(VumoUpgradeInstaller::DecompressFailed, -2); },
-            Qt::QueuedConnection);
-        QVERIFY(spy.wait(30000));
+        QList<QPair<int, int>> received;
+        QObject receiver;
+        connect(&installer, &VumoUpgradeInstaller::installFinished, &receiver,
+                [&](int code, int subCode) { received << qMakePair(code, subCode); });
+        std::thread worker([&] { emit installer.installFinished(VumoUpgradeInstaller::DecompressFailed, -2); });
+        worker.join();
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 30000);
+        QCOMPARE(received.at(0), qMakePair(404, -2));
+        QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).value<VumoUpgradeInstaller::InstallCode>(), VumoUpgradeInstaller::DecompressFailed);
-        QCOMPARE(spy.at(0).at(1).toInt(), -2);
     }
 
     void settersLogAndStore_data()

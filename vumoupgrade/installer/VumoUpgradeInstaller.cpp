@@ -13,6 +13,8 @@ const QString kAppName = QStringLiteral("TamoVideoConference");
 VumoUpgradeInstaller::VumoUpgradeInstaller(QObject *parent)
     : QObject(parent), d(new VumoUpgradeInstallerPrivate(this))
 {
+    // Lets installFinished cross threads whatever way a receiver connects to it.
+    qRegisterMetaType<VumoUpgradeInstaller::InstallCode>("VumoUpgradeInstaller::InstallCode");
 }
 
 VumoUpgradeInstaller::~VumoUpgradeInstaller() = default;

@@ -2,6 +2,8 @@
 
 #include "VumoLog.h"
 
+#include <vumo_appdc.h>
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,7 @@ namespace InstallerTest {
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kWaitMs = 30000;
 
 } // namespace
 
@@ -64,7 +66,9 @@ LogFile::LogFile()
 {
     static QTemporaryDir folder;
     filePath = folder.filePath(QStringLiteral("vumo_appdc.log"));
-    logger_set_folder(QFile::encodeName(folder.path()).constData(), 0);
+    // Called directly, as the updater calls one export directly: the library is then loaded with
+    // the program, where the log bridge's lookup by name finds it.
+    vumo_appdc_logger_set_folder(QFile::encodeName(folder.path()).constData(), 0);
 }
 
 qint64 LogFile::mark() const { return QFileInfo(filePath).size(); }

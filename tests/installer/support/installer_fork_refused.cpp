@@ -1,8 +1,9 @@
 // installer-fork-refused LOG_FOLDER PROGRAM: makes fork() fail in this process (a seccomp filter
 // answers EAGAIN to every clone without CLONE_VM; threads keep working), then prints what
 // processExecute returns on the newer way. Exit 77 when the filter cannot be installed.
-#include "VumoLog.h"
 #include "installer/VumoUpgradeInstaller.h"
+
+#include <vumo_appdc.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 2;
-    logger_set_folder(argv[1], 0);
+    vumo_appdc_logger_set_folder(argv[1], 0);
     qputenv("VUMO_UPGRADE_OS_VERSION", "10.15");
     if (!refuseForks())
         return 77;
