@@ -36,5 +36,6 @@ int main(int argc, char **argv)
 
     int failures = runUpgradeWindowTests(argc, argv);
     failures += runLibraryWidgetTests(argc, argv);
+    failures += runPictureToolTests(argc, argv);
     return failures;
 }
