@@ -20,7 +20,7 @@ constexpr int kDefaultTimeoutMsecs = 30000;
 constexpr int kMaxRedirects = 10;
 // Bounds what the network side holds for us: once full, Qt stops reading the socket until the
 // file has caught up, so memory stays flat whatever the package size.
-constexpr qint64 kReplyBufferBytes = 4 << 20;
+constexpr qint64 kReplyBufferBytes = 1 << 20;
 constexpr size_t kChunkBytes = 256 << 10;
 constexpr qint64 kProgressIntervalMsecs = 100;
 
