@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "VumoCaptureSettings.h"
+#include "vumo_screencapture_types.h"
+
+class VumoCaptureSession;
+class VumoWindowManager;
+
+// The library-wide object behind the C interface: it owns the capture session and the callback registry.
+// Created when the library is loaded and never destroyed. Without a session (before Init, after UnInit)
+// an operation logs "Capture Session not exists" and does nothing.
+class ScreenCaptureImpl {
+ public:
+  // The instance made at load time.
+  static ScreenCaptureImpl *instance();
+  // The main display's id; 0 without displays.
+  static uint32_t mainDisplayID();
+
+  void Init();
+  void UnInit();
+  void SetLogLevel(int level, const char *folder);
+
+  void SetFPS(int fps);
+  void StartCapture();
+  void StopCapture();
+  bool IsCapture();
+  void SetTimeStampOffset(uint64_t offset);
+  void SetResolution(int width, int height);
+  void SetCursorVisible(bool visible);
+  void EnableMouseClickAnimation(bool enable);
+  void SetVideoPixelFormat(int format);
+
+  bool SetTargetWindow(uint32_t window);
+  bool SetExtraWindows(const uint32_t *windows, int count, bool add);
+  bool SetTargetWindowMode(int mode);
+  bool SetTargetWindowResolutionMode(int mode);
+  bool SetTargetWindowRect(int left, int top, int width, int height);
+  void SetExcludedWindows(const uint32_t *windows, int count, bool add);
+  bool SetTargetRect(uint32_t screen, int left, int top, int width, int height);
+  bool SetTargetScreen(uint32_t screen);
+  // All zero when the window is not known.
+  vumo_screencapture_rect GetWindowRect(uint32_t window);
+
+  // Never null; *count is the number of items (0 without displays).
+  vumo_screencapture_screen_item *EnumScreenList(uint32_t *count);
+  void FreeScreenList(vumo_screencapture_screen_item *list);
+  // Screens, then capturable windows; never null; *count is the number of records.
+  vumo_windowthumbnail_window_item *EnumWindowList(int *count);
+  void FreeWindowList(vumo_windowthumbnail_window_item *list, int count);
+
+  void registerCallback(int kind, VumoCaptureSettings::Callback function, void *userData);
+
+  std::shared_ptr<VumoCaptureSession> session() const;
+  std::shared_ptr<VumoCaptureSettings> settings() const;
+
+ private:
+  ScreenCaptureImpl();
+
+  // The session, or null after logging that there is none.
+  std::shared_ptr<VumoCaptureSession> requireSession() const;
+  std::shared_ptr<VumoWindowManager> windowManager() const;
+  size_t excludedWindowCount() const;
+
+  // Init and UnInit replace the two references while other threads may be reading them.
+  mutable std::mutex mutex_;
+  std::shared_ptr<VumoCaptureSession> session_;
+  std::shared_ptr<VumoCaptureSettings> settings_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "VumoCaptureSession.h"
+#include "capture/dispatch/serial_queue.h"
+#include "capture/geometry.h"
+#include "screencapture/session/screen_path.h"
+
+class VumoWindowCaptureSessionDelegate;
+
+// The session's state. Scalars that the frame paths read without a lock are atomic; the object references
+// are replaced by init and uninit while other threads may read them, so they sit behind objectsMutex.
+class VumoCaptureSession::Private {
+ public:
+  explicit Private(std::shared_ptr<VumoCaptureSettings> settings) : settings(std::move(settings)) {}
+
+  const std::shared_ptr<VumoCaptureSettings> settings;
+
+  std::atomic<bool> isInited{false};
+  // Set by unInitCaptureSession: the object is not used again.
+  std::atomic<bool> released{false};
+  std::atomic<int32_t> format{0};
+  std::atomic<uint32_t> displayID{0};
+  std::atomic<int32_t> fps{0};
+  std::atomic<int64_t> captureSource{kCaptureSourceScreen};
+  std::atomic<uint64_t> uOffset{0};
+  // What the host chose for the cursor and clicks, given to every screen input.
+  std::atomic<bool> cursorVisible{true};
+  std::atomic<bool> clickAnimation{false};
+
+  mutable std::mutex objectsMutex;
+  std::shared_ptr<vumo::capture::SerialQueue> mainTaskQueue;
+  std::shared_ptr<ScreenPath> screenPath;
+  std::shared_ptr<VumoWindowCaptureSession> windowCaptureSession;
+  // Receives the window path's frames and errors for the session, which it holds weakly.
+  std::shared_ptr<VumoWindowCaptureSessionDelegate> windowDelegate;
+
+  std::shared_ptr<vumo::capture::SerialQueue> queue() const {
+    std::lock_guard<std::mutex> lock(objectsMutex);
+    return mainTaskQueue;
+  }
+  std::shared_ptr<ScreenPath> screen() const {
+    std::lock_guard<std::mutex> lock(objectsMutex);
+    return screenPath;
+  }
+  std::shared_ptr<VumoWindowCaptureSession> window() const {
+    std::lock_guard<std::mutex> lock(objectsMutex);
+    return windowCaptureSession;
+  }
+};

@@ -1,0 +1,72 @@
+#include "screencapture/session/screen_path.h"
+
+#include "capture/dispatch/main_queue.h"
+#include "capture/platform.h"
+
+using namespace vumo::capture;
+
+std::shared_ptr<ScreenPath> ScreenPath::create(uint32_t displayId, FrameHandler onFrame, ErrorHandler onError) {
+  auto path = std::shared_ptr<ScreenPath>(new ScreenPath(std::move(onFrame), std::move(onError)));
+  const auto &session = path->session_;
+  if (session->canSetSessionPreset(CaptureSession::kSessionPresetHigh)) {
+    session->setSessionPreset(CaptureSession::kSessionPresetHigh);
+  }
+  path->replaceInput(displayId);
+  path->output_->setSampleBufferDelegate(path, mainQueue());
+  path->output_->setPixelFormat(VUMO_PIXEL_FORMAT_32BGRA);
+  if (session->canAddOutput(path->output_)) session->addOutput(path->output_);
+  session->setObserver(path);
+  return path;
+}
+
+ScreenPath::ScreenPath(FrameHandler onFrame, ErrorHandler onError)
+    : onFrame_(std::move(onFrame)),
+      onError_(std::move(onError)),
+      platform_(Platform::current()),
+      session_(CaptureSession::create(platform_)),
+      output_(VideoDataOutput::create()) {}
+
+std::shared_ptr<ScreenInput> ScreenPath::screenInput() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return input_;
+}
+
+void ScreenPath::replaceInput(uint32_t displayId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (input_) session_->removeInput(input_);
+  input_ = ScreenInput::create(platform_, displayId);
+  if (input_ && session_->canAddInput(input_)) session_->addInput(input_);
+}
+
+void ScreenPath::setMinFrameDuration(int32_t fps) {
+  // 1/0 would be no pace at all: the input would read the display as fast as it can.
+  if (fps <= 0) return;
+  if (const auto input = screenInput()) input->setMinFrameDuration(MediaTime{1, fps});
+}
+
+void ScreenPath::setCapturesCursor(bool captures) {
+  if (const auto input = screenInput()) input->setCapturesCursor(captures);
+}
+
+void ScreenPath::setCapturesMouseClicks(bool captures) {
+  if (const auto input = screenInput()) input->setCapturesMouseClicks(captures);
+}
+
+void ScreenPath::setCropRect(const Rect &rect) {
+  if (const auto input = screenInput()) input->setCropRect(rect);
+}
+
+void ScreenPath::captureOutput(const SampleBuffer &sample) {
+  VumoPixelBuffer *buffer = sample.pixelBuffer.get();
+  if (!buffer) return;
+  onFrame_(ScreenFrame{buffer, sample.presentationTime.value, sample.presentationTime.timescale,
+                       Size{static_cast<double>(vumo_pixel_buffer_get_width(buffer)),
+                            static_cast<double>(vumo_pixel_buffer_get_height(buffer))}});
+}
+
+void ScreenPath::captureSessionRuntimeError(const CaptureSessionError &error) {
+  onError_(error.localizedRecoverySuggestion.empty() ? error.localizedFailureReason
+                                                     : error.localizedRecoverySuggestion);
+}
+
+void ScreenPath::captureSessionWasInterrupted() { onError_(""); }

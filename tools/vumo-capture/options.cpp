@@ -1,0 +1,160 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace vumo_capture {
+namespace {
+
+bool parseInt(const char *text, long min, long max, long *value) {
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 0);
+  if (errno != 0 || end == text || *end != '\0' || v < min || v > max) return false;
+  *value = v;
+  return true;
+}
+
+bool parseId(const char *text, uint32_t *id) {
+  long v = 0;
+  if (!parseInt(text, 0, std::numeric_limits<uint32_t>::max(), &v)) return false;
+  *id = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool parseRect(const char *text, TargetRect *rect) {
+  int values[4];
+  const char *p = text;
+  for (int i = 0; i < 4; ++i) {
+    char *end = nullptr;
+    errno = 0;
+    const long v = std::strtol(p, &end, 10);
+    if (errno != 0 || end == p || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+      return false;
+    }
+    values[i] = static_cast<int>(v);
+    if (i < 3 && *end != ',') return false;
+    if (i == 3 && *end != '\0') return false;
+    p = end + 1;
+  }
+  *rect = TargetRect{values[0], values[1], values[2], values[3]};
+  return true;
+}
+
+}  // namespace
+
+const char *usage() {
+  return "usage: vumo-capture list [--json]\n"
+         "       vumo-capture capture [target] [options]\n"
+         "\n"
+         "Drives the VumoScreenCapture C interface on the display in $DISPLAY.\n"
+         "\n"
+         "list                 the screens (id, primary) and the capturable windows (handle, title)\n"
+         "  --json             as one JSON object {\"screens\": [...], \"windows\": [...]}\n"
+         "\n"
+         "capture              capture frames and print what arrived and the measured rate\n"
+         "  target (one of; default: the main display)\n"
+         "  --screen ID        a whole screen\n"
+         "  --rect X,Y,W,H     a rectangle of the screen (--screen, default the main one), in points\n"
+         "                     from its top-left corner; goes through the window path\n"
+         "  --window ID        one window (an id from `list`); goes through the window path\n"
+         "  options\n"
+         "  --fps N            frames per second, 5..60 (default 30)\n"
+         "  --frames N         stop after N frames\n"
+         "  --seconds S        stop after S seconds (default 5 when --frames is not given)\n"
+         "  --no-cursor        leave the mouse cursor out of the frames\n"
+         "  --pixel-buffer     receive frames as pixel buffers (format 100) instead of bytes (format 4)\n"
+         "  --png DIR          write the frames as DIR/frame-NNNNNN.png\n"
+         "  --png-every N      with --png, write every Nth frame only (default 1)\n"
+         "  --log DIR          write the library's log into DIR (scrambled; read it with vumo-logcat)\n"
+         "  --log-level N      0..4 (default 3)\n"
+         "  --json             print the summary as JSON\n"
+         "\n"
+         "Exit status: 0 when frames arrived, 1 when none did or the library reported an error, 2 for a bad\n"
+         "command line.\n";
+}
+
+bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    options->command = Command::kHelp;
+    return true;
+  }
+  if (!std::strcmp(argv[1], "list")) {
+    options->command = Command::kList;
+  } else if (!std::strcmp(argv[1], "capture")) {
+    options->command = Command::kCapture;
+  } else {
+    *error = std::string("unknown command: ") + argv[1];
+    return false;
+  }
+
+  auto fail = [error](const std::string &message) {
+    *error = message;
+    return false;
+  };
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    auto value = [&]() -> const char * { return argv[++i]; };
+    long n = 0;
+    if (arg == "--json") {
+      options->json = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options->command = Command::kHelp;
+      return true;
+    } else if (options->command != Command::kCapture) {
+      return fail("list takes only --json, not " + arg);
+    } else if (arg == "--no-cursor") {
+      options->cursor = false;
+    } else if (arg == "--pixel-buffer") {
+      options->pixelBuffer = true;
+    } else if (!hasValue) {
+      return fail(arg + " needs a value (or is unknown)");
+    } else if (arg == "--screen") {
+      uint32_t id = 0;
+      if (!parseId(value(), &id)) return fail("--screen needs a screen id");
+      options->screen = id;
+    } else if (arg == "--window") {
+      uint32_t id = 0;
+      if (!parseId(value(), &id)) return fail("--window needs a window id");
+      options->window = id;
+    } else if (arg == "--rect") {
+      TargetRect rect;
+      if (!parseRect(value(), &rect)) return fail("--rect needs X,Y,W,H");
+      options->rect = rect;
+    } else if (arg == "--fps") {
+      if (!parseInt(value(), 5, 60, &n)) return fail("--fps needs a rate of 5 to 60");
+      options->fps = static_cast<int>(n);
+    } else if (arg == "--frames") {
+      if (!parseInt(value(), 1, std::numeric_limits<int>::max(), &n)) return fail("--frames needs N > 0");
+      options->frames = static_cast<int>(n);
+    } else if (arg == "--seconds") {
+      char *end = nullptr;
+      const char *text = value();
+      const double s = std::strtod(text, &end);
+      if (end == text || *end != '\0' || !(s > 0) || s > 86400) return fail("--seconds needs S > 0");
+      options->seconds = s;
+    } else if (arg == "--png") {
+      options->pngFolder = value();
+    } else if (arg == "--png-every") {
+      if (!parseInt(value(), 1, std::numeric_limits<int>::max(), &n)) return fail("--png-every needs N > 0");
+      options->pngEvery = static_cast<int>(n);
+    } else if (arg == "--log") {
+      options->logFolder = value();
+    } else if (arg == "--log-level") {
+      if (!parseInt(value(), 0, 4, &n)) return fail("--log-level needs 0..4");
+      options->logLevel = static_cast<int>(n);
+    } else {
+      return fail("unknown option: " + arg);
+    }
+  }
+  if (options->window && (options->rect || options->screen)) {
+    return fail("--window cannot be combined with --screen or --rect");
+  }
+  if (options->frames == 0 && options->seconds == 0) options->seconds = 5;
+  return true;
+}
+
+}  // namespace vumo_capture

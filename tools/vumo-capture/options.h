@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vumo_capture {
+
+enum class Command { kHelp, kList, kCapture };
+
+struct TargetRect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct Options {
+  Command command = Command::kHelp;
+  bool json = false;
+
+  // What to capture: a screen (default: the main display), a rectangle of it, or a window.
+  std::optional<uint32_t> screen;
+  std::optional<TargetRect> rect;
+  std::optional<uint32_t> window;
+
+  int fps = 30;
+  int frames = 0;       // 0: run for `seconds`
+  double seconds = 0;   // 0 with frames 0: 5 seconds
+  bool cursor = true;
+  bool pixelBuffer = false;  // deliver VumoPixelBuffer * (format 100) instead of bytes
+  std::string pngFolder;     // empty: no pictures
+  int pngEvery = 1;
+  std::string logFolder;
+  int logLevel = 3;
+};
+
+// Fills `options` from the command line; false with a message in `error` when it is not usable.
+bool parseOptions(int argc, char **argv, Options *options, std::string *error);
+
+const char *usage();
+
+}  // namespace vumo_capture
