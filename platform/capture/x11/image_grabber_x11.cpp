@@ -10,9 +10,15 @@
 namespace vumo::capture::x11 {
 namespace {
 
-// The top byte of a depth-24 pixel is padding; our images are opaque there.
+// The top byte of a depth-24 pixel is padding; our images are opaque there. Whole words, so that the
+// compiler can do many at a time.
 void makeOpaque(uint8_t* pixels, size_t count) {
-  for (size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 0xff;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t p;
+    std::memcpy(&p, pixels + i * 4, 4);
+    p |= 0xff000000u;
+    std::memcpy(pixels + i * 4, &p, 4);
+  }
 }
 
 }  // namespace

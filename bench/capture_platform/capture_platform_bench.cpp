@@ -1,0 +1,188 @@
+// Scaling a 1920 x 1080 frame to 1280 x 720 (bilinear) with our image code, with raw pixman and with
+// libswscale; drawing a 32 x 32 cursor into a frame; and a 1920 x 1080 display grab on a private Xvfb.
+// Prints Google Benchmark's table, then the ratios that matter.
+//
+//   capture_platform_bench [--benchmark_repetitions=N ...]
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "capture/display_service.h"
+#include "capture/image/bitmap.h"
+#include "capture/image/image_ops.h"
+#include "capture/image/pixman_ref.h"
+#include "capture/x11/image_grabber_x11.h"
+#include "capture/x11/x11_platform.h"
+#include "ratio_reporter.h"
+#include "vumo_test/x_session.h"
+
+using namespace vumo::capture;
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kOutWidth = 1280, kOutHeight = 720;
+
+// A frame with detail in it, so that no path can take a shortcut for flat colour.
+Image::Ptr testFrame() {
+  std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) pixels[size_t(y) * kWidth + x] = 0xff000000u | uint32_t(x * 7 ^ y * 13) * 2654435761u >> 8;
+  }
+  return Image::copyOf(kWidth, kHeight, reinterpret_cast<const uint8_t*>(pixels.data()), kWidth * 4);
+}
+
+const Image::Ptr& frame() {
+  static const Image::Ptr f = testFrame();
+  return f;
+}
+
+void OurBilinearScale(benchmark::State& state) {
+  for (auto _ : state) {
+    auto out = scaleImage(*frame(), kOutWidth, kOutHeight, ScaleMode::Fit, ScaleFilter::Bilinear);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(OurBilinearScale)->Unit(benchmark::kMillisecond);
+
+// The same scale straight through pixman into a buffer made once: the floor for our code.
+void RawPixmanBilinearScale(benchmark::State& state) {
+  std::vector<uint32_t> out(size_t(kOutWidth) * kOutHeight);
+  PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, kOutWidth, kOutHeight, out.data(), kOutWidth * 4));
+  PixmanImage src(pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                           reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(frame()->data())),
+                                           kWidth * 4));
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kWidth) / kOutWidth),
+                              pixman_double_to_fixed(double(kHeight) / kOutHeight));
+  pixman_image_set_transform(src.get(), &t);
+  pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, kOutWidth, kOutHeight);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(RawPixmanBilinearScale)->Unit(benchmark::kMillisecond);
+
+void SwscaleBilinearScale(benchmark::State& state) {
+  SwsContext* context = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGRA, kOutWidth, kOutHeight, AV_PIX_FMT_BGRA,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (context == nullptr) {
+    state.SkipWithError("no swscale context");
+    return;
+  }
+  std::vector<uint8_t> out(size_t(kOutWidth) * kOutHeight * 4);
+  const uint8_t* source[] = {frame()->data()};
+  const int sourceStride[] = {frame()->bytesPerRow()};
+  uint8_t* target[] = {out.data()};
+  const int targetStride[] = {kOutWidth * 4};
+  for (auto _ : state) {
+    sws_scale(context, source, sourceStride, 0, kHeight, target, targetStride);
+    benchmark::DoNotOptimize(out.data());
+  }
+  sws_freeContext(context);
+}
+BENCHMARK(SwscaleBilinearScale)->Unit(benchmark::kMillisecond);
+
+// What the window path does per frame with the cursor shown: the frame over black, a cursor on top.
+void CursorOverFrame(benchmark::State& state) {
+  std::vector<uint32_t> cursorPixels(32 * 32, 0x80404040u);
+  auto cursor = Image::copyOf(32, 32, reinterpret_cast<const uint8_t*>(cursorPixels.data()), 32 * 4);
+  for (auto _ : state) {
+    auto bitmap = Bitmap::overBlack(*frame());
+    bitmap->draw(*cursor, Rect(900, 500, 32, 32), ScaleFilter::Bilinear, BlendMode::Over);
+    auto out = std::move(*bitmap).intoImage();
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(CursorOverFrame)->Unit(benchmark::kMillisecond);
+
+// The frame copied once, the yardstick for any full-frame pass.
+void FrameCopy(benchmark::State& state) {
+  std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
+  for (auto _ : state) {
+    std::memcpy(out.data(), frame()->data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(FrameCopy)->Unit(benchmark::kMillisecond);
+
+// One private Xvfb (no window manager) for the grab benchmarks; null when it cannot start.
+std::shared_ptr<vumo::test::XSession> xvfb() {
+  static std::shared_ptr<vumo::test::XSession> session = [] {
+    try {
+      vumo::test::XSessionOptions options;
+      options.windowManager = false;
+      return vumo::test::XSession::start(options);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "no Xvfb: %s\n", e.what());
+      return std::shared_ptr<vumo::test::XSession>();
+    }
+  }();
+  return session;
+}
+
+// What the library does for a screen frame: monitors, root size, SHM grab, alpha made opaque.
+void DisplayGrabOnXvfb(benchmark::State& state) {
+  auto session = xvfb();
+  auto platform = session ? x11::createX11Platform(session->display().c_str()) : nullptr;
+  const auto main = platform ? mainDisplay(platform->displays().displays()) : std::nullopt;
+  if (!main) {
+    state.SkipWithError("no display on Xvfb");
+    return;
+  }
+  for (auto _ : state) {
+    auto image = platform->displays().displayImage(main->id);
+    if (!image || image->width() != kWidth) {
+      state.SkipWithError("grab failed");
+      break;
+    }
+    benchmark::DoNotOptimize(image);
+  }
+}
+BENCHMARK(DisplayGrabOnXvfb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The server's share alone: an SHM read of a 32-bit pixmap of the same size, which needs no alpha pass.
+void ServerCopyOnXvfb(benchmark::State& state) {
+  auto session = xvfb();
+  auto connection = session ? x11::X11Connection::open(session->display().c_str()) : nullptr;
+  if (!connection) {
+    state.SkipWithError("no Xvfb");
+    return;
+  }
+  x11::ImageGrabber grabber(connection);
+  xcb_connection_t* c = connection->get();
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_create_pixmap(c, 32, pixmap, connection->root(), kWidth, kHeight);
+  for (auto _ : state) {
+    auto image = grabber.grab(pixmap, 0, 0, kWidth, kHeight, 32);
+    if (!image) {
+      state.SkipWithError("grab failed");
+      break;
+    }
+    benchmark::DoNotOptimize(image);
+  }
+  xcb_free_pixmap(c, pixmap);
+}
+BENCHMARK(ServerCopyOnXvfb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  vumo::bench::RatioReporter reporter({{"OurBilinearScale", "SwscaleBilinearScale"},
+                                       {"OurBilinearScale", "RawPixmanBilinearScale"},
+                                       {"CursorOverFrame", "FrameCopy"},
+                                       {"DisplayGrabOnXvfb", "ServerCopyOnXvfb"}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
