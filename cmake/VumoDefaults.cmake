@@ -41,6 +41,15 @@ function(vumo_add_qtest name)
   target_link_libraries(${name} PRIVATE Qt5::Test)
 endfunction()
 
+# vumo_xcb_test_environment(<test>...): tests that connect Qt to a real X server. Under the sanitizers,
+# libxkbcommon-x11 reads X replies with strndup past their end (harmless, but strict string checks stop
+# the run at Qt's connection), and leaks of system libraries match their suppressions only with full
+# malloc stacks.
+function(vumo_xcb_test_environment)
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION
+    "ASAN_OPTIONS=string_append::strict_string_checks=0;LSAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+endfunction()
+
 # vumo_add_children(): add every sub-folder that has a CMakeLists.txt, "fixtures" first because
 # other folders use it.
 function(vumo_add_children)

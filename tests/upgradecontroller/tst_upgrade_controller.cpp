@@ -247,10 +247,12 @@ void TestUpgradeController::downloadAfterErrorGoesOnToInstall()
     ControllerHarness &harness = ControllerHarness::instance();
     harness.setSequence("recovering", {"drop=500", ""});
     harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?seq=recovering"));
+    const qint64 mark = InstallerTest::LogFile::instance().mark();
     controller = makeController();
     controller->startUpgrade();
     QVERIFY(reachesInstallStep(*controller));
-    QCOMPARE(controller->d->downloadRetryCount, 1);
+    const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark).filter("Download");
+    QVERIFY2(controller->d->downloadRetryCount == 1, qPrintable(log.join('\n')));
     QFile landed(harness.packageFolder() + "/app_1.2.zip");
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QCOMPARE(landed.size(), qint64(harness.packageBytes().size()));
