@@ -327,7 +327,7 @@ TEST(X11Monitors, AreListedWithOnePrimaryAndFollowSetAndDelete) {
   ASSERT_TRUE(main);
   EXPECT_EQ(std::count_if(displays.begin(), displays.end(), [](const Display& d) { return d.isMain; }), 1);
   EXPECT_EQ(main->bounds, Rect(0, 0, 960, 1080)) << "coordinates start at the primary monitor";
-  const Display& left = displays[0].isMain ? displays[1] : displays[0];
+  const Display left = displays[0].isMain ? displays[1] : displays[0];
   EXPECT_EQ(left.bounds, Rect(-960, 0, 960, 1080));
   EXPECT_EQ(left.frame, Rect(-960, 0, 960, 1080));
   auto picture = platform->displays().displayImage(left.id);

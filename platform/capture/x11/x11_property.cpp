@@ -25,7 +25,7 @@ std::optional<Property> takeProperty(PendingProperty& pending, bool* windowGone)
 std::vector<uint32_t> values32(const std::optional<Property>& property) {
   if (!property || property->format != 32) return {};
   std::vector<uint32_t> values(property->bytes.size() / 4);
-  std::memcpy(values.data(), property->bytes.data(), values.size() * 4);
+  if (!values.empty()) std::memcpy(values.data(), property->bytes.data(), values.size() * 4);
   return values;
 }
 

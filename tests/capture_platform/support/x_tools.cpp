@@ -1,8 +1,8 @@
 #include "support/x_tools.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 
 namespace vumo::capture::test_x {
@@ -21,12 +21,10 @@ std::string run(const std::string& display, const std::string& command) {
 
 Rect xwininfoRect(const std::string& display, uint32_t window) {
   const std::string out = run(display, "xwininfo -id " + std::to_string(window));
-  const auto number = [&out](const char* label) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex(std::string(label) + ":\\s+(-?\\d+)"))) {
-      throw std::runtime_error(std::string("xwininfo says no ") + label + ": " + out);
-    }
-    return std::stod(m[1]);
+  const auto number = [&out](const std::string& label) {
+    const size_t at = out.find(label + ":");
+    if (at == std::string::npos) throw std::runtime_error("xwininfo says no " + label + ": " + out);
+    return std::strtod(out.c_str() + at + label.size() + 1, nullptr);
   };
   // xwininfo gives the inside corner and the inside size; the border lies around them.
   const double border = number("Border width");
