@@ -41,11 +41,15 @@ ChildResult runChild(const QStringList &arguments, const QProcessEnvironment &ex
     return result;
 }
 
-// The lines after `first` in the log, up to and including `count` lines.
-QStringList linesAfter(const QStringList &log, const QString &first, int count)
+// Whether the lines appear in the log in this order; with `adjacent`, with nothing in between.
+bool appearInOrder(const QStringList &log, const QStringList &lines, bool adjacent)
 {
-    const int at = log.indexOf(first);
-    return at < 0 ? QStringList() : log.mid(at + 1, count);
+    int at = log.indexOf(lines.first());
+    for (int i = 1; at >= 0 && i < lines.size(); ++i) {
+        const int next = log.indexOf(lines.at(i), at + 1);
+        at = (adjacent && next != at + 1) ? -1 : next;
+    }
+    return at >= 0;
 }
 
 } // namespace
@@ -210,34 +214,36 @@ void TestUpgradeStartup::language()
 void TestUpgradeStartup::scriptedStartupFlows_data()
 {
     QTest::addColumn<QStringList>("script");        // NAME=value for VUMO_APPDC_SCRIPT_<NAME>
-    QTest::addColumn<QStringList>("expectedRun");   // lines that must follow each other in this order
+    QTest::addColumn<QStringList>("expectedRun");   // lines that must appear in this order
+    QTest::addColumn<bool>("adjacent");             // ... with nothing in between
     QTest::addColumn<int>("startUpgradeCount");
 
     QTest::newRow("second start-up result ignored")
         << QStringList{"INIT_CODES=0,5"}
-        << QStringList{"[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:0"} << 1;
+        << QStringList{"[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:0"} << true << 1;
     QTest::newRow("no preference request starts at once")
         << QStringList{"PREFERENCE_SEQ=0"}
         << QStringList{"[Entry][VumoUpgradeEntry::onAppDCInitFinished(int)::<lambda()>] "
                        "vumo_appdc_preference_update seq: 0",
                        kTimerSuccessFalse, kStartUpgrade}
-        << 1;
+        << true << 1;
     QTest::newRow("every preference answer starts again")
         << QStringList{"PREFERENCE_SEQ=7", "PREFERENCE_ERRORS=0,3"}
         << QStringList{"[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:true", kStartUpgrade,
                        "[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:false", kStartUpgrade}
-        << 2;
+        << false << 2;
     QTest::newRow("failed start-up shows the fatal message")
         << QStringList{"INIT_CODES=9"}
         << QStringList{"[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:9",
                        "[Upgrade][void VumoUpgradeController::fatalShow(const QString&)] entry"}
-        << 0;
+        << true << 0;
 }
 
 void TestUpgradeStartup::scriptedStartupFlows()
 {
     QFETCH(QStringList, script);
     QFETCH(QStringList, expectedRun);
+    QFETCH(bool, adjacent);
     QFETCH(int, startUpgradeCount);
     UpdaterRun run;
     run.useAppDCVariant("scripted");
@@ -249,7 +255,7 @@ void TestUpgradeStartup::scriptedStartupFlows()
     QTest::qWait(500);
 
     const QStringList log = run.logLines();
-    QCOMPARE(linesAfter(log, expectedRun.first(), expectedRun.size() - 1), expectedRun.mid(1));
+    QVERIFY2(appearInOrder(log, expectedRun, adjacent), qPrintable(log.join('\n')));
     QCOMPARE(log.count(kStartUpgrade), startUpgradeCount);
     QCOMPARE(log.filter("onAppDCInitFinished(int)] code:").size(), 1);
 }

@@ -14,6 +14,10 @@ UpdaterRun::UpdaterRun() : env(QProcessEnvironment::systemEnvironment())
     env.remove(QStringLiteral("LC_ALL"));
     env.remove(QStringLiteral("LC_MESSAGES"));
     env.remove(QStringLiteral("LANGUAGE"));
+    // The run may get as far as closing the client: nothing is killed or opened for real.
+    env.insert(QStringLiteral("VUMO_UPGRADE_KILLALL"), QStringLiteral("/bin/true"));
+    env.insert(QStringLiteral("VUMO_UPGRADE_OPEN"), QStringLiteral("/bin/true"));
+    env.insert(QStringLiteral("VUMO_UPGRADE_OS_VERSION"), QStringLiteral("10.14"));
     QDir().mkpath(appDataPath());
     QDir().mkpath(tempPath());
 }
