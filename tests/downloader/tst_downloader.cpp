@@ -190,6 +190,7 @@ private Q_SLOTS:
         VumoHttpDownloader *downloader = newDownloader();
         DownloadRecorder recorder(downloader);
         downloader->download(address.startsWith(QLatin1Char('/')) ? url(address) : QUrl(address));
+        QCOMPARE(recorder.endCount(), 0); // never from inside download()
         QVERIFY(recorder.waitForEnd());
         QCOMPARE(recorder.outcome(), outcome);
         QCOMPARE(folderEntries(packageDir()), QStringList());
@@ -249,6 +250,7 @@ private Q_SLOTS:
 
         DownloadRecorder recorder(downloader);
         downloader->download(url(QStringLiteral("/pkg/app_1.2.zip")));
+        QCOMPARE(recorder.endCount(), 0); // never from inside download()
         QVERIFY(recorder.waitForEnd());
         QFile::setPermissions(packageDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(recorder.outcome(), QStringLiteral("writeerror"));
@@ -307,28 +309,32 @@ private Q_SLOTS:
     void pauseEndsSilently_data()
     {
         QTest::addColumn<QString>("query");
-        QTest::addColumn<bool>("fromProgressSlot");
-        QTest::newRow("before the answer") << "delay=3" << false;
-        QTest::newRow("in mid-body") << kSlow << false;
-        QTest::newRow("from a progress receiver") << kSlow << true;
+        QTest::addColumn<QString>("when");
+        QTest::newRow("before the answer") << "delay=3" << "at once";
+        QTest::newRow("in mid-body") << kSlow << "after the first report";
+        QTest::newRow("from a progress receiver") << kSlow << "in the first report";
+        QTest::newRow("from the last progress report") << QString() << "in the last report";
     }
     void pauseEndsSilently()
     {
         QFETCH(QString, query);
-        QFETCH(bool, fromProgressSlot);
+        QFETCH(QString, when);
         VumoHttpDownloader *downloader = newDownloader();
         DownloadRecorder recorder(downloader);
-        if (fromProgressSlot)
-            connect(downloader, &VumoHttpDownloader::progress_bytes, downloader, &VumoHttpDownloader::pause);
+        bool paused = false;
+        connect(downloader, &VumoHttpDownloader::progress_bytes, this, [&](qint64 received, qint64 total) {
+            const bool now = when == QLatin1String("in the first report") || (when == QLatin1String("in the last report") && received == total);
+            if (now && !paused) {
+                paused = true;
+                downloader->pause();
+            }
+        });
         downloader->download(url(QStringLiteral("/pkg/app_1.2.zip?") + query));
-        if (!fromProgressSlot) {
-            if (query.startsWith(QLatin1String("slow")))
-                QTRY_VERIFY_WITH_TIMEOUT(recorder.progressCount() > 0, 30000);
-            downloader->pause();
-        } else {
+        if (when == QLatin1String("after the first report"))
             QTRY_VERIFY_WITH_TIMEOUT(recorder.progressCount() > 0, 30000);
-            disconnect(downloader, &VumoHttpDownloader::progress_bytes, downloader, &VumoHttpDownloader::pause);
-        }
+        if (!when.startsWith(QLatin1String("in ")))
+            downloader->pause();
+        QTRY_VERIFY_WITH_TIMEOUT(paused || !when.startsWith(QLatin1String("in ")), 30000);
         // The partial file goes at once, not when the transfer winds down.
         QCOMPARE(folderEntries(packageDir()), QStringList());
         // The transfer itself is let go of, not only the file.
@@ -336,6 +342,7 @@ private Q_SLOTS:
         const int progressAtPause = recorder.progressCount();
 
         // A later attempt works, and nothing of the paused one shows up while it runs.
+        paused = true;
         downloader->download(url(QStringLiteral("/pkg/other.zip")));
         QVERIFY(recorder.waitForEnd());
         QTest::qWait(500);

@@ -175,13 +175,15 @@ void VumoHttpDownloaderPrivate::onFinished()
         finish(Outcome::Error, status);
         return;
     }
+    total = received;
+    // Reported before the rename, so that a receiver pausing here is left without any file.
+    if (!reportProgress(true))
+        return;
     if (const int error = file.commit()) {
         finishWithFileError(error);
         return;
     }
-    total = received;
-    if (reportProgress(true))
-        finish(Outcome::Complete);
+    finish(Outcome::Complete);
 }
 
 void VumoHttpDownloaderPrivate::onSilenceTimer()
