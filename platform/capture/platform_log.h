@@ -1,5 +1,5 @@
 #pragma once
 
 // The platform layer writes its own faults through the capture library's log call, under the module
-// names "PixelBuffer", "X11", "ScreenInput" and "Workspace".
+// names "PixelBuffer", "X11", "ScreenInput" and "Platform".
 #include "screencapture/log/LogPrint.h"
