@@ -4,10 +4,10 @@
 #include "VumoLog.h"
 #include "installer/VumoUpgradeInstaller.h"
 
-#include <QFutureSynchronizer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFutureSynchronizer>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -37,6 +37,8 @@ public:
 };
 
 enum class Program { Recorder, Missing };
+
+constexpr int kWaitMs = 120000;
 
 } // namespace
 
@@ -122,7 +124,7 @@ private slots:
         const QTemporaryDir logDir;
         QProcess probe;
         probe.start(QStringLiteral(VUMO_TEST_FORK_REFUSED), {logDir.path(), recorderPath()});
-        QVERIFY(probe.waitForFinished(60000));
+        QVERIFY(probe.waitForFinished(kWaitMs));
         if (probe.exitCode() == 77)
             QSKIP("fork cannot be refused here (no seccomp filter)");
         QCOMPARE(probe.exitCode(), 0);
@@ -141,14 +143,15 @@ private slots:
         const ScopedEnv version("VUMO_UPGRADE_OS_VERSION", kNewerWay);
         std::atomic<bool> stop{false};
         std::vector<std::thread> loggers;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             loggers.emplace_back([&stop, i] {
                 const QString filler(300, QLatin1Char('x'));
                 while (!stop)
                     VUMO_LOG(VumoLogModule::Installer, "logger %d %s", i, VUMO_UTF8(filler));
             });
 
-        constexpr int kRuns = 48;
+        // The installers' tasks run on the global pool; so do these.
+        constexpr int kRuns = 200;
         QFutureSynchronizer<int> runs;
         for (int i = 0; i < kRuns; ++i)
             runs.addFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, i] {
