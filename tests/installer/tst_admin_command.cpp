@@ -146,6 +146,28 @@ private slots:
         QCOMPARE(record.records().at(1), QStringList{program} + args);
     }
 
+    void badProgramsRunNothing_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("missing") << dir.filePath(QStringLiteral("no-such-program"));
+        QTest::newRow("not on the search path") << QStringLiteral("no-such-program-anywhere");
+    }
+
+    // The runner is started (status 0) and its shell finds nothing to run.
+    void badProgramsRunNothing()
+    {
+        QFETCH(QString, program);
+        QCOMPARE(VumoUpgradeInstaller::executeAsAdminByAppleScript(program, {QStringLiteral("$(touch pwned)")}), 0);
+        const RecordFile record(recordPath());
+        QVERIFY(record.waitForRecords(2));
+        const QList<QStringList> records = record.records();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(0).mid(0, 3), (QStringList{runnerPath(), QStringLiteral("/bin/sh"), QStringLiteral("-c")}));
+        QCOMPARE(records.at(1).value(0), QStringLiteral("done"));
+        QVERIFY(records.at(1).value(1) != QStringLiteral("0"));
+    }
+
     // A NUL byte ends the C string inside a quoted word: the shell refuses the unterminated quote.
     void nulByteRunsNothing()
     {

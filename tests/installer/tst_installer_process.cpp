@@ -36,9 +36,12 @@ public:
     bool canCancel() const override { return true; }
 };
 
-enum class Program { Recorder, Missing };
+enum class Program { Recorder, Missing, Empty };
 
 constexpr int kWaitMs = 120000;
+
+const char *const kProcessExecuteSignature =
+    "static int VumoUpgradeInstaller::processExecute(const QString&, const QStringList&)";
 
 } // namespace
 
@@ -53,6 +56,13 @@ private:
     QString recordPath() const { return dir.filePath(QStringLiteral("record")); }
     QString missingProgram() const { return dir.filePath(QStringLiteral("no-such-program")); }
     QString adminRunner() const { return dir.filePath(QStringLiteral("admin")); }
+
+    static void addBothWays()
+    {
+        QTest::addColumn<QByteArray>("osVersion");
+        QTest::newRow("older") << QByteArray(kOlderWay);
+        QTest::newRow("newer") << QByteArray(kNewerWay);
+    }
 
 private slots:
     void initTestCase()
@@ -88,10 +98,13 @@ private slots:
         QTest::newRow("newer, exit 1") << QByteArray(kNewerWay) << Program::Recorder << QByteArray("1") << false << 1;
         QTest::newRow("newer, crash") << QByteArray(kNewerWay) << Program::Recorder << QByteArray("0") << true << 1;
         QTest::newRow("newer, missing") << QByteArray(kNewerWay) << Program::Missing << QByteArray("0") << false << 1;
+        QTest::newRow("older, empty") << QByteArray(kOlderWay) << Program::Empty << QByteArray("0") << false << -2;
+        QTest::newRow("newer, empty") << QByteArray(kNewerWay) << Program::Empty << QByteArray("0") << false << 1;
         QTest::newRow("unreadable version") << QByteArray("ten") << Program::Recorder << QByteArray("7") << false << 7;
     }
 
-    // The result follows the rule, the program got exactly its arguments, and it had ended on return.
+    // The result follows the rule, the program got exactly its arguments, it had ended on return, and
+    // the log tells which way it took.
     void processExecute()
     {
         QFETCH(QByteArray, osVersion);
@@ -102,8 +115,12 @@ private slots:
         const ScopedEnv version("VUMO_UPGRADE_OS_VERSION", osVersion);
         const ScopedEnv code("VUMO_TEST_EXIT_CODE", exitCode);
         const ScopedEnv crashing("VUMO_TEST_CRASH", crash ? "1" : "0");
-        const QString path = program == Program::Recorder ? recorderPath() : missingProgram();
+        const QString path = program == Program::Recorder  ? recorderPath()
+                             : program == Program::Missing ? missingProgram()
+                                                           : QString();
+        const bool newer = osVersion == kNewerWay;
 
+        const qint64 mark = LogFile::instance().mark();
         const StderrCapture childStderr;
         QCOMPARE(VumoUpgradeInstaller::processExecute(path, kHostileArguments), expected);
 
@@ -112,11 +129,22 @@ private slots:
             QCOMPARE(record.records(), QList<QStringList>{QStringList{path} + kHostileArguments});
         else
             QVERIFY(!record.exists());
-        const bool childReportsExecFailure = program == Program::Missing && osVersion == kNewerWay;
-        QCOMPARE(childStderr.text().contains(
-                     "[Upgrade Installer][static int VumoUpgradeInstaller::processExecute(const QString&, "
-                     "const QStringList&)] execv error\n"),
-                 childReportsExecFailure);
+        const QString prefix = installerLine(kProcessExecuteSignature, QString());
+        QCOMPARE(childStderr.text().contains((prefix + QStringLiteral("execv error\n")).toUtf8()),
+                 program != Program::Recorder && newer);
+
+        const QStringList log = LogFile::instance().messagesUntilMarker(mark);
+        QCOMPARE(log.value(0), prefix + QStringLiteral("program name:%1, arguments:%2, mac version:%3")
+                                            .arg(path, kHostileArguments.join(QLatin1Char(' ')),
+                                                 QString::fromLatin1(osVersion)));
+        if (newer) {
+            QCOMPARE(log.size(), 3);
+            const QString pid = log.at(1).section(QStringLiteral("pid:"), 1);
+            QCOMPARE(log.at(1), prefix + QStringLiteral("wait for finish..., pid:") + pid);
+            QCOMPARE(log.at(2), prefix + QStringLiteral("Wait result is ") + pid);
+        } else {
+            QCOMPARE(log.mid(1), QStringList{prefix + QStringLiteral("result %1").arg(expected)});
+        }
     }
 
     void processExecuteReturnsMinusOneOnlyWhenForkFails()
@@ -131,9 +159,7 @@ private slots:
         QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("-1"));
         QFile log(logDir.filePath(QStringLiteral("vumo_appdc.log")));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().contains(
-            "[Upgrade Installer][static int VumoUpgradeInstaller::processExecute(const QString&, "
-            "const QStringList&)] fork error"));
+        QVERIFY(log.readAll().contains(installerLine(kProcessExecuteSignature, QStringLiteral("fork error")).toUtf8()));
         QVERIFY(!RecordFile(recordPath()).exists());
     }
 
@@ -212,12 +238,7 @@ private slots:
         }
     }
 
-    void killProcessWithEmptyNameRunsAndLogsNothing_data()
-    {
-        QTest::addColumn<QByteArray>("osVersion");
-        QTest::newRow("older") << QByteArray(kOlderWay);
-        QTest::newRow("newer") << QByteArray(kNewerWay);
-    }
+    void killProcessWithEmptyNameRunsAndLogsNothing_data() { addBothWays(); }
 
     void killProcessWithEmptyNameRunsAndLogsNothing()
     {
@@ -244,6 +265,7 @@ private slots:
         QFETCH(QByteArray, osVersion);
         QFETCH(bool, asAdministrator);
         const ScopedEnv version("VUMO_UPGRADE_OS_VERSION", osVersion);
+        // Read as options, this name would make killall kill every process of root.
         const QString name = QStringLiteral("-uroot");
         const QStringList killall{recorderPath(), QStringLiteral("-9"), QStringLiteral("--"), name};
 
@@ -275,12 +297,7 @@ private slots:
                                      {recorderPath(), signal, dashes, QStringLiteral("second one")}}));
     }
 
-    void killErrorProcessesShouldKillRunsNothing_data()
-    {
-        QTest::addColumn<QByteArray>("osVersion");
-        QTest::newRow("older") << QByteArray(kOlderWay);
-        QTest::newRow("newer") << QByteArray(kNewerWay);
-    }
+    void killErrorProcessesShouldKillRunsNothing_data() { addBothWays(); }
 
     void killErrorProcessesShouldKillRunsNothing()
     {
