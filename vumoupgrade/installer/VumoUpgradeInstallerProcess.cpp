@@ -4,7 +4,9 @@
 #include "installer/VumoAdminCommand.h"
 #include "installer/VumoChildExec.h"
 #include "installer/VumoUpgradePrograms.h"
+#ifdef Q_OS_MACOS
 #include "wordings/VumoWordings.h"
+#endif
 
 #include <QProcess>
 
