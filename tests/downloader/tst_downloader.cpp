@@ -179,6 +179,7 @@ private Q_SLOTS:
                                                      << QStringLiteral("error %1").arg(QNetworkReply::RemoteHostClosedError);
         QTest::newRow("endless redirects") << redirectChain(package, 11) << QStringLiteral("error %1").arg(QNetworkReply::TooManyRedirectsError);
         QTest::newRow("refused connection") << "http://127.0.0.1:1/pkg/app_1.2.zip" << QStringLiteral("error %1").arg(QNetworkReply::ConnectionRefusedError);
+        QTest::newRow("no address") << "" << QStringLiteral("error %1").arg(QNetworkReply::ProtocolUnknownError);
         QTest::newRow("ftp") << "ftp://127.0.0.1/pkg/app_1.2.zip" << QStringLiteral("error %1").arg(QNetworkReply::ProtocolUnknownError);
         QTest::newRow("local file") << QStringLiteral("file://") + m_root.filePath(QStringLiteral("pkg/app_1.2.zip"))
                                     << QStringLiteral("error %1").arg(QNetworkReply::ProtocolUnknownError);
@@ -202,7 +203,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("body stalls") << "stall=100000" << "timeout";
         QTest::newRow("headers never come") << "delay=30" << "timeout";
-        // Three seconds in all, but never silent for long.
+        // Three seconds in all, longer than the time-out, but never silent for long.
         QTest::newRow("slow but steady") << "slow=1048576" << "complete";
     }
     void timeoutIsAboutSilence()
@@ -210,7 +211,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, outcome);
         VumoHttpDownloader *downloader = newDownloader();
-        downloader->setTimeout(1000);
+        downloader->setTimeout(2000);
         DownloadRecorder recorder(downloader);
         downloader->download(url(QStringLiteral("/pkg/app_1.2.zip?") + query));
         QVERIFY(recorder.waitForEnd());

@@ -62,8 +62,8 @@ void VumoHttpDownloaderPrivate::start(const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    // The file must be the bytes as served (its hash is checked later), and a transparently
-    // decompressed body would not match the announced length.
+    // Asked for as stored, so that the announced length counts the bytes that reach the file,
+    // which progress and the free-space check rely on.
     request.setRawHeader("Accept-Encoding", "identity");
 
     reply = network->get(request);
@@ -260,19 +260,9 @@ void VumoHttpDownloader::setFileMode(const QString &folder)
     d->folder = folder;
 }
 
-QString VumoHttpDownloader::folder() const
-{
-    return d->folder;
-}
-
 void VumoHttpDownloader::setTimeout(int msecs)
 {
     d->timeoutMsecs = qMax(1, msecs);
-}
-
-int VumoHttpDownloader::timeout() const
-{
-    return d->timeoutMsecs;
 }
 
 void VumoHttpDownloader::download(const QUrl &url)

@@ -29,11 +29,10 @@ public:
 
     // The existing folder the file is written to, under fileNameForUrl() of the address.
     void setFileMode(const QString &folder);
-    QString folder() const;
 
-    // How long the transfer may stay silent (no header, no body byte) before downloadTimeout().
+    // How long the transfer may stay silent (no header, no body byte) before downloadTimeout();
+    // 30 s unless set.
     void setTimeout(int msecs);
-    int timeout() const;
 
     // The name the file of url is stored under: the last segment of the URL's decoded path, with
     // control characters and backslashes replaced by '_'. Names that could leave the folder or
@@ -47,14 +46,15 @@ public:
 
 Q_SIGNALS:
     void downloadComplete();
-    // code: the HTTP status for an HTTP error answer, otherwise a QNetworkReply::NetworkError.
+    // code: the HTTP status of an answer that is not a success (after the redirects it may follow),
+    // otherwise a QNetworkReply::NetworkError; ProtocolUnknownError for addresses other than http(s).
     void downloadError(int code);
     // The announced length does not fit the folder's free space, or the file system ran out of room.
     void diskIsFull();
     // The file could not be created, written or renamed for another reason.
     void writeFileError();
     void downloadTimeout();
-    // Only while the total length is known; values never go down or repeat within an attempt.
+    // Only while the total length is known, and 100 at the end; never goes down or repeats.
     void progress(int percent);
     // total is -1 while the length is unknown.
     void progress_bytes(qint64 received, qint64 total);
