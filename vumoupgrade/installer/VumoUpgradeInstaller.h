@@ -88,5 +88,4 @@ signals:
 
 private:
     QSharedPointer<VumoUpgradeInstallerPrivate> d;
-    friend class VumoUpgradeInstallerPrivate;
 };
