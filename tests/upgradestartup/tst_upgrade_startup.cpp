@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,7 @@ private slots:
     void missingExportsEndWithoutWindow_data();
     void missingExportsEndWithoutWindow();
     void longLogLineIsCut();
+    void crashLeavesDump();
 };
 
 void TestUpgradeStartup::commandLine_data()
@@ -306,6 +308,21 @@ void TestUpgradeStartup::longLogLineIsCut()
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().size(), 8195);
     QCOMPARE(lines.first(), prefix + QString(8195 - prefix.size(), 'x'));
+}
+
+void TestUpgradeStartup::crashLeavesDump()
+{
+    UpdaterRun run;
+    run.start({});
+    QVERIFY(run.waitForLogLine(kStartUpgrade));
+    QCOMPARE(::kill(pid_t(run.processId()), SIGSEGV), 0);
+    QVERIFY(run.waitForExit());
+    QVERIFY(run.crashed());
+    const QStringList dumps = QDir(run.appFolder() + "/dump").entryList({"*.dmp"}, QDir::Files);
+    QCOMPARE(dumps.size(), 1);
+    QFile dump(run.appFolder() + "/dump/" + dumps.first());
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QVERIFY(dump.readAll().contains("SIGSEGV"));
 }
 
 int main(int argc, char **argv)

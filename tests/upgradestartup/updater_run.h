@@ -27,6 +27,8 @@ public:
     bool waitForLogLine(const QString &line, int timeoutMs = 60000);
     bool waitForExit(int timeoutMs = 60000);
     int exitCode() const { return process.exitCode(); }
+    bool crashed() const { return process.exitStatus() == QProcess::CrashExit; }
+    qint64 processId() const { return process.processId(); }
     QByteArray standardError() { return process.readAllStandardError(); }
 
     // Log lines without the library's time stamp and level.
