@@ -24,6 +24,14 @@ std::shared_ptr<VumoScreenCaptureVideoCaptureFormatModel> formatModel(
   return model;
 }
 
+// Calls `deliver` at once with the facade's delegate, if it has one.
+template <typename Deliver>
+void now(void *userData, Deliver deliver) {
+  VumoScreenCapture *facade = facadeOf(userData);
+  if (!facade) return;
+  if (const auto delegate = facade->delegate()) deliver(*delegate);
+}
+
 // Calls `deliver` with the facade's delegate, if it still has one, on the main queue.
 template <typename Deliver>
 void onMainQueue(void *userData, Deliver deliver) {
@@ -43,12 +51,10 @@ void vumo_screencapture_captured_frame_available_notify(const void *data, uint32
                                                          uint64_t reference_time, uint32_t reference_time_scale,
                                                          void *user_data) {
   const auto model = formatModel(format);
-  VumoScreenCapture *facade = facadeOf(user_data);
-  if (!facade) return;
-  if (const auto delegate = facade->delegate()) {
-    delegate->onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
-                                       static_cast<int>(reference_time_scale), model);
-  }
+  now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
+    delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
+                                      static_cast<int>(reference_time_scale), model);
+  });
 }
 
 void vumo_screencapture_mutiple_captured_frame_available_notify(const void *data, uint32_t length,
@@ -57,12 +63,10 @@ void vumo_screencapture_mutiple_captured_frame_available_notify(const void *data
                                                                  uint32_t reference_time_scale, uint32_t window_id,
                                                                  void *user_data) {
   const auto model = formatModel(format);
-  VumoScreenCapture *facade = facadeOf(user_data);
-  if (!facade) return;
-  if (const auto delegate = facade->delegate()) {
-    delegate->onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
-                                       static_cast<int>(reference_time_scale), window_id, model);
-  }
+  now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
+    delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
+                                      static_cast<int>(reference_time_scale), window_id, model);
+  });
 }
 
 void vumo_screencapture_capture_error_notify(int error_code, void *user_data) {

@@ -200,46 +200,22 @@ bool vumo_screencapture_get_window_rect(uint32_t window, vumo_screencapture_rect
   return true;
 }
 
-void vumo_screencapture_reg_capture_error_notify(vumo_screencapture_capture_error_callback callback,
-                                                 void *user_data) {
-  API_LOG("%s", __func__);
-  registerKind(VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR, callback, user_data);
-}
+// One registration function per callback kind, each logging its own name.
+#define VUMO_REGISTRATION(name, kind)                                                        \
+  void vumo_screencapture_reg_##name##_notify(vumo_screencapture_##name##_callback callback, \
+                                              void *user_data) {                             \
+    API_LOG("%s", __func__);                                                                 \
+    registerKind(kind, callback, user_data);                                                 \
+  }
 
-void vumo_screencapture_reg_captured_window_moved_notify(vumo_screencapture_captured_window_moved_callback callback,
-                                                         void *user_data) {
-  API_LOG("%s", __func__);
-  registerKind(VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_MOVED, callback, user_data);
-}
+VUMO_REGISTRATION(capture_error, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR)
+VUMO_REGISTRATION(captured_window_moved, VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_MOVED)
+VUMO_REGISTRATION(captured_frame_available, VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE)
+VUMO_REGISTRATION(mutiple_captured_frame_available, VUMO_SCREENCAPTURE_KIND_MUTIPLE_CAPTURED_FRAME_AVAILABLE)
+VUMO_REGISTRATION(captured_window_status_change, VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_STATUS_CHANGE)
+VUMO_REGISTRATION(capture_process_window_change, VUMO_SCREENCAPTURE_KIND_CAPTURE_PROCESS_WINDOW_CHANGE)
+VUMO_REGISTRATION(captured_rect_change, VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE)
 
-void vumo_screencapture_reg_captured_frame_available_notify(
-    vumo_screencapture_captured_frame_available_callback callback, void *user_data) {
-  API_LOG("%s", __func__);
-  registerKind(VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, callback, user_data);
-}
-
-void vumo_screencapture_reg_mutiple_captured_frame_available_notify(
-    vumo_screencapture_mutiple_captured_frame_available_callback callback, void *user_data) {
-  API_LOG("%s", __func__);
-  registerKind(VUMO_SCREENCAPTURE_KIND_MUTIPLE_CAPTURED_FRAME_AVAILABLE, callback, user_data);
-}
-
-void vumo_screencapture_reg_captured_window_status_change_notify(
-    vumo_screencapture_captured_window_status_change_callback callback, void *user_data) {
-  API_LOG("%s", __func__);
-  registerKind(VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_STATUS_CHANGE, callback, user_data);
-}
-
-void vumo_screencapture_reg_capture_process_window_change_notify(
-    vumo_screencapture_capture_process_window_change_callback callback, void *user_data) {
-  API_LOG("%s", __func__);
-  registerKind(VUMO_SCREENCAPTURE_KIND_CAPTURE_PROCESS_WINDOW_CHANGE, callback, user_data);
-}
-
-void vumo_screencapture_reg_captured_rect_change_notify(vumo_screencapture_captured_rect_change_callback callback,
-                                                        void *user_data) {
-  API_LOG("%s", __func__);
-  registerKind(VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE, callback, user_data);
-}
+#undef VUMO_REGISTRATION
 
 }  // extern "C"

@@ -56,12 +56,15 @@ VumoCaptureSession::~VumoCaptureSession() = default;
 
 namespace {
 
-// Calls the kind's host function, if one is registered, with the arguments and its user data.
+// Calls the kind's host function, if one is registered, with the arguments and its user data, unless the
+// session has been released.
 template <typename Function, typename... Args>
-void raise(const std::shared_ptr<VumoCaptureSettings> &settings, int kind, Args... args) {
+void raise(CallbackGate &gate, const std::shared_ptr<VumoCaptureSettings> &settings, int kind, Args... args) {
   if (!settings) return;
-  const VumoCaptureSettings::Entry entry = settings->getCallback(kind);
-  if (const auto function = entry.as<Function>()) function(args..., entry.userData);
+  gate.pass([&] {
+    const VumoCaptureSettings::Entry entry = settings->getCallback(kind);
+    if (const auto function = entry.as<Function>()) function(args..., entry.userData);
+  });
 }
 
 }  // namespace
@@ -121,6 +124,8 @@ void VumoCaptureSession::unInitCaptureSession() {
   if (const auto queue = d->queue()) queue->waitForQueued();
   stopCaptureByself();
   d->released = true;
+  // Callbacks already running on other threads end before the host is told that the session is gone.
+  d->gate.close();
   std::shared_ptr<ScreenPath> screen;
   std::shared_ptr<VumoWindowCaptureSession> window;
   std::shared_ptr<SerialQueue> queue;
@@ -154,7 +159,7 @@ void VumoCaptureSession::startCapture() {
   SESSION_LOG("%s", "-[VumoCaptureSession startCapture]");
   if (d->captureSource == kCaptureSourceNone) {
     SESSION_LOG("%s no capture source.", "-[VumoCaptureSession startCapture]");
-    raise<vumo_screencapture_capture_error_callback>(d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
+    raise<vumo_screencapture_capture_error_callback>(d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
                                                      VUMO_SCREENCAPTURE_ERROR_NO_TARGET);
     return;
   }
@@ -251,19 +256,25 @@ void VumoCaptureSession::enableMouseClickAnimation(bool enable) {
   });
 }
 
+namespace {
+
+void logWindowIds(const char *list, const uint32_t *windows, int count, bool add) {
+  for (int i = 0; windows && i < count; ++i) {
+    SESSION_LOG("%s %ld is %s", list, static_cast<long>(windows[i]), add ? "add" : "reduce");
+  }
+}
+
+}  // namespace
+
 void VumoCaptureSession::setExcludeWindows(const uint32_t *windows, int count, bool add) {
   if (!requireInit() || !windows || count <= 0) return;
-  for (int i = 0; i < count; ++i) {
-    SESSION_LOG("setExcludeWindows %ld is %s", static_cast<long>(windows[i]), add ? "add" : "reduce");
-  }
+  logWindowIds("setExcludeWindows", windows, count, add);
   if (const auto window = d->window()) window->setExcludeWindows(windows, count, add);
 }
 
 bool VumoCaptureSession::setExtraWindows(const uint32_t *windows, int count, bool add) {
   if (!requireInit()) return false;
-  for (int i = 0; windows && i < count; ++i) {
-    SESSION_LOG("setExtraWindows %ld is %s", static_cast<long>(windows[i]), add ? "add" : "reduce");
-  }
+  logWindowIds("setExtraWindows", windows, count, add);
   const auto window = d->window();
   return window && window->setExtraWindows(windows, count, add);
 }
@@ -446,11 +457,11 @@ void VumoCaptureSession::deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pi
   const void *data = handOverBuffer ? static_cast<const void *>(buffer) : pixels;
   const auto length = static_cast<uint32_t>(static_cast<uint64_t>(height) * static_cast<uint64_t>(bytesPerRow));
   raise<vumo_screencapture_captured_frame_available_callback>(
-      d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, data, length,
+      d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, data, length,
       static_cast<const vumo_screencapture_video_frame_format *>(&format), referenceTime, uint32_t{1000});
   if (windowID) {
     raise<vumo_screencapture_mutiple_captured_frame_available_callback>(
-        d->settings, VUMO_SCREENCAPTURE_KIND_MUTIPLE_CAPTURED_FRAME_AVAILABLE, data, length,
+        d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_MUTIPLE_CAPTURED_FRAME_AVAILABLE, data, length,
         static_cast<const vumo_screencapture_video_frame_format *>(&format), referenceTime, uint32_t{1000},
         *windowID);
   }
@@ -458,12 +469,12 @@ void VumoCaptureSession::deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pi
 
 void VumoCaptureSession::captureSessionRuntimeErrorDidOccur(const std::string &description) {
   SESSION_LOG("captureSessionRuntimeErrorDidOccur. error: %s", description.c_str());
-  raise<vumo_screencapture_capture_error_callback>(d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
+  raise<vumo_screencapture_capture_error_callback>(d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
                                                    VUMO_SCREENCAPTURE_ERROR_SCREEN_SESSION);
 }
 
 void VumoCaptureSession::captureSessionRuntimeErrorOccur() {
-  raise<vumo_screencapture_capture_error_callback>(d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
+  raise<vumo_screencapture_capture_error_callback>(d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
                                                    VUMO_SCREENCAPTURE_ERROR_TARGET_GONE);
 }
 

@@ -9,6 +9,7 @@
 #include "VumoCaptureSession.h"
 #include "capture/dispatch/serial_queue.h"
 #include "capture/geometry.h"
+#include "screencapture/session/callback_gate.h"
 #include "screencapture/session/screen_path.h"
 
 class VumoWindowCaptureSessionDelegate;
@@ -32,6 +33,9 @@ class VumoCaptureSession::Private {
   // What the host chose for the cursor and clicks, given to every screen input.
   std::atomic<bool> cursorVisible{true};
   std::atomic<bool> clickAnimation{false};
+
+  // Every host callback passes through it; unInitCaptureSession closes it.
+  CallbackGate gate;
 
   mutable std::mutex objectsMutex;
   std::shared_ptr<vumo::capture::SerialQueue> mainTaskQueue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <future>
@@ -19,6 +20,7 @@
 #include "screencapture/window/VumoWindowCaptureSession.h"
 #include "support/callback_recorder.h"
 #include "support/sim_capture.h"
+#include "vumo_test/wait_until.h"
 
 using namespace capture_api_test;
 using vumo::capture::Monitor;
@@ -310,10 +312,12 @@ TEST_F(CaptureSessionTest, ScreenThatCannotBeReadOrGoesAwayReportsCodeFour) {
 TEST_F(CaptureSessionTest, WindowFramesReachKindsThreeAndFourOnlyWhileTheWindowPathIsTheSource) {
   PixelBufferRef buffer = vumo::capture::createPixelBuffer(6, 3, VUMO_PIXEL_FORMAT_32BGRA, 32);
   session->setTargetScreen(kMainDisplay);
+  drain();
   session->onCapturedWindowImage(buffer.get(), 77, 123456);
   EXPECT_EQ(recorder.frameCount(), 0u);
 
   session->setTargetWindow(77);
+  drain();
   session->onCapturedWindowImage(buffer.get(), 77, 123456);
   const auto frames = recorder.frames();
   ASSERT_EQ(frames.size(), 2u);
@@ -355,6 +359,34 @@ TEST_F(CaptureSessionTest, AfterReleaseNothingRunsAndNothingIsDelivered) {
   session->setFPS(30);
   EXPECT_FALSE(session->isCapture());
   EXPECT_TRUE(recorder.staysWithoutFrames(std::chrono::milliseconds(100)));
+}
+
+// A frame callback that takes its time, to be caught in the middle of a call.
+struct SlowHost {
+  std::atomic<bool> inside{false};
+  std::atomic<int> calls{0};
+  static void onFrame(const void *, uint32_t, const vumo_screencapture_video_frame_format *, uint64_t, uint32_t,
+                      void *userData) {
+    auto *self = static_cast<SlowHost *>(userData);
+    self->inside = true;
+    ++self->calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    self->inside = false;
+  }
+};
+
+TEST_F(CaptureSessionTest, ReleaseWaitsForACallbackStillRunningAndLetsNoneStartAfterwards) {
+  SlowHost host;
+  settings->registerCallback(VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, &SlowHost::onFrame, &host);
+  session->setTargetScreen(kMainDisplay);
+  session->startCapture();
+  ASSERT_TRUE(vumo::test::waitUntil([&] { return host.inside.load(); }));
+  session->unInitCaptureSession();
+  // Once released, the host may free what its callbacks use.
+  EXPECT_FALSE(host.inside);
+  const int calls = host.calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(host.calls, calls);
 }
 
 TEST_F(CaptureSessionTest, OperationsBeforeInitChangeNothing) {

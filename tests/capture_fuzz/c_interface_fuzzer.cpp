@@ -1,0 +1,240 @@
+// Drives the C interface with random call sequences on the simulated platform. Every input is a program:
+// one byte picks a call, the bytes after it give its arguments. Arrays handed to the library are never
+// shorter than the count says (that would be the host's fault), but counts may be negative or zero with a
+// null array, and ids, rates, rectangles and formats take any value. Each input ends with uninit, so frames
+// still in flight race with the release.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "VumoScreenCapture.h"
+#include "capture/sim/sim_platform.h"
+#include "vumo_pixel_buffer.h"
+#include "vumo_screencapture.h"
+
+using vumo::capture::Monitor;
+using vumo::capture::Platform;
+using vumo::capture::Rect;
+using vumo::capture::sim::SimPlatform;
+using vumo::capture::sim::SimWindow;
+
+namespace {
+
+// Reads the input front to back; past its end every read gives zeros.
+class Input {
+ public:
+  Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+  bool done() const { return offset_ >= size_; }
+  uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
+  uint32_t u32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | byte();
+    return v;
+  }
+  // Mostly values near the edges that matter, sometimes anything.
+  int32_t number() {
+    static const int32_t kInteresting[] = {0,    1,    -1,   4,    5,       60,      61,     100,    200,
+                                           599,  600,  800,  1079, 1080,    1120,    1121,   1919,   1920,
+                                           1921, 4096, -800, 1 << 30, INT32_MAX, INT32_MIN, 3, 2};
+    const uint8_t pick = byte();
+    if (pick < 200) return kInteresting[pick % (sizeof kInteresting / sizeof kInteresting[0])];
+    return static_cast<int32_t>(u32());
+  }
+  // A known display or window id, or anything.
+  uint32_t id(const std::vector<uint32_t> &known) {
+    const uint8_t pick = byte();
+    if (pick < 180 && !known.empty()) return known[pick % known.size()];
+    return pick < 220 ? 0 : u32();
+  }
+
+ private:
+  const uint8_t *data_;
+  size_t size_;
+  size_t offset_ = 0;
+};
+
+struct World {
+  std::shared_ptr<SimPlatform> sim = SimPlatform::create();
+  std::vector<uint32_t> ids{1, 2};
+
+  World() {
+    sim->addDisplay(Monitor{1, Rect(0, 0, 1920, 1080), true, 1.0});
+    sim->addDisplay(Monitor{2, Rect(1920, 0, 1280, 1024), false, 2.0});
+    for (int i = 0; i < 3; ++i) addWindow(std::string(i * 150, 'w'));
+    Platform::install(sim);
+  }
+  void addWindow(const std::string &title) {
+    SimWindow w;
+    w.name = title;
+    w.ownerName = "Fuzz";
+    w.ownerPid = 700 + static_cast<int32_t>(ids.size());
+    w.bounds = Rect(10.0 * ids.size(), 20, 300, 200);
+    ids.push_back(sim->addWindow(w));
+  }
+};
+
+World &world() {
+  static World *w = new World;
+  return *w;
+}
+
+// Host callbacks that read what they are given, so that a bad pointer or length shows.
+volatile uint32_t g_sink;
+
+void onFrame(const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format, uint64_t, uint32_t,
+             void *) {
+  if (format->video_pixel_format == VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER) {
+    auto *buffer = static_cast<VumoPixelBuffer *>(const_cast<void *>(data));
+    vumo_pixel_buffer_lock(buffer, VUMO_PIXEL_BUFFER_LOCK_READ_ONLY);
+    const auto *bytes = static_cast<const uint8_t *>(vumo_pixel_buffer_get_base_address(buffer));
+    const size_t size = vumo_pixel_buffer_get_data_size(buffer);
+    if (bytes && size) g_sink = bytes[0] + bytes[size - 1];
+    vumo_pixel_buffer_unlock(buffer, VUMO_PIXEL_BUFFER_LOCK_READ_ONLY);
+    return;
+  }
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  if (length) g_sink = bytes[0] + bytes[length - 1];
+}
+
+void onWindowFrame(const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format,
+                   uint64_t time, uint32_t scale, uint32_t, void *user) {
+  onFrame(data, length, format, time, scale, user);
+}
+
+void onError(int code, void *) { g_sink = static_cast<uint32_t>(code); }
+
+std::vector<uint32_t> idArray(Input &in, const std::vector<uint32_t> &known) {
+  std::vector<uint32_t> ids(in.byte() % 6);
+  for (auto &id : ids) id = in.id(known);
+  return ids;
+}
+
+// A count that never exceeds the array: negative, zero or up to its length.
+int countFor(Input &in, const std::vector<uint32_t> &ids) {
+  const uint8_t pick = in.byte();
+  if (pick < 40) return -static_cast<int>(pick) - 1;
+  return ids.empty() ? 0 : pick % (static_cast<int>(ids.size()) + 1);
+}
+
+void step(Input &in) {
+  World &w = world();
+  const std::vector<uint32_t> &known = w.ids;
+  switch (in.byte() % 40) {
+    case 0: vumo_screencapture_init(); break;
+    case 1: vumo_screencapture_uninit(); break;
+    case 2: vumo_screencapture_start_capture(); break;
+    case 3: vumo_screencapture_stop_capture(); break;
+    case 4: vumo_screencapture_is_capturing(); break;
+    case 5: vumo_screencapture_set_fps(in.number()); break;
+    case 6:
+    case 7: {
+      const auto ids = idArray(in, known);
+      const int count = countFor(in, ids);
+      const bool add = in.byte() & 1;
+      const uint32_t *array = ids.empty() || (in.byte() & 1) ? nullptr : ids.data();
+      if (!array && count > 0) break;  // a host never hands a count without its array
+      if (in.byte() & 1) {
+        vumo_screencapture_set_excluded_windows(array, count, add);
+      } else {
+        vumo_screencapture_set_extra_target_windows(array, count, add);
+      }
+      break;
+    }
+    case 8: vumo_screencapture_set_timestamp_offset(static_cast<uint64_t>(in.u32()) << 32 | in.u32()); break;
+    case 9: vumo_screencapture_set_resolution(in.number(), in.number()); break;
+    case 10: vumo_screencapture_set_resolution_mode(in.number()); break;
+    case 11:
+    case 12: vumo_screencapture_set_target_window(in.id(known)); break;
+    case 13: vumo_screencapture_set_target_window_mode(in.number()); break;
+    case 14: vumo_screencapture_set_target_window_rect(in.number(), in.number(), in.number(), in.number()); break;
+    case 15: vumo_screencapture_activate_window_when_capturing(in.id(known)); break;
+    case 16:
+      vumo_screencapture_set_target_rect(in.id(known), in.number(), in.number(), in.number(), in.number());
+      break;
+    case 17:
+      vumo_screencapture_set_target_screen_rect(in.id(known), in.number(), in.number(), in.number(), in.number());
+      break;
+    case 18:
+    case 19: vumo_screencapture_set_target_screen(in.id(known)); break;
+    case 20: vumo_screencapture_set_cursor_visible(in.byte() & 1); break;
+    case 21: vumo_screencapture_enable_click_animation(in.byte() & 1); break;
+    case 22: vumo_screencapture_get_virtual_desktop_rect(); break;
+    case 23: {
+      uint32_t count = 0;
+      vumo_screencapture_screen_item *list = vumo_screencapture_enum_screen_list(in.byte() & 1 ? &count : nullptr);
+      for (uint32_t i = 0; list && i < count; ++i) g_sink = list[i].screen_id;
+      vumo_screencapture_free_screen_list(list);
+      break;
+    }
+    case 24: {
+      int count = 0;
+      vumo_screencapture_window_item *list =
+          vumo_screencapture_enum_window_list(in.number(), in.byte() & 1 ? &count : nullptr);
+      for (int i = 0; list && i < count; ++i) g_sink = static_cast<uint32_t>(std::strlen(list[i].title));
+      vumo_screencapture_free_window_list(list);
+      break;
+    }
+    case 25: vumo_screencapture_set_capture_video_pixel_format(in.byte() & 1 ? 100 : in.number()); break;
+    case 26: {
+      vumo_screencapture_rect rect{};
+      vumo_screencapture_get_window_rect(in.id(known), in.byte() & 1 ? &rect : nullptr);
+      break;
+    }
+    case 27: {
+      const bool on = in.byte() & 1;
+      vumo_screencapture_reg_capture_error_notify(on ? &onError : nullptr, nullptr);
+      vumo_screencapture_reg_captured_frame_available_notify(on ? &onFrame : nullptr, nullptr);
+      vumo_screencapture_reg_mutiple_captured_frame_available_notify(on ? &onWindowFrame : nullptr, nullptr);
+      break;
+    }
+    case 28:
+      vumo_screencapture_reg_captured_window_moved_notify(nullptr, nullptr);
+      vumo_screencapture_reg_captured_window_status_change_notify(nullptr, nullptr);
+      vumo_screencapture_reg_capture_process_window_change_notify(nullptr, nullptr);
+      vumo_screencapture_reg_captured_rect_change_notify(nullptr, nullptr);
+      break;
+    case 29: VumoScreenCapture::sharedInstance()->initSDK(); break;
+    case 30: {
+      // The facade's bridges, as the library would call them.
+      void *facade = in.byte() & 1 ? VumoScreenCapture::sharedInstance().get() : nullptr;
+      vumo_screencapture_process_window_item item;
+      std::memset(&item, static_cast<int>(in.byte()), sizeof item);
+      vumo_screencapture_capture_process_window_change_notify(in.number(), facade, item);
+      vumo_screencapture_captured_window_status_change_notify(
+          in.number(), in.id(known), vumo_screencapture_rect{in.number(), in.number(), in.number(), in.number()},
+          facade);
+      vumo_screencapture_capture_error_notify(in.number(), facade);
+      break;
+    }
+    case 31: w.sim->setDisplayImageFails(2, in.byte() & 1); break;
+    case 32: w.sim->removeDisplay(2); break;
+    case 33:
+      if (!vumo::capture::findDisplay(w.sim->displays().displays(), 2)) {
+        w.sim->addDisplay(Monitor{2, Rect(1920, 0, 1280, 1024), false, 2.0});
+      }
+      break;
+    case 34: w.sim->destroyWindow(in.id(known)); break;
+    case 35:
+      if (w.ids.size() < 40) w.addWindow(std::string(in.byte(), static_cast<char>('a' + in.byte() % 26)));
+      break;
+    case 36: w.sim->updateWindow(in.id(known), [&](SimWindow &sw) { sw.alpha = (in.byte() % 3) / 2.0; }); break;
+    case 37: VumoScreenCapture::sharedInstance()->setExcludedWindows(idArray(in, known)); break;
+    case 38: VumoScreenCapture::sharedInstance()->getWindowRect(in.id(known)); break;
+    default: VumoScreenCapture::sharedInstance()->enumScreenList(); break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  world();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Input in(data, size);
+  for (int steps = 0; !in.done() && steps < 64; ++steps) step(in);
+  vumo_screencapture_uninit();
+  return 0;
+}
