@@ -1,6 +1,7 @@
 // Scaling a 1920 x 1080 frame to 1280 x 720 (bilinear) with our image code, with raw pixman and with
-// libswscale; drawing a 32 x 32 cursor into a frame; and a 1920 x 1080 display grab on a private Xvfb.
-// Prints Google Benchmark's table, then the ratios that matter.
+// libswscale; drawing a 32 x 32 cursor into a frame; and, on a private Xvfb, 1920 x 1080 grabs
+// (xvfb_grab_bench.cpp) and the screen input pipeline (screen_pipeline_bench.cpp). Prints Google
+// Benchmark's table, then the ratios that matter.
 //
 //   capture_platform_bench [--benchmark_repetitions=N ...]
 
@@ -15,14 +16,10 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-#include "capture/display_service.h"
 #include "capture/image/bitmap.h"
 #include "capture/image/image_ops.h"
 #include "capture/image/pixman_ref.h"
-#include "capture/x11/image_grabber_x11.h"
-#include "capture/x11/x11_platform.h"
 #include "ratio_reporter.h"
-#include "vumo_test/x_session.h"
 
 using namespace vumo::capture;
 
@@ -115,65 +112,6 @@ void FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(FrameCopy)->Unit(benchmark::kMillisecond);
 
-// One private Xvfb (no window manager) for the grab benchmarks; null when it cannot start.
-std::shared_ptr<vumo::test::XSession> xvfb() {
-  static std::shared_ptr<vumo::test::XSession> session = [] {
-    try {
-      vumo::test::XSessionOptions options;
-      options.windowManager = false;
-      return vumo::test::XSession::start(options);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "no Xvfb: %s\n", e.what());
-      return std::shared_ptr<vumo::test::XSession>();
-    }
-  }();
-  return session;
-}
-
-// What the library does for a screen frame: monitors, root size, SHM grab, alpha made opaque.
-void DisplayGrabOnXvfb(benchmark::State& state) {
-  auto session = xvfb();
-  auto platform = session ? x11::createX11Platform(session->display().c_str()) : nullptr;
-  const auto main = platform ? mainDisplay(platform->displays().displays()) : std::nullopt;
-  if (!main) {
-    state.SkipWithError("no display on Xvfb");
-    return;
-  }
-  for (auto _ : state) {
-    auto image = platform->displays().displayImage(main->id);
-    if (!image || image->width() != kWidth) {
-      state.SkipWithError("grab failed");
-      break;
-    }
-    benchmark::DoNotOptimize(image);
-  }
-}
-BENCHMARK(DisplayGrabOnXvfb)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The server's share alone: an SHM read of a 32-bit pixmap of the same size, which needs no alpha pass.
-void ServerCopyOnXvfb(benchmark::State& state) {
-  auto session = xvfb();
-  auto connection = session ? x11::X11Connection::open(session->display().c_str()) : nullptr;
-  if (!connection) {
-    state.SkipWithError("no Xvfb");
-    return;
-  }
-  x11::ImageGrabber grabber(connection);
-  xcb_connection_t* c = connection->get();
-  const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_create_pixmap(c, 32, pixmap, connection->root(), kWidth, kHeight);
-  for (auto _ : state) {
-    auto image = grabber.grab(pixmap, 0, 0, kWidth, kHeight, 32);
-    if (!image) {
-      state.SkipWithError("grab failed");
-      break;
-    }
-    benchmark::DoNotOptimize(image);
-  }
-  xcb_free_pixmap(c, pixmap);
-}
-BENCHMARK(ServerCopyOnXvfb)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,7 +119,8 @@ int main(int argc, char** argv) {
   vumo::bench::RatioReporter reporter({{"OurBilinearScale", "SwscaleBilinearScale"},
                                        {"OurBilinearScale", "RawPixmanBilinearScale"},
                                        {"CursorOverFrame", "FrameCopy"},
-                                       {"DisplayGrabOnXvfb", "ServerCopyOnXvfb"}});
+                                       {"DisplayGrabOnXvfb", "ServerCopyOnXvfb"},
+                                       {"AreaGrabOnXvfb", "ServerCopyOnXvfb"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
