@@ -50,6 +50,11 @@ class CaptureSessionTest : public ::testing::Test {
   bool windowRunning() const { return session->windowCaptureSession()->isRunning(); }
   Rect cropRect() const { return session->captureScreenInput()->settings().cropRect; }
   void drain() { drainTaskQueue(session); }
+  // The window path applies its settings on its own queue, after the task queue handed them over.
+  void drainWindowPath() {
+    drain();
+    session->windowCaptureSession()->captureQueue()->waitForQueued();
+  }
 
   SimWorld world;
   CallbackRecorder recorder;
@@ -255,7 +260,7 @@ TEST_F(CaptureSessionTest, RetargetingWhileCapturingRunsThePathOfTheNewSource) {
 
   // Retargeting while stopped only prepares the target.
   session->setTargetWindow(window);
-  drain();
+  drainWindowPath();
   EXPECT_FALSE(session->isCapture());
   EXPECT_EQ(session->windowCaptureSession()->targetWindows(), std::vector<uint32_t>{window});
 }
@@ -267,7 +272,7 @@ TEST_F(CaptureSessionTest, CursorAndClickChoicesReachEveryScreenInputAndAWholeSc
   EXPECT_TRUE(input.capturesCursor);
   EXPECT_FALSE(input.capturesMouseClicks);
   EXPECT_EQ(input.minFrameDuration.timescale, 15);
-  session->windowCaptureSession()->captureQueue()->waitForQueued();
+  drainWindowPath();
   EXPECT_TRUE(session->windowCaptureSession()->bVisible());
 
   session->setCursorVisible(false);
@@ -281,7 +286,7 @@ TEST_F(CaptureSessionTest, CursorAndClickChoicesReachEveryScreenInputAndAWholeSc
   EXPECT_FALSE(input.capturesCursor);
   EXPECT_TRUE(input.capturesMouseClicks);
   EXPECT_EQ(input.minFrameDuration.timescale, 24);
-  session->windowCaptureSession()->captureQueue()->waitForQueued();
+  drainWindowPath();
   EXPECT_FALSE(session->windowCaptureSession()->bVisible());
 
   session->setTargetRect(kSecondDisplay, 0, 0, 640, 480);
