@@ -5,12 +5,10 @@
 
 #include "VumoScreenCapture.h"
 #include "capture/dispatch/main_queue.h"
+#include "screencapture/session/facade_instance.h"
 #include "vumo_screencapture.h"
 
 namespace {
-
-// user_data is the facade, which lives as long as the process.
-VumoScreenCapture *facadeOf(void *userData) { return static_cast<VumoScreenCapture *>(userData); }
 
 std::shared_ptr<VumoScreenCaptureVideoCaptureFormatModel> formatModel(
     const vumo_screencapture_video_frame_format *format) {
@@ -27,7 +25,7 @@ std::shared_ptr<VumoScreenCaptureVideoCaptureFormatModel> formatModel(
 // Calls `deliver` at once with the facade's delegate, if it has one.
 template <typename Deliver>
 void now(void *userData, Deliver deliver) {
-  VumoScreenCapture *facade = facadeOf(userData);
+  VumoScreenCapture *facade = facadeFromUserData(userData);
   if (!facade) return;
   if (const auto delegate = facade->delegate()) deliver(*delegate);
 }
@@ -35,7 +33,7 @@ void now(void *userData, Deliver deliver) {
 // Calls `deliver` with the facade's delegate, if it still has one, on the main queue.
 template <typename Deliver>
 void onMainQueue(void *userData, Deliver deliver) {
-  VumoScreenCapture *facade = facadeOf(userData);
+  VumoScreenCapture *facade = facadeFromUserData(userData);
   if (!facade) return;
   vumo::capture::mainQueue()->async([facade, deliver = std::move(deliver)] {
     if (const auto delegate = facade->delegate()) deliver(*delegate);

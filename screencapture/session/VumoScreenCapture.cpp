@@ -1,8 +1,10 @@
 #include "VumoScreenCapture.h"
 
+#include <atomic>
 #include <climits>
 
 #include "capture/dispatch/semaphore.h"
+#include "screencapture/session/facade_instance.h"
 #include "vumo_screencapture.h"
 
 class VumoScreenCapture::Private {
@@ -13,6 +15,9 @@ class VumoScreenCapture::Private {
 };
 
 namespace {
+
+// The live instance, for checking the user data the bridges receive.
+std::atomic<VumoScreenCapture *> g_live{nullptr};
 
 // A null folder leaves the log files as they are.
 const char *asciiOrNull(const std::string &text) {
@@ -34,9 +39,18 @@ const std::shared_ptr<VumoScreenCapture> &VumoScreenCapture::sharedInstance() {
   return *instance;
 }
 
-VumoScreenCapture::VumoScreenCapture() : d(new Private) { registerBridges(); }
+VumoScreenCapture *facadeFromUserData(void *userData) {
+  VumoScreenCapture *live = g_live.load();
+  return userData && userData == live ? live : nullptr;
+}
+
+VumoScreenCapture::VumoScreenCapture() : d(new Private) {
+  g_live = this;
+  registerBridges();
+}
 
 VumoScreenCapture::~VumoScreenCapture() {
+  g_live = nullptr;
   vumo_screencapture_reg_captured_frame_available_notify(nullptr, nullptr);
   vumo_screencapture_reg_mutiple_captured_frame_available_notify(nullptr, nullptr);
   vumo_screencapture_reg_captured_window_status_change_notify(nullptr, nullptr);

@@ -298,6 +298,14 @@ void callEverythingWithBadInput() {
   vumo_screencapture_process_window_item item;
   std::memset(&item, 'x', sizeof item);  // a title without its terminator
   vumo_screencapture_capture_process_window_change_notify(4, nullptr, item);
+  // The bridges take only the facade object as user data; anything else is ignored, not followed.
+  void *stray = reinterpret_cast<void *>(uintptr_t{0x1234});
+  const vumo_screencapture_video_frame_format format{};
+  vumo_screencapture_captured_frame_available_notify(nullptr, 0, &format, 0, 0, stray);
+  vumo_screencapture_mutiple_captured_frame_available_notify(nullptr, 0, &format, 0, 0, 0, stray);
+  vumo_screencapture_capture_error_notify(2, stray);
+  vumo_screencapture_captured_window_status_change_notify(1, 2, vumo_screencapture_rect{}, stray);
+  vumo_screencapture_capture_process_window_change_notify(4, stray, item);
   vumo_screencapture_start_capture();
   vumo_screencapture_stop_capture();
   vumo_screencapture_is_capturing();
