@@ -1,0 +1,93 @@
+// vumo-capture as the lead's scripts use it: a real process on the X session.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "vumo_test/test_client.h"
+#include "vumo_test/x_session.h"
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the tool through the shell with the given environment prefix; its standard output is captured.
+ToolRun runTool(const std::string &environment, const std::string &arguments) {
+  ToolRun run;
+  const std::string command = environment + " " VUMO_CAPTURE_TOOL " " + arguments + " 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// Width and height from a PNG file's header; 0 x 0 when it is not one.
+std::pair<uint32_t, uint32_t> pngSize(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char *>(header), sizeof header);
+  if (!in || header[1] != 'P' || header[2] != 'N' || header[3] != 'G') return {0, 0};
+  auto be32 = [&](int at) {
+    return uint32_t{header[at]} << 24 | uint32_t{header[at + 1]} << 16 | uint32_t{header[at + 2]} << 8 | header[at + 3];
+  };
+  return {be32(16), be32(20)};
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = vumo::test::sharedXSession(); }
+  std::string onDisplay() const { return "DISPLAY=" + session->display(); }
+  static inline std::shared_ptr<vumo::test::XSession> session;
+};
+
+TEST_F(ToolTest, ListsScreensAndWindowsAsJson) {
+  vumo::test::TestClientOptions options;
+  options.title = "Tool \"quoted\" window";
+  auto client = vumo::test::TestClient::launch(*session, options);
+  const ToolRun run = runTool(onDisplay(), "list --json");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\"primary\": true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"title\": \"desk 1\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("{\"handle\": " + std::to_string(client->window()) +
+                         ", \"title\": \"Tool \\\"quoted\\\" window\"}"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(ToolTest, CapturesFramesIntoPngFilesAndReportsTheRate) {
+  char folder[] = "/tmp/vumo-capture-tool-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const ToolRun run = runTool(onDisplay(), std::string("capture --frames 4 --fps 20 --json --png ") + folder);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\"frames\": 4,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"width\": 1920, \"height\": 1080"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"measured_fps\": "), std::string::npos) << run.out;
+  for (const char *name : {"/frame-000001.png", "/frame-000004.png"}) {
+    EXPECT_EQ(pngSize(folder + std::string(name)), std::make_pair(1920u, 1080u)) << name;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ToolTest, RefusesABadCommandLineAndFailsWithoutADisplay) {
+  EXPECT_EQ(runTool(onDisplay(), "capture --fps 4").status, 2);
+  EXPECT_EQ(runTool(onDisplay(), "capture --window 5 --screen 1").status, 2);
+  EXPECT_EQ(runTool(onDisplay(), "fly").status, 2);
+  const ToolRun help = runTool(onDisplay(), "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: vumo-capture"), std::string::npos);
+  // Without a display the library reports an error instead of frames.
+  EXPECT_EQ(runTool("env -u DISPLAY", "capture --frames 2").status, 1);
+}
+
+}  // namespace
