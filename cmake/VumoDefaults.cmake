@@ -8,6 +8,10 @@ endif()
 # Our own code builds warning-free; third-party headers come in as system includes.
 add_library(vumo_warnings INTERFACE)
 target_compile_options(vumo_warnings INTERFACE -Wall -Wextra -Werror)
+if(VUMO_SANITIZE)
+  # GCC 12 reports false -Wmaybe-uninitialized inside <regex> and <functional> under instrumentation.
+  target_compile_options(vumo_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 
 # vumo_target(<target>): the defaults every target of ours gets.
 function(vumo_target target)
