@@ -4,17 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "capture/image/pixman_ref.h"
-
 namespace vumo::capture {
 namespace {
-
-// Pixman only reads through this pointer when the image is a composite source.
-PixmanImage wrapForReading(const Image& image) {
-  return PixmanImage(pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width(), image.height(),
-                                              reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(image.data())),
-                                              image.bytesPerRow()));
-}
 
 struct PixelRect {
   int x0, y0, x1, y1;
@@ -50,6 +41,11 @@ void setFilter(pixman_image_t* source, ScaleFilter filter, double xScale, double
 Bitmap::Bitmap(int width, int height, int bytesPerRow, std::shared_ptr<uint8_t> pixels)
     : width_(width), height_(height), bytesPerRow_(bytesPerRow), pixels_(std::move(pixels)) {}
 
+PixmanImage Bitmap::pixmanTarget() {
+  return PixmanImage(pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_,
+                                              reinterpret_cast<uint32_t*>(pixels_.get()), bytesPerRow_));
+}
+
 std::optional<Bitmap> Bitmap::create(int width, int height, int bytesPerRow) {
   if (bytesPerRow == 0) bytesPerRow = width * 4;
   if (!Image::validGeometry(width, height, bytesPerRow)) return std::nullopt;
@@ -62,8 +58,9 @@ std::optional<Bitmap> Bitmap::overBlack(const Image& frame) {
   auto bitmap = create(frame.width(), frame.height(), frame.bytesPerRow());
   if (!bitmap) return std::nullopt;
   // Premultiplied pixels over opaque black keep their colour and become opaque.
+  // Opaque black under pixels whose alpha byte is padding turns it opaque as well.
   for (int y = 0; y < frame.height(); ++y) {
-    const uint8_t* in = frame.row(y);
+    const uint8_t* in = frame.storedRow(y);
     uint8_t* out = bitmap->data() + static_cast<size_t>(y) * bitmap->bytesPerRow();
     for (int x = 0; x < frame.width(); ++x) {
       uint32_t p;
@@ -75,12 +72,32 @@ std::optional<Bitmap> Bitmap::overBlack(const Image& frame) {
   return bitmap;
 }
 
+std::optional<Bitmap> Bitmap::copyOf(const Image& image, int bytesPerRow) {
+  const int width = image.width(), height = image.height();
+  if (bytesPerRow == 0) bytesPerRow = width * 4;
+  if (!Image::validGeometry(width, height, bytesPerRow)) return std::nullopt;
+  // Every pixel is written below: clearing the memory first would be a pass for nothing.
+  std::shared_ptr<uint8_t> pixels(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(height) * bytesPerRow)),
+                                  std::free);
+  if (!pixels) return std::nullopt;
+  Bitmap bitmap(width, height, bytesPerRow, std::move(pixels));
+  const size_t used = static_cast<size_t>(width) * 4;
+  for (int y = 0; used < static_cast<size_t>(bytesPerRow) && y < height; ++y) {
+    std::memset(bitmap.data() + static_cast<size_t>(y) * bytesPerRow + used, 0, bytesPerRow - used);
+  }
+  PixmanImage target = bitmap.pixmanTarget();
+  PixmanImage source = pixmanSource(image);
+  if (!target || !source) return std::nullopt;
+  // Copying from a source without alpha, pixman writes it opaque.
+  pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0, width, height);
+  return bitmap;
+}
+
 void Bitmap::draw(const Image& source, const Rect& destination, ScaleFilter filter, BlendMode mode) {
   const PixelRect area = clipToPixels(destination, width_, height_);
   if (area.empty() || destination.isEmpty()) return;
-  PixmanImage target(pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_,
-                                              reinterpret_cast<uint32_t*>(pixels_.get()), bytesPerRow_));
-  PixmanImage src = wrapForReading(source);
+  PixmanImage target = pixmanTarget();
+  PixmanImage src = pixmanSource(source);
   if (!target || !src) return;
 
   // The transform maps target coordinates to source coordinates; pixman samples at pixel centres.
@@ -116,8 +133,7 @@ void Bitmap::drawRing(const Point& center, double radius, double thickness, uint
   const Rect box(center.x - radius, center.y - radius, radius * 2, radius * 2);
   const PixelRect area = clipToPixels(integral(box), width_, height_);
   if (area.empty()) return;
-  PixmanImage target(pixman_image_create_bits(PIXMAN_a8r8g8b8, width_, height_,
-                                              reinterpret_cast<uint32_t*>(pixels_.get()), bytesPerRow_));
+  PixmanImage target = pixmanTarget();
   const auto channel = [color](int shift) { return static_cast<uint16_t>(((color >> shift) & 0xff) * 257); };
   const pixman_color_t c{channel(16), channel(8), channel(0), channel(24)};
   const pixman_gradient_stop_t stops[] = {{pixman_int_to_fixed(0), c}, {pixman_int_to_fixed(1), c}};

@@ -6,6 +6,7 @@
 
 #include "capture/geometry.h"
 #include "capture/image/image.h"
+#include "capture/image/pixman_ref.h"
 
 namespace vumo::capture {
 
@@ -27,6 +28,9 @@ class Bitmap {
   static std::optional<Bitmap> create(int width, int height, int bytesPerRow = 0);
   // The frame composited over opaque black: transparent and translucent parts turn black.
   static std::optional<Bitmap> overBlack(const Image& frame);
+  // The image's pixels, alpha defined (opaque where the image's alpha byte is padding), in rows of
+  // bytesPerRow bytes (0: width * 4; the rest of a longer row is zero).
+  static std::optional<Bitmap> copyOf(const Image& image, int bytesPerRow = 0);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -47,6 +51,7 @@ class Bitmap {
 
  private:
   Bitmap(int width, int height, int bytesPerRow, std::shared_ptr<uint8_t> pixels);
+  PixmanImage pixmanTarget();
 
   int width_;
   int height_;

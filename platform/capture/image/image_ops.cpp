@@ -12,7 +12,7 @@ Image::Ptr cropImage(const Image::Ptr& source, const Rect& area) {
   const int x = static_cast<int>(inside->x());
   const int y = static_cast<int>(inside->y());
   return Image::wrap(static_cast<int>(inside->width()), static_cast<int>(inside->height()), source->bytesPerRow(),
-                     source->row(y) + static_cast<size_t>(x) * 4, source);
+                     source->storedRow(y) + static_cast<size_t>(x) * 4, source, source->alphaByte());
 }
 
 Rect scaledDrawRect(const Size& source, const Size& output, ScaleMode mode) {
@@ -39,13 +39,15 @@ Image::Ptr scaleImage(const Image& source, int width, int height, ScaleMode mode
 std::vector<uint8_t> rgbaRows(const Image& image) {
   std::vector<uint8_t> out(static_cast<size_t>(image.width()) * 4 * image.height());
   uint8_t* o = out.data();
+  // Padding alpha bytes come out opaque; meaningful ones unchanged.
+  const uint8_t alphaBits = image.alphaByte() == Image::AlphaByte::Padding ? 0xff : 0x00;
   for (int y = 0; y < image.height(); ++y) {
-    const uint8_t* in = image.row(y);
+    const uint8_t* in = image.storedRow(y);
     for (int x = 0; x < image.width(); ++x, in += 4, o += 4) {
       o[0] = in[2];
       o[1] = in[1];
       o[2] = in[0];
-      o[3] = in[3];
+      o[3] = in[3] | alphaBits;
     }
   }
   return out;
@@ -55,7 +57,7 @@ std::vector<uint8_t> rgbRows(const Image& image, size_t rowBytes) {
   rowBytes = std::max(rowBytes, static_cast<size_t>(image.width()) * 3);
   std::vector<uint8_t> out(rowBytes * image.height());
   for (int y = 0; y < image.height(); ++y) {
-    const uint8_t* in = image.row(y);
+    const uint8_t* in = image.storedRow(y);
     uint8_t* o = out.data() + rowBytes * y;
     for (int x = 0; x < image.width(); ++x, in += 4, o += 3) {
       o[0] = in[2];

@@ -10,7 +10,8 @@
 namespace vumo::capture {
 
 // The part of the image inside `area` (pixels, top-left origin), widened to whole pixels and clipped
-// to the image; shares the pixels of the source. nullptr when nothing of the area lies on the image.
+// to the image; shares the pixels (and their kind of alpha byte) of the source. nullptr when nothing of
+// the area lies on the image.
 Image::Ptr cropImage(const Image::Ptr& source, const Rect& area);
 
 enum class ScaleMode {
@@ -26,7 +27,8 @@ Rect scaledDrawRect(const Size& source, const Size& output, ScaleMode mode);
 // as `mode` says. nullptr for an empty size.
 Image::Ptr scaleImage(const Image& source, int width, int height, ScaleMode mode, ScaleFilter filter);
 
-// Rows of width * 4 bytes, top row first, each pixel red, green, blue, alpha (alpha premultiplied).
+// Rows of width * 4 bytes, top row first, each pixel red, green, blue, alpha (alpha premultiplied, and
+// 0xff where the image's alpha byte is padding).
 std::vector<uint8_t> rgbaRows(const Image& image);
 
 // Rows of rowBytes bytes (at least width * 3), each pixel red, green, blue; the rest of a row is zero.

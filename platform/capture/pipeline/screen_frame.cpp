@@ -44,12 +44,13 @@ Image::Ptr composeScreenFrame(const Display& display, const Image::Ptr& picture,
                       c.size.height * scale);
   }
   const bool cursor = !cursorArea.isEmpty() && intersection(cursorArea, bounds);
-  // Nothing to draw on this frame: hand out the picture itself.
-  if (!ring && !cursor) return frame;
+  // Nothing to draw on this frame and every alpha byte meaningful: hand out the picture itself.
+  const bool definedAlpha = frame->alphaByte() == Image::AlphaByte::Premultiplied;
+  if (!ring && !cursor && definedAlpha) return frame;
 
-  auto bitmap = Bitmap::create(frame->width(), frame->height());
-  if (!bitmap) return frame;
-  bitmap->draw(*frame, bounds, ScaleFilter::Bilinear, BlendMode::Copy);
+  // The one copy a frame needs, also the one that makes padding alpha opaque.
+  auto bitmap = Bitmap::copyOf(*frame);
+  if (!bitmap) return nullptr;
   if (ring) bitmap->drawRing(at, ringRadius, kClickRingThickness * scale, kClickRingColor);
   if (cursor) bitmap->draw(*pointer.cursor->image, cursorArea, ScaleFilter::Bilinear, BlendMode::Over);
   return std::move(*bitmap).intoImage();

@@ -18,8 +18,9 @@ struct PointerState {
 };
 
 // Makes the frame the settings ask for out of a picture of the whole display: cut to the crop rectangle,
-// with the cursor at its hot spot and a ring around it while a button is held. nullptr when the crop
-// rectangle lies wholly off the display.
+// with the cursor at its hot spot and a ring around it while a button is held. Its alpha byte is always
+// meaningful, so its bytes may go to the host as they are. nullptr when the crop rectangle lies wholly off
+// the display or there is no memory for the frame.
 Image::Ptr composeScreenFrame(const Display& display, const Image::Ptr& picture, const ScreenInput::Settings& settings,
                               const PointerState& pointer);
 

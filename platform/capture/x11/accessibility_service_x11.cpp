@@ -2,7 +2,6 @@
 
 #include "capture/ax_window_attributes.h"
 #include "capture/x11/x11_property.h"
-#include "capture/x11/x11_screen_x11.h"
 
 namespace vumo::capture::x11 {
 namespace {
@@ -26,7 +25,7 @@ class WindowElementX11 : public AXElement {
     state.fullScreen = w->hasState(atoms.netWmStateFullscreen);
     // Asked only when wanted: each costs a round trip.
     if (attribute == ax::kMain) state.main = catalog_->activeWindow() == client_;
-    if (attribute == ax::kPosition) state.position = readLayout(catalog_->connection()).toGlobal(w->frameArea).origin;
+    if (attribute == ax::kPosition) state.position = catalog_->screen().current()->layout.toGlobal(w->frameArea).origin;
     state.size = w->frameArea.size;
     return readWindowAttribute(state, attribute, value);
   }

@@ -2,7 +2,6 @@
 
 #include <xcb/xfixes.h>
 
-#include "capture/x11/x11_screen_x11.h"
 #include "capture/x11/xcb_handles_x11.h"
 
 namespace vumo::capture::x11 {
@@ -33,7 +32,7 @@ Point CursorServiceX11::mouseLocation() {
   auto pointer = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
                                                       xcb_query_pointer_reply);
   if (!pointer) return {};
-  return readLayout(*connection_).toScreen(Point{double(pointer->root_x), double(pointer->root_y)});
+  return screen_->current()->layout.toScreen(Point{double(pointer->root_x), double(pointer->root_y)});
 }
 
 uint32_t CursorServiceX11::pressedMouseButtons() {

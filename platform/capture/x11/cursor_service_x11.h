@@ -5,13 +5,15 @@
 #include <mutex>
 
 #include "capture/cursor_service.h"
+#include "capture/x11/screen_geometry_x11.h"
 #include "capture/x11/x11_connection.h"
 
 namespace vumo::capture::x11 {
 
 class CursorServiceX11 : public CursorService {
  public:
-  explicit CursorServiceX11(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+  CursorServiceX11(std::shared_ptr<X11Connection> connection, std::shared_ptr<ScreenGeometry> screen)
+      : connection_(std::move(connection)), screen_(std::move(screen)) {}
 
   std::optional<CursorImage> currentCursor() override;
   Point mouseLocation() override;
@@ -19,6 +21,7 @@ class CursorServiceX11 : public CursorService {
 
  private:
   std::shared_ptr<X11Connection> connection_;
+  std::shared_ptr<ScreenGeometry> screen_;
   // The server numbers every cursor change, so an unchanged cursor is not converted again.
   std::mutex cacheMutex_;
   uint32_t cachedSerial_ = 0;

@@ -2,23 +2,16 @@
 
 #include <xcb/shm.h>
 
-#include <cstring>
-
 #include "capture/x11/shm_segment_pool_x11.h"
 #include "capture/x11/xcb_handles_x11.h"
 
 namespace vumo::capture::x11 {
 namespace {
 
-// The top byte of a depth-24 pixel is padding; our images are opaque there. Whole words, so that the
-// compiler can do many at a time.
-void makeOpaque(uint8_t* pixels, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t p;
-    std::memcpy(&p, pixels + i * 4, 4);
-    p |= 0xff000000u;
-    std::memcpy(pixels + i * 4, &p, 4);
-  }
+// The top byte of a depth-24 pixel is padding. The image says so instead of having it set in every pixel:
+// pixman then reads the pixels as opaque, and the few readers of raw bytes get an opaque copy.
+Image::AlphaByte alphaByteOf(uint8_t depth) {
+  return depth == 32 ? Image::AlphaByte::Premultiplied : Image::AlphaByte::Padding;
 }
 
 }  // namespace
@@ -45,9 +38,8 @@ Image::Ptr ImageGrabber::grab(xcb_drawable_t drawable, int x, int y, int width, 
                         static_cast<uint16_t>(height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0),
       xcb_shm_get_image_reply);
   if (!reply) return nullptr;
-  if (depth != 32) makeOpaque(segment->data(), static_cast<size_t>(width) * height);
   const uint8_t* pixels = segment->data();
-  return Image::wrap(width, height, width * 4, pixels, std::move(segment));
+  return Image::wrap(width, height, width * 4, pixels, std::move(segment), alphaByteOf(depth));
 }
 
 Image::Ptr ImageGrabber::grabThroughReply(xcb_drawable_t drawable, int x, int y, int width, int height,
@@ -60,11 +52,10 @@ Image::Ptr ImageGrabber::grabThroughReply(xcb_drawable_t drawable, int x, int y,
       xcb_get_image_reply);
   const size_t pixels = static_cast<size_t>(width) * height;
   if (!reply || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < pixels * 4) return nullptr;
-  uint8_t* data = xcb_get_image_data(reply.get());
-  if (depth != 32) makeOpaque(data, pixels);
+  const uint8_t* data = xcb_get_image_data(reply.get());
   // The reply itself holds the pixels: the image keeps it instead of copying them out.
   std::shared_ptr<xcb_get_image_reply_t> owner(reply.release(), FreeDeleter());
-  return Image::wrap(width, height, width * 4, data, std::move(owner));
+  return Image::wrap(width, height, width * 4, data, std::move(owner), alphaByteOf(depth));
 }
 
 }  // namespace vumo::capture::x11

@@ -19,7 +19,8 @@ class ImageGrabber {
   ~ImageGrabber();
 
   // The area of the drawable, which must lie inside it. Depth 32 keeps its (premultiplied) alpha; every
-  // other depth is opaque. nullptr when the server refuses (drawable gone, not viewable).
+  // other depth is opaque, its alpha byte padding. nullptr when the server refuses (drawable gone, not
+  // viewable).
   Image::Ptr grab(xcb_drawable_t drawable, int x, int y, int width, int height, uint8_t depth);
 
  private:

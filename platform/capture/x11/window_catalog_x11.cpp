@@ -30,12 +30,12 @@ bool ClientWindow::hasState(xcb_atom_t state) const {
   return state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) != states.end();
 }
 
-WindowCatalog::WindowCatalog(std::shared_ptr<X11Connection> connection)
-    : connection_(std::move(connection)), atoms_(*connection_) {}
+WindowCatalog::WindowCatalog(std::shared_ptr<X11Connection> connection, std::shared_ptr<ScreenGeometry> screen)
+    : connection_(std::move(connection)), screen_(std::move(screen)), atoms_(*connection_) {}
 
 std::vector<xcb_window_t> WindowCatalog::clientsFrontToBack() const {
   xcb_connection_t* c = connection_->get();
-  connection_->discardEvents();
+  connection_->processEvents();
   auto pending = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
   std::vector<uint32_t> list = values32(takeProperty(pending));
   std::reverse(list.begin(), list.end());

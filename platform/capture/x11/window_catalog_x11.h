@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/geometry.h"
+#include "capture/x11/screen_geometry_x11.h"
 #include "capture/x11/x11_atoms.h"
 #include "capture/x11/x11_connection.h"
 
@@ -37,10 +38,12 @@ struct ClientWindow {
 // are sent together so that a query costs a few round trips whatever the number of windows.
 class WindowCatalog {
  public:
-  explicit WindowCatalog(std::shared_ptr<X11Connection> connection);
+  WindowCatalog(std::shared_ptr<X11Connection> connection, std::shared_ptr<ScreenGeometry> screen);
 
   X11Connection& connection() const { return *connection_; }
   const X11Atoms& atoms() const { return atoms_; }
+  // Where windows are placed: monitors, the root's size.
+  ScreenGeometry& screen() const { return *screen_; }
 
   // _NET_CLIENT_LIST_STACKING turned front to back.
   std::vector<xcb_window_t> clientsFrontToBack() const;
@@ -59,6 +62,7 @@ class WindowCatalog {
 
  private:
   std::shared_ptr<X11Connection> connection_;
+  std::shared_ptr<ScreenGeometry> screen_;
   X11Atoms atoms_;
 };
 

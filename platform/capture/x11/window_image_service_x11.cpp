@@ -5,7 +5,6 @@
 #include "capture/image/bitmap.h"
 #include "capture/platform_log.h"
 #include "capture/x11/x11_property.h"
-#include "capture/x11/x11_screen_x11.h"
 #include "capture/x11/xcb_handles_x11.h"
 
 namespace vumo::capture::x11 {
@@ -72,24 +71,24 @@ Image::Ptr WindowImageServiceX11::windowImage(uint32_t windowId) {
   return framePart(*window, window->frameArea);
 }
 
-Image::Ptr WindowImageServiceX11::rootPart(const Rect& area) {
+Image::Ptr WindowImageServiceX11::rootPart(const Rect& area, const Rect& rootArea) {
   X11Connection& connection = catalog_->connection();
-  const auto part = intersection(integral(area), rootArea(connection));
+  const auto part = intersection(integral(area), rootArea);
   if (!part) return nullptr;
   return grabber_->grab(connection.root(), static_cast<int>(part->x()), static_cast<int>(part->y()),
                         static_cast<int>(part->width()), static_cast<int>(part->height()), connection.rootDepth());
 }
 
 Image::Ptr WindowImageServiceX11::screenAreaImage(const Rect& area) {
-  X11Connection& connection = catalog_->connection();
-  const Rect native = integral(readLayout(connection).toNative(area));
-  Image::Ptr inside = rootPart(native);
+  const auto screen = catalog_->screen().current();
+  const Rect native = integral(screen->layout.toNative(area));
+  Image::Ptr inside = rootPart(native, screen->rootArea);
   if (inside && inside->width() == native.width() && inside->height() == native.height()) return inside;
   // The area reaches past the screen: what lies outside stays transparent.
   auto canvas = Bitmap::create(static_cast<int>(native.width()), static_cast<int>(native.height()));
   if (!canvas) return nullptr;
   if (inside) {
-    const Rect part = *intersection(native, rootArea(connection));
+    const Rect part = *intersection(native, screen->rootArea);
     canvas->draw(*inside, Rect(part.x() - native.x(), part.y() - native.y(), part.width(), part.height()),
                  ScaleFilter::Bilinear, BlendMode::Copy);
   }
@@ -118,8 +117,7 @@ void WindowImageServiceX11::paintBackground(Bitmap& canvas, const Rect& area) {
 }
 
 Image::Ptr WindowImageServiceX11::composedImage(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) {
-  X11Connection& connection = catalog_->connection();
-  const Rect native = integral(readLayout(connection).toNative(area));
+  const Rect native = integral(catalog_->screen().current()->layout.toNative(area));
   auto canvas = Bitmap::create(static_cast<int>(native.width()), static_cast<int>(native.height()));
   if (!canvas) return nullptr;
   paintBackground(*canvas, native);

@@ -22,7 +22,7 @@ class WindowImageServiceX11 : public WindowImageService {
  private:
   // The part of the frame's pixmap inside `area` (root coordinates), or nullptr.
   Image::Ptr framePart(const ClientWindow& window, const Rect& area);
-  Image::Ptr rootPart(const Rect& area);
+  Image::Ptr rootPart(const Rect& area, const Rect& rootArea);
   void paintBackground(Bitmap& canvas, const Rect& area);
 
   std::shared_ptr<WindowCatalog> catalog_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 
-#include "capture/x11/x11_screen_x11.h"
 
 namespace vumo::capture::x11 {
 namespace {
@@ -40,7 +39,8 @@ std::vector<WindowInfo> WindowListServiceX11::windowList(uint32_t options, uint3
     const bool listed = std::find(clients.begin(), clients.end(), windowId) != clients.end();
     clients.assign(listed ? 1 : 0, windowId);
   }
-  const DisplayLayout layout = readLayout(catalog_->connection());
+  const auto screen = catalog_->screen().current();
+  const DisplayLayout& layout = screen->layout;
   const auto desktop = catalog_->currentDesktop();
   std::vector<WindowInfo> list;
   for (const ClientWindow& w : catalog_->describe(clients)) {

@@ -79,15 +79,26 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
                                                         xcb_randr_query_version_reply);
     hasMonitors_ = v && (v->major_version > 1 || v->minor_version >= 5);
   }
+  // Before anything reads the screen's geometry, so that no change after that read goes unnoticed.
+  const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
   LogPrint(vumo::kLogNotice, kModule, __LINE__, "connected: shm %d, composite %d, xfixes %d, monitors %d", hasShm_,
            hasComposite_, hasXfixes_, hasMonitors_);
 }
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }
 
-void X11Connection::discardEvents() {
-  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) {
+void X11Connection::processEvents() {
+  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+    // The top bit only says the event was sent by a client.
+    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) continue;
+    if (reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window == root_) ++rootChanges_;
   }
+}
+
+uint64_t X11Connection::rootChanges() {
+  processEvents();
+  return rootChanges_;
 }
 
 }  // namespace vumo::capture::x11

@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace vumo::capture::x11 {
@@ -27,8 +29,12 @@ class X11Connection {
   // Pixels of depth 24 and 32 arrive as 32-bit little-endian words with red at bits 16..23.
   bool hasBgraPixels() const { return hasBgraPixels_; }
 
-  // Frees whatever events the server sent unasked (MappingNotify reaches every client).
-  void discardEvents();
+  // Takes in the events that have come: the root's ConfigureNotify is counted, the rest (MappingNotify
+  // reaches every client unasked) freed.
+  void processEvents();
+  // How many root ConfigureNotify have come so far. The server sends one whenever the root is resized or
+  // the monitors change (RandR has no event of its own for monitors).
+  uint64_t rootChanges();
 
  private:
   explicit X11Connection(xcb_connection_t* connection, int screen);
@@ -41,6 +47,7 @@ class X11Connection {
   bool hasXfixes_ = false;
   bool hasMonitors_ = false;
   bool hasBgraPixels_ = false;
+  std::atomic<uint64_t> rootChanges_{0};
 };
 
 }  // namespace vumo::capture::x11

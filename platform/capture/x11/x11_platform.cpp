@@ -16,13 +16,14 @@ namespace {
 class X11Platform : public Platform {
  public:
   explicit X11Platform(std::shared_ptr<X11Connection> connection)
-      : catalog_(std::make_shared<WindowCatalog>(connection)),
+      : screen_(std::make_shared<ScreenGeometry>(connection)),
+        catalog_(std::make_shared<WindowCatalog>(connection, screen_)),
         grabber_(std::make_shared<ImageGrabber>(connection)),
         actions_(std::make_shared<WindowActionsX11>(catalog_)),
-        displays_(connection, grabber_),
+        displays_(screen_, grabber_),
         windowList_(catalog_),
         windowImages_(catalog_, grabber_),
-        cursor_(connection),
+        cursor_(connection, screen_),
         accessibility_(catalog_, actions_),
         workspace_(catalog_, actions_) {}
 
@@ -34,6 +35,7 @@ class X11Platform : public Platform {
   WorkspaceService& workspace() override { return workspace_; }
 
  private:
+  std::shared_ptr<ScreenGeometry> screen_;
   std::shared_ptr<WindowCatalog> catalog_;
   std::shared_ptr<ImageGrabber> grabber_;
   std::shared_ptr<WindowActionsX11> actions_;
