@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "capture/image/bitmap.h"
 #include "capture/image/image_ops.h"
@@ -205,6 +207,84 @@ TEST(PixelRows, ThumbnailAndRgbRowsReorderTheChannels) {
   EXPECT_EQ((std::vector<uint8_t>(rgb.begin(), rgb.begin() + 8)),
             (std::vector<uint8_t>{0x40, 0x20, 0x10, 0x40, 0x20, 0x11, 0, 0}));
   EXPECT_EQ(rgb[8 + 5], 0x13);
+}
+
+// Depth-24 X pictures: the fourth byte of each pixel is whatever the server left there.
+TEST(PaddingAlpha, EveryWayOfReadingTheBytesSeesThemOpaqueWithTheirColours) {
+  // Rows longer than their pixels, as in a crop of a wider picture; junk of many values in the padding.
+  const int width = 37, height = 9, stride = 48 * 4;
+  const auto image = paddedCoordinateImage(width, height, stride, [](int x, int y) { return uint8_t(x * 7 + y); });
+  ASSERT_TRUE(image);
+  const auto colourAt = [](const uint8_t* rows, size_t bytesPerRow, int x, int y) {
+    uint32_t p;
+    std::memcpy(&p, rows + y * bytesPerRow + x * 4, 4);
+    return p;
+  };
+
+  const uint8_t* data = image->data();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(countNonOpaque(data, width, height, stride), 0u);
+  EXPECT_EQ(image->data(), data) << "one copy, kept with the image";
+  EXPECT_EQ(image->row(4), data + 4 * stride);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      ASSERT_EQ(colourAt(data, stride, x, y), coordinatePixel(x, y)) << x << "," << y;
+      ASSERT_EQ(image->pixel(x, y), coordinatePixel(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(std::count(data + y * stride + width * 4, data + (y + 1) * stride, 0), stride - width * 4)
+        << "the rest of a row holds zeros, not the junk of the stored rows";
+  }
+
+  const auto rgba = rgbaRows(*image);
+  ASSERT_EQ(rgba.size(), size_t(width) * height * 4);
+  EXPECT_EQ(countNonOpaque(rgba.data(), width, height, width * 4), 0u);
+  EXPECT_EQ((std::vector<uint8_t>(rgba.begin() + (2 * width + 5) * 4, rgba.begin() + (2 * width + 6) * 4)),
+            (std::vector<uint8_t>{5, 2, 0x55, 0xff}));
+  const auto rgb = rgbRows(*image, width * 3);
+  EXPECT_EQ((std::vector<uint8_t>(rgb.begin() + (2 * width + 5) * 3, rgb.begin() + (2 * width + 6) * 3)),
+            (std::vector<uint8_t>{5, 2, 0x55}));
+
+  // What is made from the picture, each with the source pixel its own pixel (0, 0) shows.
+  const auto finished = [](std::optional<Bitmap> b) { return b ? std::move(*b).intoImage() : nullptr; };
+  auto drawnOver = Bitmap::create(width, height);
+  ASSERT_TRUE(drawnOver);
+  drawnOver->draw(*image, Rect(0, 0, width, height), ScaleFilter::Bilinear, BlendMode::Over);
+  struct Derived {
+    const char* what;
+    Image::Ptr image;
+    int x0, y0;
+  };
+  const Derived derived[] = {
+      {"crop", cropImage(image, Rect(3, 2, 20, 5)), 3, 2},
+      {"copy", finished(Bitmap::copyOf(*image)), 0, 0},
+      {"over black", finished(Bitmap::overBlack(*image)), 0, 0},
+      {"drawn over transparency", finished(std::move(drawnOver)), 0, 0},
+  };
+  for (const Derived& d : derived) {
+    SCOPED_TRACE(d.what);
+    ASSERT_TRUE(d.image);
+    ASSERT_TRUE(d.image->data());
+    EXPECT_EQ(countNonOpaque(d.image->data(), d.image->width(), d.image->height(), d.image->bytesPerRow()), 0u);
+    EXPECT_EQ(colourAt(d.image->data(), d.image->bytesPerRow(), 0, 0), coordinatePixel(d.x0, d.y0));
+    EXPECT_EQ(colourAt(d.image->data(), d.image->bytesPerRow(), d.image->width() - 1, d.image->height() - 1),
+              coordinatePixel(d.x0 + d.image->width() - 1, d.y0 + d.image->height() - 1));
+  }
+  for (ScaleFilter filter : {ScaleFilter::Bilinear, ScaleFilter::HighQuality}) {
+    auto scaled = scaleImage(*image, 74, 5, ScaleMode::Stretch, filter);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(countNonOpaque(scaled->data(), 74, 5, scaled->bytesPerRow()), 0u) << "scaled";
+  }
+}
+
+TEST(PaddingAlpha, ThreadsAskingForTheBytesAtOnceShareOneOpaqueCopy) {
+  const auto image = paddedCoordinateImage(640, 480, 640 * 4, [](int, int) { return uint8_t(0); });
+  std::vector<const uint8_t*> seen(6, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = image->data(); });
+  for (auto& t : threads) t.join();
+  ASSERT_TRUE(seen[0]);
+  for (const uint8_t* s : seen) EXPECT_EQ(s, seen[0]);
+  EXPECT_EQ(countNonOpaque(seen[0], 640, 480, 640 * 4), 0u);
 }
 
 }  // namespace

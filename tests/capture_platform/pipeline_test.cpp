@@ -96,6 +96,34 @@ TEST(ScreenFrame, ClicksDrawARingOnlyWhenAskedAndAButtonIsDown) {
   EXPECT_NE(onRing(composeScreenFrame(display, picture, settings, pointerAt(mouse, mouse_button::kLeft))), 0xff000000u);
 }
 
+TEST(ScreenFrame, APictureWithPaddingAlphaMakesFramesWhoseStoredBytesAreOpaque) {
+  const Display display = displayOf(Rect(0, 0, 64, 48), 1.0);
+  const auto picture = paddedCoordinateImage(64, 48, 64 * 4, [](int x, int y) { return uint8_t(x + y); });
+  struct Case {
+    const char* what;
+    bool cursor;
+    Rect crop;
+    Point source;  // the picture's pixel at the frame's (0, 0)
+  };
+  const Case cases[] = {
+      {"nothing drawn", false, Rect(), Point{0, 0}},
+      {"cropped", false, Rect(8, 8, 16, 16), Point{8, 24}},
+      {"with the cursor", true, Rect(), Point{0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenInput::Settings settings;
+    settings.capturesCursor = c.cursor;
+    settings.cropRect = c.crop;
+    const auto frame = composeScreenFrame(display, picture, settings, pointerAt(Point{50, 10}));
+    ASSERT_TRUE(frame);
+    // The pipeline hands these very bytes to the host.
+    EXPECT_EQ(frame->alphaByte(), Image::AlphaByte::Premultiplied);
+    EXPECT_EQ(countNonOpaque(frame->storedData(), frame->width(), frame->height(), frame->bytesPerRow()), 0u);
+    EXPECT_EQ(frame->pixel(0, 0), coordinatePixel(int(c.source.x), int(c.source.y)));
+  }
+}
+
 class PipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/test_images.h"
+
 namespace vumo::capture::test_pipeline {
 
 void FrameRecorder::captureOutput(const SampleBuffer& sample) {
@@ -39,6 +41,16 @@ uint32_t FrameRecorder::lastFramePixel(int x, int y) const {
   uint32_t pixel = 0;
   if (read.data()) std::memcpy(&pixel, read.data() + size_t(y) * vumo_pixel_buffer_get_bytes_per_row(b) + size_t(x) * 4, 4);
   return pixel;
+}
+
+std::optional<size_t> FrameRecorder::lastFrameNonOpaquePixels() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  VumoPixelBuffer* b = last_.get();
+  if (!b) return std::nullopt;
+  PixelBufferReadLock read(b);
+  if (!read.data()) return std::nullopt;
+  return test_images::countNonOpaque(read.data(), int(vumo_pixel_buffer_get_width(b)),
+                                     int(vumo_pixel_buffer_get_height(b)), vumo_pixel_buffer_get_bytes_per_row(b));
 }
 
 size_t FrameRecorder::frameCount() const {

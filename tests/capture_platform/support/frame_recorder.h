@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "capture/dispatch/serial_queue.h"
@@ -30,6 +31,8 @@ class FrameRecorder : public SampleBufferDelegate, public CaptureSessionObserver
   std::vector<Frame> frames() const;
   // The pixel of the last frame (0xAARRGGBB); 0 outside it or before the first frame.
   uint32_t lastFramePixel(int x, int y) const;
+  // How many pixels of the last frame have an alpha byte other than 0xff; nullopt before the first frame.
+  std::optional<size_t> lastFrameNonOpaquePixels() const;
   size_t frameCount() const;
   // While held, captureOutput blocks: a delegate slower than the frames.
   void hold();
