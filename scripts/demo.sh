@@ -2,7 +2,8 @@
 # Runs the main job on a private X session: the stand-in client is running, the client's updater
 # starts with the client's command line, closes the client, asks a local update service, downloads
 # the package with progress and reaches the install step; then a second run against an up-to-date
-# answer shows the "newest version" message. Logs and pictures go to out/demo/.
+# answer shows the "newest version" message. Last, the capture library lists the screen and windows
+# and captures the screen at 30 fps. Logs, pictures and frames go to out/demo/.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VUMO_ROOT"
@@ -104,5 +105,17 @@ sleep 1
 picture 4-newest
 stop_updater
 grep -E 'online version|current version is newest' "$LOG" | cut -c1-160
+
+echo "--- VumoScreenCapture on the same X session"
+"$BUNDLE/Contents/MacOS/TamoVideoConference" &
+CLIENT_PID=$!
+sleep 1
+CAPTURE="$VUMO_ROOT/build/tools/vumo-capture/vumo-capture"
+"$CAPTURE" list
+"$CAPTURE" capture --fps 30 --seconds 3 --png "$OUT/capture" --png-every 30 --log "$OUT/capture-log"
+kill "$CLIENT_PID" 2>/dev/null || true
+wait "$CLIENT_PID" 2>/dev/null || true
+echo "frames: out/demo/capture/; the library's log, read back:"
+"$VUMO_ROOT/build/tools/vumo-logcat/vumo-logcat" "$OUT/capture-log" | tail -n 5 | cut -c1-160
 
 echo "--- done: logs and pictures in out/demo/"
