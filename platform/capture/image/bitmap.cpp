@@ -57,8 +57,8 @@ std::optional<Bitmap> Bitmap::create(int width, int height, int bytesPerRow) {
 std::optional<Bitmap> Bitmap::overBlack(const Image& frame) {
   auto bitmap = create(frame.width(), frame.height(), frame.bytesPerRow());
   if (!bitmap) return std::nullopt;
-  // Premultiplied pixels over opaque black keep their colour and become opaque.
-  // Opaque black under pixels whose alpha byte is padding turns it opaque as well.
+  // Premultiplied pixels over opaque black keep their colour and become opaque; so do pixels whose alpha
+  // byte is padding.
   for (int y = 0; y < frame.height(); ++y) {
     const uint8_t* in = frame.storedRow(y);
     uint8_t* out = bitmap->data() + static_cast<size_t>(y) * bitmap->bytesPerRow();

@@ -34,7 +34,10 @@ class Image {
   // The pixels with a defined alpha byte. Where it is padding, a copy with opaque alpha (rows of
   // bytesPerRow()) is made on first use and kept; nullptr only when there is no memory for it.
   const uint8_t* data() const;
-  const uint8_t* row(int y) const { return data() + static_cast<size_t>(y) * bytesPerRow_; }
+  const uint8_t* row(int y) const {
+    const uint8_t* pixels = data();
+    return pixels ? pixels + static_cast<size_t>(y) * bytesPerRow_ : nullptr;
+  }
   // 0xAARRGGBB of one pixel, alpha defined; never makes the copy.
   uint32_t pixel(int x, int y) const;
 
