@@ -102,6 +102,18 @@ void CursorOverFrame(benchmark::State& state) {
 }
 BENCHMARK(CursorOverFrame)->Unit(benchmark::kMillisecond);
 
+// What a screen frame without anything drawn on it costs when its picture came with padding alpha: the one
+// copy that makes the alpha byte opaque.
+void OpaqueCopyOfPaddedFrame(benchmark::State& state) {
+  const auto padded = Image::wrap(kWidth, kHeight, frame()->bytesPerRow(), frame()->storedData(), frame(),
+                                  Image::AlphaByte::Padding);
+  for (auto _ : state) {
+    auto out = Bitmap::copyOf(*padded);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(OpaqueCopyOfPaddedFrame)->Unit(benchmark::kMillisecond);
+
 // The frame copied once, the yardstick for any full-frame pass.
 void FrameCopy(benchmark::State& state) {
   std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
@@ -119,6 +131,7 @@ int main(int argc, char** argv) {
   vumo::bench::RatioReporter reporter({{"OurBilinearScale", "SwscaleBilinearScale"},
                                        {"OurBilinearScale", "RawPixmanBilinearScale"},
                                        {"CursorOverFrame", "FrameCopy"},
+                                       {"OpaqueCopyOfPaddedFrame", "FrameCopy"},
                                        {"DisplayGrabOnXvfb", "ServerCopyOnXvfb"},
                                        {"AreaGrabOnXvfb", "ServerCopyOnXvfb"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
