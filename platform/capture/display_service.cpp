@@ -4,6 +4,12 @@
 
 namespace vumo::capture {
 
+std::optional<Bitmap> DisplayService::displayBitmap(uint32_t displayId) {
+  const Image::Ptr picture = displayImage(displayId);
+  if (!picture) return std::nullopt;
+  return Bitmap::copyOf(*picture);
+}
+
 std::optional<Display> findDisplay(const std::vector<Display>& displays, uint32_t id) {
   auto it = std::find_if(displays.begin(), displays.end(), [id](const Display& d) { return d.id == id; });
   if (it == displays.end()) return std::nullopt;

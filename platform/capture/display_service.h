@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/geometry.h"
+#include "capture/image/bitmap.h"
 #include "capture/image/image.h"
 
 namespace vumo::capture {
@@ -27,6 +28,10 @@ class DisplayService {
   virtual std::vector<Display> displays() = 0;
   // The whole display as it shows now, in pixels; nullptr for an unknown display or a failed read.
   virtual Image::Ptr displayImage(uint32_t displayId) = 0;
+  // The same picture with alpha defined, in memory that belongs to the caller alone: frames are drawn on
+  // it and handed out without a copy. This default copies displayImage(); backends that can have the
+  // server write a defined alpha straight into such memory do so.
+  virtual std::optional<Bitmap> displayBitmap(uint32_t displayId);
 };
 
 std::optional<Display> findDisplay(const std::vector<Display>& displays, uint32_t id);

@@ -54,6 +54,11 @@ std::optional<Bitmap> Bitmap::create(int width, int height, int bytesPerRow) {
   return Bitmap(width, height, bytesPerRow, std::move(pixels));
 }
 
+std::optional<Bitmap> Bitmap::over(int width, int height, int bytesPerRow, std::shared_ptr<uint8_t> pixels) {
+  if (!pixels || !Image::validGeometry(width, height, bytesPerRow)) return std::nullopt;
+  return Bitmap(width, height, bytesPerRow, std::move(pixels));
+}
+
 std::optional<Bitmap> Bitmap::overBlack(const Image& frame) {
   auto bitmap = create(frame.width(), frame.height(), frame.bytesPerRow());
   if (!bitmap) return std::nullopt;

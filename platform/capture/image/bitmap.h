@@ -31,6 +31,8 @@ class Bitmap {
   // The image's pixels, alpha defined (opaque where the image's alpha byte is padding), in rows of
   // bytesPerRow bytes (0: width * 4; the rest of a longer row is zero).
   static std::optional<Bitmap> copyOf(const Image& image, int bytesPerRow = 0);
+  // Pixels that already hold a picture with alpha defined (not cleared), kept alive by `pixels`.
+  static std::optional<Bitmap> over(int width, int height, int bytesPerRow, std::shared_ptr<uint8_t> pixels);
 
   int width() const { return width_; }
   int height() const { return height_; }

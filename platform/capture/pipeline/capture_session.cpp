@@ -7,7 +7,7 @@
 namespace vumo::capture {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = CaptureSession::Clock;
 constexpr const char* kModule = "ScreenInput";
 constexpr int32_t kMicroseconds = 1000000;
 
@@ -111,6 +111,7 @@ void CaptureSession::startRunning() {
     auto self = weak.lock();
     if (!self) return;
     self->reported_ = Trouble::None;
+    self->slotInterval_ = Clock::duration::zero();
     self->tick(generation);
   });
 }
@@ -127,13 +128,25 @@ void CaptureSession::tick(uint64_t generation) {
   const auto started = Clock::now();
   report(captureFrame(w, generation, started));
 
-  // The next picture is taken one minimum frame duration after this one was: the time spent here counts
-  // against the wait, and a late tick never makes the next one come early.
   const auto interval = durationOf(w.input ? w.input->settings().minFrameDuration : MediaTime{1, 60});
   std::weak_ptr<CaptureSession> weak = weak_from_this();
-  queue_->asyncAfter(started + interval - Clock::now(), [weak, generation] {
+  queue_->asyncAfter(nextSlot(interval, started) - Clock::now(), [weak, generation] {
     if (auto self = weak.lock()) self->tick(generation);
   });
+}
+
+// Frames keep to slots at fixed multiples of the interval, so a late wake-up costs that frame only instead
+// of pushing every later one back. Slots already missed are skipped, never made up in a burst.
+CaptureSession::Clock::time_point CaptureSession::nextSlot(Clock::duration interval, Clock::time_point started) {
+  if (interval <= Clock::duration::zero()) return started;
+  if (interval != slotInterval_) {
+    slotInterval_ = interval;
+    slot_ = started;
+  }
+  slot_ += interval;
+  const auto now = Clock::now();
+  if (slot_ <= now) slot_ += ((now - slot_) / interval + 1) * interval;
+  return slot_;
 }
 
 CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t generation, Clock::time_point taken) {
@@ -141,7 +154,7 @@ CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t g
   if (!w.output) return {Trouble::RuntimeError, "The capture session has no video output"};
   const auto display = findDisplay(platform_->displays().displays(), w.input->displayId());
   if (!display) return {Trouble::Interrupted, "The display is gone"};
-  Image::Ptr picture = platform_->displays().displayImage(display->id);
+  std::optional<Bitmap> picture = platform_->displays().displayBitmap(display->id);
   if (!picture) return {Trouble::RuntimeError, "The display could not be read"};
 
   const ScreenInput::Settings settings = w.input->settings();
@@ -149,13 +162,14 @@ CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t g
   if (settings.capturesCursor) pointer.cursor = platform_->cursor().currentCursor();
   if (settings.capturesCursor || settings.capturesMouseClicks) pointer.location = platform_->cursor().mouseLocation();
   if (settings.capturesMouseClicks) pointer.pressedButtons = platform_->cursor().pressedMouseButtons();
-  Image::Ptr frame = composeScreenFrame(*display, picture, settings, pointer);
+  Image::Ptr frame = composeScreenFrame(*display, std::move(*picture), settings, pointer);
   if (!frame) return {Trouble::RuntimeError, "The crop rectangle lies off the display"};
 
   const VideoDataOutput::Target target = w.output->target();
   if (!target.queue || target.delegate.expired()) return {};
   if (!w.output->beginDelivery()) return {};  // the previous frame is still on its way
-  // The buffer wraps the frame's pixels and keeps the frame alive: no copy.
+  // The buffer wraps the frame's pixels and keeps the frame alive: no copy. The picture's memory is
+  // reused for another frame only after the host has released this buffer.
   PixelBufferRef buffer =
       createPixelBufferWithBytes(frame->width(), frame->height(), VUMO_PIXEL_FORMAT_32BGRA,
                                  const_cast<uint8_t*>(frame->data()), frame->bytesPerRow(), [frame] {});

@@ -33,6 +33,7 @@ class CaptureSessionObserver {
 // on the platform's display pictures, cursor and mouse, so every backend gets the same pipeline.
 class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
  public:
+  using Clock = std::chrono::steady_clock;
   static constexpr const char* kSessionPresetHigh = "AVCaptureSessionPresetHigh";
 
   static std::shared_ptr<CaptureSession> create(std::shared_ptr<Platform> platform);
@@ -75,8 +76,10 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
 
   explicit CaptureSession(std::shared_ptr<Platform> platform);
   void tick(uint64_t generation);
+  // When the frame after one taken at `started` is due.
+  Clock::time_point nextSlot(Clock::duration interval, Clock::time_point started);
   // Reads one frame and sends it on; says what went wrong on the way.
-  Outcome captureFrame(const Wiring& wiring, uint64_t generation, std::chrono::steady_clock::time_point taken);
+  Outcome captureFrame(const Wiring& wiring, uint64_t generation, Clock::time_point taken);
   void report(const Outcome& outcome);
   Wiring wiring() const;
 
@@ -92,6 +95,8 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   std::atomic<uint64_t> generation_{0};
   // Written on the session's queue only.
   Trouble reported_ = Trouble::None;
+  Clock::time_point slot_;
+  Clock::duration slotInterval_ = Clock::duration::zero();
 };
 
 }  // namespace vumo::capture

@@ -5,6 +5,7 @@
 
 #include "capture/cursor_service.h"
 #include "capture/display_service.h"
+#include "capture/image/bitmap.h"
 #include "capture/image/image.h"
 #include "capture/pipeline/screen_input.h"
 
@@ -22,6 +23,10 @@ struct PointerState {
 // meaningful, so its bytes may go to the host as they are. nullptr when the crop rectangle lies wholly off
 // the display or there is no memory for the frame.
 Image::Ptr composeScreenFrame(const Display& display, const Image::Ptr& picture, const ScreenInput::Settings& settings,
+                              const PointerState& pointer);
+// The same out of a picture of the whole display that the caller owns alone (alpha defined): drawn on in
+// place and cropped as a view, so no pixel is copied.
+Image::Ptr composeScreenFrame(const Display& display, Bitmap&& picture, const ScreenInput::Settings& settings,
                               const PointerState& pointer);
 
 }  // namespace vumo::capture

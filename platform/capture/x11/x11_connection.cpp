@@ -2,6 +2,7 @@
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
@@ -55,14 +56,22 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
   for (int i = 0; i < screen && it.rem; ++i) xcb_screen_next(&it);
   root_ = it.data->root;
   rootDepth_ = it.data->root_depth;
+  rootVisual_ = it.data->root_visual;
   hasBgraPixels_ = bgraLayout(setup, it.data);
   if (!hasBgraPixels_) LogPrint(vumo::kLogError, kModule, __LINE__, "unsupported pixel layout: no pictures");
 
   // Each extension must be told which version we speak before its first request.
   xcb_connection_t* c = connection_;
   if (extensionPresent(c, &xcb_shm_id)) {
-    hasShm_ = takeReply<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c), xcb_shm_query_version_reply) !=
-              nullptr;
+    auto v = takeReply<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c), xcb_shm_query_version_reply);
+    hasShm_ = v != nullptr;
+    // ZPixmap is the only layout our pixels have.
+    hasShmPixmaps_ = v && v->shared_pixmaps && v->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+  }
+  if (extensionPresent(c, &xcb_render_id)) {
+    auto v = takeReply<xcb_render_query_version_reply_t>(c, xcb_render_query_version(c, 0, 11),
+                                                         xcb_render_query_version_reply);
+    hasRender_ = v && (v->major_version > 0 || v->minor_version >= 1);
   }
   if (extensionPresent(c, &xcb_composite_id)) {
     auto v = takeReply<xcb_composite_query_version_reply_t>(c, xcb_composite_query_version(c, 0, 4),
@@ -82,8 +91,8 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
   // Before anything reads the screen's geometry, so that no change after that read goes unnoticed.
   const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
-  LogPrint(vumo::kLogNotice, kModule, __LINE__, "connected: shm %d, composite %d, xfixes %d, monitors %d", hasShm_,
-           hasComposite_, hasXfixes_, hasMonitors_);
+  LogPrint(vumo::kLogNotice, kModule, __LINE__, "connected: shm %d (pixmaps %d), render %d, composite %d, xfixes %d, monitors %d",
+           hasShm_, hasShmPixmaps_, hasRender_, hasComposite_, hasXfixes_, hasMonitors_);
 }
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }

@@ -21,8 +21,12 @@ class X11Connection {
   xcb_connection_t* get() const { return connection_; }
   xcb_window_t root() const { return root_; }
   uint8_t rootDepth() const { return rootDepth_; }
+  xcb_visualid_t rootVisual() const { return rootVisual_; }
 
   bool hasShm() const { return hasShm_; }
+  // Pixmaps whose pixels live in a shared memory segment.
+  bool hasShmPixmaps() const { return hasShmPixmaps_; }
+  bool hasRender() const { return hasRender_; }
   bool hasComposite() const { return hasComposite_; }
   bool hasXfixes() const { return hasXfixes_; }
   bool hasMonitors() const { return hasMonitors_; }
@@ -42,7 +46,10 @@ class X11Connection {
   xcb_connection_t* connection_;
   xcb_window_t root_ = 0;
   uint8_t rootDepth_ = 0;
+  xcb_visualid_t rootVisual_ = 0;
   bool hasShm_ = false;
+  bool hasShmPixmaps_ = false;
+  bool hasRender_ = false;
   bool hasComposite_ = false;
   bool hasXfixes_ = false;
   bool hasMonitors_ = false;

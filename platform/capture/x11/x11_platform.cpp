@@ -20,7 +20,7 @@ class X11Platform : public Platform {
         catalog_(std::make_shared<WindowCatalog>(connection, screen_)),
         grabber_(std::make_shared<ImageGrabber>(connection)),
         actions_(std::make_shared<WindowActionsX11>(catalog_)),
-        displays_(screen_, grabber_),
+        displays_(screen_, grabber_, OpaqueScreenGrabber::create(connection)),
         windowList_(catalog_),
         windowImages_(catalog_, grabber_),
         cursor_(connection, screen_),

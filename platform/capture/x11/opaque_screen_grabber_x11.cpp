@@ -1,0 +1,102 @@
+#include "capture/x11/opaque_screen_grabber_x11.h"
+
+#include <xcb/shm.h>
+
+#include "capture/x11/shm_segment_pool_x11.h"
+#include "capture/x11/xcb_handles_x11.h"
+
+namespace vumo::capture::x11 {
+namespace {
+
+constexpr uint8_t kArgbDepth = 32;
+
+struct Formats {
+  xcb_render_pictformat_t root = 0;
+  xcb_render_pictformat_t argb = 0;
+};
+
+bool isArgb(const xcb_render_pictforminfo_t& f) {
+  const xcb_render_directformat_t& d = f.direct;
+  return f.type == XCB_RENDER_PICT_TYPE_DIRECT && f.depth == kArgbDepth && d.alpha_mask == 0xff &&
+         d.alpha_shift == 24 && d.red_mask == 0xff && d.red_shift == 16 && d.green_mask == 0xff &&
+         d.green_shift == 8 && d.blue_mask == 0xff && d.blue_shift == 0;
+}
+
+Formats findFormats(xcb_connection_t* c, xcb_visualid_t rootVisual) {
+  Formats found;
+  auto reply = takeReply<xcb_render_query_pict_formats_reply_t>(c, xcb_render_query_pict_formats(c),
+                                                                 xcb_render_query_pict_formats_reply);
+  if (!reply) return found;
+  for (auto f = xcb_render_query_pict_formats_formats_iterator(reply.get()); f.rem;
+       xcb_render_pictforminfo_next(&f)) {
+    if (!found.argb && isArgb(*f.data)) found.argb = f.data->id;
+  }
+  for (auto s = xcb_render_query_pict_formats_screens_iterator(reply.get()); s.rem; xcb_render_pictscreen_next(&s)) {
+    for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
+      for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v)) {
+        if (v.data->visual == rootVisual) found.root = v.data->format;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+std::unique_ptr<OpaqueScreenGrabber> OpaqueScreenGrabber::create(std::shared_ptr<X11Connection> connection) {
+  if (!connection->hasShmPixmaps() || !connection->hasRender() || !connection->hasBgraPixels()) return nullptr;
+  xcb_connection_t* c = connection->get();
+  const Formats formats = findFormats(c, connection->rootVisual());
+  if (!formats.root || !formats.argb) return nullptr;
+  const xcb_render_picture_t root = xcb_generate_id(c);
+  // The root's picture shows what its children (redirected or not) put on the screen.
+  const uint32_t includeInferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+  if (checkRequest(c, xcb_render_create_picture_checked(c, root, connection->root(), formats.root,
+                                                        XCB_RENDER_CP_SUBWINDOW_MODE, &includeInferiors)) != 0) {
+    return nullptr;
+  }
+  return std::unique_ptr<OpaqueScreenGrabber>(new OpaqueScreenGrabber(std::move(connection), root, formats.argb));
+}
+
+OpaqueScreenGrabber::OpaqueScreenGrabber(std::shared_ptr<X11Connection> connection, xcb_render_picture_t root,
+                                         xcb_render_pictformat_t argb)
+    : connection_(std::move(connection)),
+      pool_(std::make_shared<ShmSegmentPool>(connection_)),
+      root_(root),
+      argb_(argb) {}
+
+OpaqueScreenGrabber::~OpaqueScreenGrabber() {
+  xcb_render_free_picture(connection_->get(), root_);
+  xcb_flush(connection_->get());
+}
+
+std::optional<Bitmap> OpaqueScreenGrabber::grab(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 0x7fff || height > 0x7fff) return std::nullopt;
+  const int bytesPerRow = width * 4;
+  std::shared_ptr<ShmSegment> segment = pool_->acquire(static_cast<size_t>(bytesPerRow) * height);
+  if (!segment) return std::nullopt;
+
+  // The pixmap and its picture only describe the segment to the server: made and freed around each grab,
+  // they cost it next to nothing, and the segment stays free to be any size of grab later.
+  xcb_connection_t* c = connection_->get();
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  const xcb_render_picture_t target = xcb_generate_id(c);
+  const auto w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
+  const xcb_void_cookie_t made =
+      xcb_shm_create_pixmap_checked(c, pixmap, connection_->root(), w, h, kArgbDepth, segment->id(), 0);
+  const xcb_void_cookie_t described = xcb_render_create_picture_checked(c, target, pixmap, argb_, 0, nullptr);
+  const xcb_void_cookie_t drawn =
+      xcb_render_composite_checked(c, XCB_RENDER_PICT_OP_SRC, root_, XCB_NONE, target, static_cast<int16_t>(x),
+                                   static_cast<int16_t>(y), 0, 0, 0, 0, w, h);
+  xcb_render_free_picture(c, target);
+  xcb_free_pixmap(c, pixmap);
+  // The first check waits for the server to have handled all of them, so the pixels are in the segment.
+  const uint8_t errors[] = {checkRequest(c, made), checkRequest(c, described), checkRequest(c, drawn)};
+  for (uint8_t error : errors) {
+    if (error != 0) return std::nullopt;
+  }
+  uint8_t* pixels = segment->data();
+  return Bitmap::over(width, height, bytesPerRow, std::shared_ptr<uint8_t>(std::move(segment), pixels));
+}
+
+}  // namespace vumo::capture::x11
