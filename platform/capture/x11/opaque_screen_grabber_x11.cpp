@@ -73,7 +73,9 @@ OpaqueScreenGrabber::~OpaqueScreenGrabber() {
 std::optional<Bitmap> OpaqueScreenGrabber::grab(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0 || width > 0x7fff || height > 0x7fff) return std::nullopt;
   const int bytesPerRow = width * 4;
-  std::shared_ptr<ShmSegment> segment = pool_->acquire(static_cast<size_t>(bytesPerRow) * height);
+  // One row to spare: a crop is a view with the display's row length, and a host may read height x row
+  // length bytes from its first pixel, which for a crop at the bottom reaches past the last row.
+  std::shared_ptr<ShmSegment> segment = pool_->acquire(static_cast<size_t>(bytesPerRow) * (height + 1));
   if (!segment) return std::nullopt;
 
   // The pixmap and its picture only describe the segment to the server: made and freed around each grab,
