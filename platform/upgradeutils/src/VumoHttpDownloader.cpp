@@ -89,6 +89,12 @@ void VumoHttpDownloaderPrivate::stop()
         // Deleting a reply closes its connection. abort() would do it at once but, called from one
         // of the reply's own signals, makes Qt report a second error for the reply.
         ended->deleteLater();
+        // A reply ended before its request went out leaves the connection idle in Qt's pool, still
+        // open to the server: let it go too, unless a new attempt is using it already.
+        QObject::connect(ended, &QObject::destroyed, q, [this] {
+            if (!reply)
+                network->clearConnectionCache();
+        });
     }
     file.discard();
 }
