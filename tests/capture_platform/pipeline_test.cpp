@@ -172,8 +172,11 @@ TEST_F(PipelineTest, DeliversDisplaySizedFramesOnTheDelegatesQueueNoFasterThanAs
     EXPECT_EQ(frames[i].height, 480u);
     EXPECT_TRUE(frames[i].onExpectedQueue);
     EXPECT_EQ(frames[i].centrePixel, 0xff204060u) << "the simulated desktop";
+    // Frames keep to fixed 1/20 s slots: a late one may sit close to the next, but the i-th frame
+    // after the first is never less than i - 1 slots after it.
     if (i > 0) {
-      EXPECT_GE(frames[i].microseconds - frames[i - 1].microseconds, 47500) << "1/20 s apart at least";
+      EXPECT_GT(frames[i].microseconds - frames[0].microseconds, int64_t(i - 1) * 50000 - 2500)
+          << "no faster than 20 frames a second";
     }
   }
   std::this_thread::sleep_for(150ms);

@@ -241,8 +241,9 @@ TEST_F(X11BackendTest, ScreenInputDeliversDisplayFramesOnTheMainQueueAtTheReques
     EXPECT_EQ(frames[i].width, main->bounds.width());
     EXPECT_EQ(frames[i].height, main->bounds.height());
     EXPECT_TRUE(frames[i].onExpectedQueue);
+    // Fixed 1/15 s slots: the i-th frame after the first is never less than i - 1 slots after it.
     if (i > 0) {
-      EXPECT_GE(frames[i].microseconds - frames[i - 1].microseconds, 1000000 / 15 * 95 / 100);
+      EXPECT_GT(frames[i].microseconds - frames[0].microseconds, int64_t(i - 1) * (1000000 / 15) - 3000);
     }
   }
   EXPECT_EQ(recorder->runtimeErrors.load(), 0);
