@@ -9,19 +9,10 @@
 
 #include <vumo_appdc.h>
 
+#include "VumoAppDCLookup.h"
+
 #include <QDir>
-#include <QLibrary>
 #include <QTimer>
-
-namespace {
-
-template <typename Function>
-Function resolveAppDC(const char *name)
-{
-    return reinterpret_cast<Function>(QLibrary::resolve(VumoUpgradeEntryPrivate::appDCLibName(), name));
-}
-
-} // namespace
 
 QString VumoUpgradeEntryPrivate::appDCLibName() { return QString::fromLatin1(libName()); }
 
@@ -43,15 +34,17 @@ void VumoUpgradeEntryPrivate::vumo_appdc_preference_update_callback(unsigned int
 bool VumoUpgradeEntryPrivate::regAppDCCallbacks(bool reg)
 {
     Q_UNUSED(reg);
-    const auto regInit = resolveAppDC<decltype(&vumo_appdc_reg_init_callback)>("vumo_appdc_reg_init_callback");
+    const QString library = appDCLibName();
+    const auto regInit =
+        resolveAppDC<decltype(&vumo_appdc_reg_init_callback)>(library, "vumo_appdc_reg_init_callback");
     if (!regInit) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_reg_init_callback function");
         return false;
     }
     regInit(&VumoUpgradeEntryPrivate::vumo_appdc_init_callback, q_ptr);
 
-    const auto regPreference =
-        resolveAppDC<decltype(&vumo_appdc_preference_reg_update_callback)>("vumo_appdc_preference_reg_update_callback");
+    using RegisterPreference = decltype(&vumo_appdc_preference_reg_update_callback);
+    const auto regPreference = resolveAppDC<RegisterPreference>(library, "vumo_appdc_preference_reg_update_callback");
     if (!regPreference) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_preference_reg_update_callback function");
         return false;
@@ -65,7 +58,8 @@ bool VumoUpgradeEntry::initAppDC()
     if (!d->regAppDCCallbacks(false))
         return false;
 
-    const auto init = resolveAppDC<decltype(&vumo_appdc_init)>("vumo_appdc_init");
+    const auto init = resolveAppDC<decltype(&vumo_appdc_init)>(VumoUpgradeEntryPrivate::appDCLibName(),
+                                                               "vumo_appdc_init");
     if (!init) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_init function");
         return false;
@@ -120,7 +114,8 @@ void VumoUpgradeEntry::onPreferenceUpdated(bool success)
 void VumoUpgradeEntry::uninitialize()
 {
     VUMO_LOG(VumoLogModule::Entry, "entry");
-    const auto uninit = resolveAppDC<decltype(&vumo_appdc_uninit)>("vumo_appdc_uninit");
+    const auto uninit = resolveAppDC<decltype(&vumo_appdc_uninit)>(VumoUpgradeEntryPrivate::appDCLibName(),
+                                                                   "vumo_appdc_uninit");
     if (!uninit) {
         VUMO_LOG(VumoLogModule::Entry, "fail load vumo_appdc_uninit function");
         return;

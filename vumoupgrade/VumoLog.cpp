@@ -1,6 +1,6 @@
 #include "VumoLog.h"
 
-#include <QLibrary>
+#include "VumoAppDCLookup.h"
 
 namespace {
 
@@ -8,9 +8,9 @@ using LogFunction = int (*)(const char *);
 using SetFolderFunction = void (*)(const char *, unsigned);
 
 template <typename Function>
-Function resolveAppDC(const char *name)
+Function resolveLogExport(const char *name)
 {
-    return reinterpret_cast<Function>(QLibrary::resolve(QString::fromLatin1(libName()), name));
+    return resolveAppDC<Function>(QString::fromLatin1(libName()), name);
 }
 
 } // namespace
@@ -19,25 +19,25 @@ const char *libName() { return "libVumoAppDCOSX"; }
 
 void logger_set_folder(const char *folder, unsigned flags)
 {
-    static const auto function = resolveAppDC<SetFolderFunction>("vumo_appdc_logger_set_folder");
+    static const auto function = resolveLogExport<SetFolderFunction>("vumo_appdc_logger_set_folder");
     if (function)
         function(folder, flags);
 }
 
 int logger_notice(const char *line)
 {
-    static const auto function = resolveAppDC<LogFunction>("vumo_appdc_logger_notice");
+    static const auto function = resolveLogExport<LogFunction>("vumo_appdc_logger_notice");
     return function ? function(line) : 0;
 }
 
 int logger_warn(const char *line)
 {
-    static const auto function = resolveAppDC<LogFunction>("vumo_appdc_logger_warn");
+    static const auto function = resolveLogExport<LogFunction>("vumo_appdc_logger_warn");
     return function ? function(line) : 0;
 }
 
 int logger_error(const char *line)
 {
-    static const auto function = resolveAppDC<LogFunction>("vumo_appdc_logger_error");
+    static const auto function = resolveLogExport<LogFunction>("vumo_appdc_logger_error");
     return function ? function(line) : 0;
 }

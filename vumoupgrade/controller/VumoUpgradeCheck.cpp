@@ -1,13 +1,13 @@
 // The update check: the client's answer once, then the data-center library, retried on a growing delay.
 #include "controller/VumoUpgradeController_p.h"
 
+#include "VumoAppDCLookup.h"
 #include "VumoLog.h"
 #include "controller/VumoUpgradeTuning.h"
 #include "wordings/VumoWordings.h"
 
 #include <vumo_appdc.h>
 
-#include <QLibrary>
 
 namespace {
 
@@ -15,12 +15,6 @@ namespace {
 int checkRetryCount = 0;
 const int kRetryDelaysSeconds[] = {1, 2, 4, 8, 32, 64};
 const int kRetryCount = int(sizeof(kRetryDelaysSeconds) / sizeof(kRetryDelaysSeconds[0]));
-
-template <typename Function>
-Function resolveAppDC(const char *name)
-{
-    return reinterpret_cast<Function>(QLibrary::resolve(VumoUpgradeControllerPrivate::appDCLibName(), name));
-}
 
 } // namespace
 
@@ -37,7 +31,8 @@ void VumoUpgradeControllerPrivate::vumo_appdc_update_check_callback(unsigned int
 bool VumoUpgradeControllerPrivate::regAppDCCheckUpdateCallback(bool reg)
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
-    const auto registerCallback = resolveAppDC<decltype(&c213cd7635c563b2)>("c213cd7635c563b2");
+    const auto registerCallback =
+        resolveAppDC<decltype(&c213cd7635c563b2)>(appDCLibName(), "c213cd7635c563b2");
     if (!registerCallback) {
         VUMO_LOG(VumoLogModule::Upgrade, "fail load vumo_appdc_update_reg_check_callback function");
         return false;
@@ -59,7 +54,7 @@ bool VumoUpgradeControllerPrivate::requestCheckUpgrade()
         return true;
     }
 
-    const auto check = resolveAppDC<decltype(&c213cd7635c563b1)>("c213cd7635c563b1");
+    const auto check = resolveAppDC<decltype(&c213cd7635c563b1)>(appDCLibName(), "c213cd7635c563b1");
     if (!check) {
         VUMO_LOG(VumoLogModule::Upgrade, "fail load vumo_appdc_update_check function");
         return false;
