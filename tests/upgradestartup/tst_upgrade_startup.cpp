@@ -249,8 +249,7 @@ void TestUpgradeStartup::scriptedStartupFlows()
     QFETCH(int, startUpgradeCount);
     UpdaterRun run;
     run.useAppDCVariant("scripted");
-    for (const QString &entry : script)
-        run.environment().insert("VUMO_APPDC_SCRIPT_" + entry.section('=', 0, 0), entry.section('=', 1));
+    run.script(script);
     run.start({});
     QVERIFY2(run.waitForLogLine(expectedRun.last()), qPrintable(run.logLines().join('\n')));
     // Give a late or repeated callback the chance to show up before counting.
@@ -287,8 +286,7 @@ void TestUpgradeStartup::missingExportsEndWithoutWindow()
     QFETCH(QString, failureLine);
     UpdaterRun run;
     run.useAppDCVariant(variant);
-    for (const QString &entry : script)
-        run.environment().insert("VUMO_APPDC_SCRIPT_" + entry.section('=', 0, 0), entry.section('=', 1));
+    run.script(script);
     run.start({});
     QVERIFY(run.waitForExit());
     QCOMPARE(run.exitCode(), 0);

@@ -46,6 +46,13 @@ void UpdaterRun::useAppDCVariant(const QString &variant)
     env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(VUMO_APPDC_VARIANTS_DIR "/") + variant);
 }
 
+void UpdaterRun::script(const QStringList &entries)
+{
+    for (const QString &entry : entries)
+        env.insert(QStringLiteral("VUMO_APPDC_SCRIPT_") + entry.section(QLatin1Char('='), 0, 0),
+                   entry.section(QLatin1Char('='), 1));
+}
+
 void UpdaterRun::writeLanguageSetting(int language)
 {
     const QString file = appFolder() + QStringLiteral("/.settings/TamoVideoConference/TamoVideoConference.ini");

@@ -21,6 +21,8 @@ public:
 
     QProcessEnvironment &environment() { return env; }
     void useAppDCVariant(const QString &variant);
+    // NAME=value entries for the scripted library's VUMO_APPDC_SCRIPT_<NAME> settings.
+    void script(const QStringList &entries);
     void writeLanguageSetting(int language);
 
     void start(const QStringList &extraArguments);
