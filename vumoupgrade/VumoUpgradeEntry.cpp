@@ -4,6 +4,7 @@
 #include "VumoLog.h"
 #include "controller/VumoUpgradeController.h"
 #include "wordings/VumoWordings.h"
+#include "VumoAppName.h"
 
 #include <vumo_crash/crash_handler.h>
 #include <vumo_upgrade/VumoResource.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kAppName = QStringLiteral("TamoVideoConference");
 
 const char *const kCommonStyleSheet =
     "QScrollBar:vertical { width: 6px; background: transparent; border: none; padding-bottom: 6px; }"
@@ -55,7 +55,7 @@ VumoUpgradeEntryPrivate::VumoUpgradeEntryPrivate(VumoUpgradeEntry *q) : q_ptr(q)
 
 int VumoUpgradeEntryPrivate::getCurrentLanguage() const
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kAppName, kAppName);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kVumoAppName, kVumoAppName);
     const QString key = QStringLiteral("accessibility/language");
     if (settings.contains(key))
         return settings.value(key).toInt();
@@ -120,14 +120,14 @@ void VumoUpgradeEntry::parseCommandLine()
         standardTempPath = percentDecoded(parser.value(d->standTempPathOption));
 }
 
-QString VumoUpgradeEntry::appName() const { return kAppName; }
+QString VumoUpgradeEntry::appName() const { return kVumoAppName; }
 
 // Computed once: later changes of the data location must not move the folders mid-run.
 QString VumoUpgradeEntry::appFolder() const
 {
     static const QString folder = [this] {
         const QString parent = QFileInfo(QDir::cleanPath(standardAppDataPath)).absolutePath();
-        const QString path = parent + QDir::separator() + kAppName;
+        const QString path = parent + QDir::separator() + kVumoAppName;
         QDir().mkpath(path);
         return path;
     }();

@@ -5,6 +5,7 @@
 #include "installer/VumoUpgradeInstaller.h"
 #include "window/VumoUpgradeWindow.h"
 #include "wordings/VumoWordings.h"
+#include "VumoAppName.h"
 
 #include <vumo_upgrade/VumoHttpDownloader.h>
 
@@ -13,12 +14,6 @@
 #include <QScreen>
 #include <QDir>
 #include <QStyle>
-
-namespace {
-
-const QString kAppName = QStringLiteral("TamoVideoConference");
-
-} // namespace
 
 VumoUpgradeControllerPrivate::VumoUpgradeControllerPrivate(VumoUpgradeController *q)
     : cancelAction(new QAction(VumoWordings::m_cancel, q)),
@@ -80,7 +75,7 @@ void VumoUpgradeControllerPrivate::onCheckAppIsRunningRequest()
     const int count = appCheckCount;
     if (count <= 5) {
         ++appCheckCount;
-        VumoUpgradeInstaller::killProcess(kAppName);
+        VumoUpgradeInstaller::killProcess(kVumoAppName);
         for (const QString &name : qAsConst(processesShouldKill))
             VumoUpgradeInstaller::killProcess(name);
     }
@@ -99,7 +94,7 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
     }
 
     packageDirPath = QDir::toNativeSeparators(QDir(standardTempPath).absolutePath() + QDir::separator() +
-                                              QStringLiteral("%1UpdPkg").arg(kAppName));
+                                              QStringLiteral("%1UpdPkg").arg(kVumoAppName));
     QDir packageDir(packageDirPath);
     if (packageDir.exists()) {
         VUMO_LOG(VumoLogModule::Upgrade, "remove recursively package path: %s", VUMO_UTF8(packageDirPath));

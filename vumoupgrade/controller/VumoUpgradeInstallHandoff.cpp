@@ -6,12 +6,12 @@
 #include "installer/VumoUpgradePrograms.h"
 #include "window/VumoUpgradeWindow.h"
 #include "wordings/VumoWordings.h"
+#include "VumoAppName.h"
 
 #include <QAction>
 
 namespace {
 
-const QString kAppName = QStringLiteral("TamoVideoConference");
 
 struct InstallMessage {
     QString text;
@@ -125,7 +125,7 @@ void VumoUpgradeControllerPrivate::onCancelTriggered(bool)
     }
 
     if (versionReader.isForceUpdate())
-        window->showConfirmDialog(title, tip.arg(kAppName), [this] { onCancelConfirmed(); }, [] {});
+        window->showConfirmDialog(title, tip.arg(kVumoAppName), [this] { onCancelConfirmed(); }, [] {});
     else
         window->showConfirmDialog(QString(), title, [this] { onCancelConfirmed(); }, [] {});
 }
@@ -147,7 +147,7 @@ void VumoUpgradeControllerPrivate::onCancelConfirmed()
     if (versionReader.isForceUpdate())
         return;
 
-    const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kAppName);
+    const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kVumoAppName);
     const int result = VumoUpgradeInstaller::processExecute(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
     VUMO_LOG(VumoLogModule::Upgrade, "path:%s, result:%d", VUMO_UTF8(path), result);
     VUMO_LOG(VumoLogModule::Upgrade, "runApp successs:%s", vumoBoolText(result != -1 && result != -2));

@@ -3,12 +3,7 @@
 
 #include "VumoLog.h"
 #include "installer/VumoUpgradePrograms.h"
-
-namespace {
-
-const QString kAppName = QStringLiteral("TamoVideoConference");
-
-} // namespace
+#include "VumoAppName.h"
 
 VumoUpgradeInstaller::VumoUpgradeInstaller(QObject *parent)
     : QObject(parent), d(new VumoUpgradeInstallerPrivate(this))
@@ -97,7 +92,7 @@ bool VumoUpgradeInstaller::isAbortActived() const { return d->abortRequested; }
 bool VumoUpgradeInstaller::runAppProcess()
 {
     VUMO_LOG(VumoLogModule::Installer, "entry");
-    const QString path = QStringLiteral("%1/Contents/MacOS/%2").arg(d->installedAppDirPath, kAppName);
+    const QString path = QStringLiteral("%1/Contents/MacOS/%2").arg(d->installedAppDirPath, kVumoAppName);
     const int result = processExecute(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
     VUMO_LOG(VumoLogModule::Installer, "result:%d", result);
     return result != -1 && result != -2;
