@@ -9,6 +9,7 @@
 #include <vumo_crash/crash_handler.h>
 #include <vumo_upgrade/VumoResource.h>
 #include <vumo_upgrade/VumoSystemInfo.h>
+#include <vumo_upgrade/VumoUrlForLog.h>
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -157,7 +158,7 @@ bool VumoUpgradeEntry::initialize()
              "caller: %s, sdk version:%s, engine version:%s, website:%s, installed application dir "
              "path:%s, process names should kill:%s",
              VUMO_UTF8(callerName), VUMO_UTF8(sdkVersion), VUMO_UTF8(engineVersion),
-             VUMO_UTF8(officialWebsite), VUMO_UTF8(installedAppDirPath),
+             VUMO_UTF8(Vumo::Upgrade::urlForLog(officialWebsite)), VUMO_UTF8(installedAppDirPath),
              VUMO_UTF8(processesShouldKill.join(QStringLiteral(","))));
     VUMO_LOG(VumoLogModule::Entry, "standard app data location:%s, standard temp location:%s",
              VUMO_UTF8(standardAppDataPath), VUMO_UTF8(standardTempPath));

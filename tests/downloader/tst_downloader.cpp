@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -177,6 +179,8 @@ private Q_SLOTS:
         QTest::newRow("dropped mid-body") << package + "?drop=100000" << QStringLiteral("error %1").arg(QNetworkReply::RemoteHostClosedError);
         QTest::newRow("body shorter than announced") << package + QStringLiteral("?length=%1").arg(kPackageSize + 1000)
                                                      << QStringLiteral("error %1").arg(QNetworkReply::RemoteHostClosedError);
+        QTest::newRow("no content") << package + "?status=204" << "error 204";
+        QTest::newRow("accepted without a body") << package + "?status=202&length=0" << "error 202";
         QTest::newRow("endless redirects") << redirectChain(package, 11) << QStringLiteral("error %1").arg(QNetworkReply::TooManyRedirectsError);
         QTest::newRow("refused connection") << "http://127.0.0.1:1/pkg/app_1.2.zip" << QStringLiteral("error %1").arg(QNetworkReply::ConnectionRefusedError);
         QTest::newRow("no address") << "" << QStringLiteral("error %1").arg(QNetworkReply::ProtocolUnknownError);
@@ -195,6 +199,37 @@ private Q_SLOTS:
         QVERIFY(recorder.waitForEnd());
         QCOMPARE(recorder.outcome(), outcome);
         QCOMPARE(folderEntries(packageDir()), QStringList());
+    }
+
+    // The close of a cut body can race Qt's last read and end the reply without an error; many
+    // downloads side by side, each cut somewhere else, make that race likely.
+    void shortBodiesAreNeverComplete()
+    {
+        const QStringList cuts{QStringLiteral("/pkg/app_1.2.zip?drop=0"), QStringLiteral("/pkg/app_1.2.zip?drop=1"),
+                               QStringLiteral("/pkg/app_1.2.zip?drop=100000"),
+                               QStringLiteral("/pkg/app_1.2.zip?drop=%1").arg(kPackageSize - 1),
+                               QStringLiteral("/pkg/other.zip?length=2000000")};
+        constexpr int kRounds = 8;
+        std::vector<std::unique_ptr<VumoHttpDownloader>> downloaders;
+        std::vector<std::unique_ptr<DownloadRecorder>> recorders;
+        for (int i = 0; i < kRounds * cuts.size(); ++i) {
+            const QString folder = QDir(packageDir()).filePath(QString::number(i));
+            QVERIFY(QDir().mkpath(folder));
+            downloaders.push_back(std::make_unique<VumoHttpDownloader>());
+            downloaders.back()->setFileMode(folder);
+            recorders.push_back(std::make_unique<DownloadRecorder>(downloaders.back().get()));
+            downloaders.back()->download(url(cuts.at(i % cuts.size())));
+        }
+        const QString cutOff = QStringLiteral("error %1").arg(QNetworkReply::RemoteHostClosedError);
+        for (int i = 0; i < int(recorders.size()); ++i) {
+            QVERIFY(recorders[i]->waitForEnd());
+            QCOMPARE(cuts.at(i % cuts.size()) + QStringLiteral(": ") + recorders[i]->outcome(),
+                     cuts.at(i % cuts.size()) + QStringLiteral(": ") + cutOff);
+            QCOMPARE(folderEntries(QDir(packageDir()).filePath(QString::number(i))), QStringList());
+        }
+        downloaders.clear();
+        QVERIFY(QDir(packageDir()).removeRecursively());
+        QVERIFY(QDir(m_sandbox->path()).mkdir(QStringLiteral("pkg")));
     }
 
     void timeoutIsAboutSilence_data()
@@ -364,6 +399,20 @@ private Q_SLOTS:
         QCOMPARE(recorder.outcome(), QStringLiteral("complete"));
         QCOMPARE(folderEntries(packageDir()), QStringList{QStringLiteral("other.zip")});
         QVERIFY(readFile(QDir(packageDir()).filePath(QStringLiteral("other.zip"))) == served(QStringLiteral("other.zip")));
+    }
+
+    // A program that quits in mid-download (the user cancelled) ends cleanly, leaks included under
+    // the sanitizers, and leaves no partial file.
+    void quittingMidTransferEndsCleanly()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VUMO_QUIT_MID_DOWNLOAD_CHILD),
+                    {url(QStringLiteral("/pkg/app_1.2.zip?") + kSlow).toString(), packageDir()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(folderEntries(packageDir()), QStringList());
     }
 
     void destroyingMidTransferIsSafe_data()

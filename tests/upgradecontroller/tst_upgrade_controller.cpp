@@ -67,6 +67,7 @@ private slots:
     void diskFullDoesNotRestart();
     void mixedFailuresShareTheRestartCount();
     void downloadAfterErrorGoesOnToInstall();
+    void downloadLogHasNoCredentials();
     void replacedDownloaderIsDetached();
     void cancelWhileDownloadingRelaunchesClient();
 
@@ -256,6 +257,20 @@ void TestUpgradeController::downloadAfterErrorGoesOnToInstall()
     QFile landed(harness.packageFolder() + "/app_1.2.zip");
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QCOMPARE(landed.size(), qint64(harness.packageBytes().size()));
+}
+
+void TestUpgradeController::downloadLogHasNoCredentials()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?token=t0ken").replace("http://", "http://user:s3cret@"));
+    const qint64 mark = InstallerTest::LogFile::instance().mark();
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(reachesInstallStep(*controller));
+    const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark);
+    const QStringList leaks = log.filter("s3cret") + log.filter("t0ken");
+    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
+    QCOMPARE(log.filter("start download package: " + harness.url(kPackagePath)).size(), 1);
 }
 
 void TestUpgradeController::replacedDownloaderIsDetached()

@@ -7,6 +7,7 @@
 #include "wordings/VumoWordings.h"
 
 #include <vumo_appdc.h>
+#include <vumo_upgrade/VumoUrlForLog.h>
 
 
 namespace {
@@ -84,7 +85,7 @@ bool VumoUpgradeControllerPrivate::retryRequestCheckUpgrade()
 
 void VumoUpgradeControllerPrivate::onAppDCCheckUpdateFinish(int code, QString json)
 {
-    VUMO_LOG(VumoLogModule::Upgrade, "code:%d, json:%s", code, VUMO_UTF8(json));
+    VUMO_LOG(VumoLogModule::Upgrade, "code:%d, json:%s", code, VUMO_UTF8(Vumo::Upgrade::textForLog(json)));
     if (code != 0) {
         if (!retryRequestCheckUpgrade())
             showFatal(VumoWordings::m_upgrade_error_check_upgrade_p.arg(code), true);
@@ -102,7 +103,7 @@ void VumoUpgradeControllerPrivate::onAppDCCheckUpdateFinish(int code, QString js
         return;
     }
 
-    VUMO_LOG(VumoLogModule::Upgrade, "upgrade error:%s, %d, %s", VUMO_UTF8(json), versionReader.returnCode(),
+    VUMO_LOG(VumoLogModule::Upgrade, "upgrade error:%s, %d, %s", VUMO_UTF8(Vumo::Upgrade::textForLog(json)), versionReader.returnCode(),
              VUMO_UTF8(versionReader.returnMessage()));
     if (versionReader.returnCode() == 0) {
         if (!retryRequestCheckUpgrade())

@@ -8,6 +8,7 @@
 #include "VumoAppName.h"
 
 #include <vumo_upgrade/VumoHttpDownloader.h>
+#include <vumo_upgrade/VumoUrlForLog.h>
 
 #include <QAction>
 #include <QGuiApplication>
@@ -141,7 +142,7 @@ void VumoUpgradeController::setInstalledApplicationDirPath(const QString &path)
 
 void VumoUpgradeController::setAppResponseJson(const QString &json)
 {
-    VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(json));
+    VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(Vumo::Upgrade::textForLog(json)));
     d->appResponseJson = json;
 }
 

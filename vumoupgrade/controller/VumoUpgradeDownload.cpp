@@ -7,6 +7,7 @@
 #include "wordings/VumoWordings.h"
 
 #include <vumo_upgrade/VumoHttpDownloader.h>
+#include <vumo_upgrade/VumoUrlForLog.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 using Vumo::Upgrade::VumoHttpDownloader;
+using Vumo::Upgrade::urlForLog;
 
 namespace {
 
@@ -69,7 +71,7 @@ void VumoUpgradeControllerPrivate::startDownload()
     }
     if (window)
         window->setProcessStep(VumoUpgradeWindow::DownloadStep);
-    VUMO_LOG(VumoLogModule::Upgrade, "start download package: %s", VUMO_UTF8(versionReader.downloadUrl()));
+    VUMO_LOG(VumoLogModule::Upgrade, "start download package: %s", VUMO_UTF8(urlForLog(versionReader.downloadUrl())));
 
     if (downloader) {
         detachDownloader();

@@ -10,6 +10,7 @@
 #include <vumo_upgrade/VumoThemer.h>
 #include <vumo_upgrade/VumoTitleBar.h>
 #include <vumo_upgrade/VumoToolButton.h>
+#include <vumo_upgrade/VumoUrlForLog.h>
 #include <vumo_upgrade/VumoWindowShadowEffect.h>
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 
 using Vumo::Upgrade::VumoIndicatorWrapper;
 using Vumo::Upgrade::VumoToolButton;
+using Vumo::Upgrade::urlForLog;
 using Vumo::Upgrade::VumoWindow;
 
 namespace {
@@ -241,7 +243,7 @@ QString VumoUpgradeWindow::humanReadableSize(qint64 bytes, int decimals) const
 
 void VumoUpgradeWindow::setWebsite(const QString &website)
 {
-    VUMO_LOG(VumoLogModule::Upgrade, "website:%s", VUMO_UTF8(website));
+    VUMO_LOG(VumoLogModule::Upgrade, "website:%s", VUMO_UTF8(urlForLog(website)));
     d->website = website;
 }
 
@@ -259,7 +261,7 @@ void VumoUpgradeWindow::showFatal(const QString &text, bool openWebsite)
                 if (isWebAddress(url))
                     QDesktopServices::openUrl(url);
                 else
-                    VUMO_LOG(VumoLogModule::Upgrade, "not a web address, not opened: %s", VUMO_UTF8(d->website));
+                    VUMO_LOG(VumoLogModule::Upgrade, "not a web address, not opened: %s", VUMO_UTF8(urlForLog(d->website)));
             }
             close();
         },

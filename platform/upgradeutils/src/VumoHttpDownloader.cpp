@@ -2,6 +2,7 @@
 
 #include "VumoHttpDownloader_p.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -29,6 +30,12 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
+// The answers that carry the file itself; other successes (204 No Content, ...) only count with a body.
+bool carriesTheFile(int status)
+{
+    return status == 200 || status == 206;
+}
+
 } // namespace
 
 VumoHttpDownloaderPrivate::VumoHttpDownloaderPrivate(VumoHttpDownloader *q)
@@ -39,6 +46,10 @@ VumoHttpDownloaderPrivate::VumoHttpDownloaderPrivate(VumoHttpDownloader *q)
 {
     silenceTimer.setSingleShot(true);
     QObject::connect(&silenceTimer, &QTimer::timeout, q, [this] { onSilenceTimer(); });
+    // A transfer still running when the application ends would be torn down after the event loop,
+    // too late for Qt's network thread to let go of it: it ends while the loop still runs.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, q, [this] { stop(); });
 }
 
 void VumoHttpDownloaderPrivate::start(const QUrl &url)
@@ -150,8 +161,7 @@ void VumoHttpDownloaderPrivate::onMetaDataChanged()
     // Anything else that is not a success is a redirect on its way or judged when the reply ends.
     if (!isSuccess(status))
         return;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    total = length.isValid() ? length.toLongLong() : -1;
+    total = announcedLength();
     const QStorageInfo storage(folder);
     if (total > 0 && storage.isValid() && total > storage.bytesAvailable())
         finish(Outcome::DiskFull);
@@ -178,6 +188,16 @@ void VumoHttpDownloaderPrivate::onFinished()
         return;
     }
     if (!isSuccess(status)) {
+        finish(Outcome::Error, status);
+        return;
+    }
+    // Qt may end a reply cut off by the server without an error when the close races the last
+    // read, so a body short of its announced length is judged here.
+    if (announcedLength() >= 0 && received != announcedLength()) {
+        finish(Outcome::Error, QNetworkReply::RemoteHostClosedError);
+        return;
+    }
+    if (!carriesTheFile(status) && received == 0) {
         finish(Outcome::Error, status);
         return;
     }
@@ -248,6 +268,12 @@ bool VumoHttpDownloaderPrivate::reportProgress(bool final)
 int VumoHttpDownloaderPrivate::httpStatus() const
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+qint64 VumoHttpDownloaderPrivate::announcedLength() const
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
 }
 
 VumoHttpDownloader::VumoHttpDownloader(QObject *parent)

@@ -41,6 +41,8 @@ public:
     // false when a receiver ended the attempt or destroyed the downloader.
     bool reportProgress(bool final);
     int httpStatus() const;
+    // The Content-Length of the current answer, -1 when it has none.
+    qint64 announcedLength() const;
 
     VumoHttpDownloader *const q;
     QNetworkAccessManager *const network;

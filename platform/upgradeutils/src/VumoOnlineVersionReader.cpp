@@ -2,12 +2,13 @@
 
 #include "VumoJsonFields.h"
 
+#include <vumo_upgrade/VumoUrlForLog.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSharedData>
-#include <QUrl>
 
 namespace Vumo {
 namespace Upgrade {
@@ -196,8 +197,7 @@ QVector<VumoOnlineVersionInfo> VumoOnlineVersionReader::fileList() const
 
 QString VumoOnlineVersionReader::toString() const
 {
-    const QString url =
-        QUrl(d->downloadUrl).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const QString url = urlForLog(d->downloadUrl);
     // Multi-argument arg() substitutes in one pass, so a "%1" inside the service's texts stays as is.
     return QStringLiteral("code:%1, message:%2, local version:%3, target version:%4, url:%5, md5:%6, "
                           "update type:%7, force:%8, files:%9")

@@ -17,8 +17,8 @@ class VumoHttpDownloaderPrivate;
 //
 // Every attempt started by download() ends with exactly one of downloadComplete(), downloadError(),
 // diskIsFull(), writeFileError() or downloadTimeout(), always delivered from the event loop, never
-// from inside download(). pause(), a new download() and destruction end the running attempt
-// silently. The file is written as "<name>.part" and renamed to its name only once it is complete,
+// from inside download(). pause(), a new download(), destruction and the application's quit end the
+// running attempt silently. The file is written as "<name>.part" and renamed to its name only once it is complete,
 // so a file under the final name is always whole; the partial file never outlives its attempt.
 class VUMO_UPGRADE_EXPORT VumoHttpDownloader : public QObject
 {
@@ -48,6 +48,8 @@ Q_SIGNALS:
     void downloadComplete();
     // code: the HTTP status of an answer that is not a success (after the redirects it may follow),
     // otherwise a QNetworkReply::NetworkError; ProtocolUnknownError for addresses other than http(s).
+    // A body shorter than its Content-Length is RemoteHostClosedError whatever the network layer
+    // said; a success other than 200 or 206 that brings no body (204 No Content) is its status.
     void downloadError(int code);
     // The announced length does not fit the folder's free space, or the file system ran out of room.
     void diskIsFull();
