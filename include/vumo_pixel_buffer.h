@@ -36,7 +36,8 @@ typedef struct VumoPixelBuffer VumoPixelBuffer;
 VUMO_PIXEL_BUFFER_API size_t vumo_pixel_buffer_get_width(const VumoPixelBuffer* buffer);
 VUMO_PIXEL_BUFFER_API size_t vumo_pixel_buffer_get_height(const VumoPixelBuffer* buffer);
 VUMO_PIXEL_BUFFER_API size_t vumo_pixel_buffer_get_bytes_per_row(const VumoPixelBuffer* buffer);
-/* bytes_per_row * height */
+/* The bytes a host may read from the base address: bytes_per_row * (height - 1) plus the last row's
+ * pixels. The buffer may be a view into a wider picture, so the last row has no padding behind it. */
 VUMO_PIXEL_BUFFER_API size_t vumo_pixel_buffer_get_data_size(const VumoPixelBuffer* buffer);
 VUMO_PIXEL_BUFFER_API uint32_t vumo_pixel_buffer_get_pixel_format(const VumoPixelBuffer* buffer);
 

@@ -7,6 +7,14 @@
  * requests take effect on the library's own queue: a true result means that the request was accepted.
  *
  * Lists returned by the library belong to the host until it passes them to the matching free function.
+ *
+ * vumo_screencapture_uninit waits for the callbacks still running on other threads, so that once it
+ * returns the host may free what they use. A host must therefore not call it while holding a lock that
+ * one of its callbacks takes: that would deadlock. Calling it from inside a callback is allowed (it does
+ * not wait for that call).
+ *
+ * No C++ exception leaves the library: a function whose work fails that way logs it and answers as it
+ * does for bad arguments. An exception thrown by a host callback is caught and logged by the library.
  */
 #ifndef VUMO_SCREENCAPTURE_H
 #define VUMO_SCREENCAPTURE_H
@@ -62,7 +70,7 @@ VUMO_SCREENCAPTURE_API void vumo_screencapture_enable_click_animation(bool enabl
 /* Not implemented: reads and writes nothing. */
 VUMO_SCREENCAPTURE_API void vumo_screencapture_get_virtual_desktop_rect(void);
 
-/* Never NULL while count is given; *count is the number of items. */
+/* Never NULL while count is given and the library works; *count is the number of items (0 with NULL). */
 VUMO_SCREENCAPTURE_API vumo_screencapture_screen_item *vumo_screencapture_enum_screen_list(uint32_t *count);
 VUMO_SCREENCAPTURE_API void vumo_screencapture_free_screen_list(vumo_screencapture_screen_item *list);
 /* Screens first ("desk 1", ...), then the capturable windows, front to back. flag has no effect. */

@@ -5,6 +5,7 @@
 
 #include "VumoScreenCapture.h"
 #include "capture/dispatch/main_queue.h"
+#include "screencapture/api/c_boundary.h"
 #include "screencapture/session/facade_instance.h"
 #include "vumo_screencapture.h"
 
@@ -36,7 +37,10 @@ void onMainQueue(void *userData, Deliver deliver) {
   VumoScreenCapture *facade = facadeFromUserData(userData);
   if (!facade) return;
   vumo::capture::mainQueue()->async([facade, deliver = std::move(deliver)] {
-    if (const auto delegate = facade->delegate()) deliver(*delegate);
+    // The delegate is the host's code: what it throws stops here, not in the queue's thread.
+    vumo::api::guarded("delegate", [&] {
+      if (const auto delegate = facade->delegate()) deliver(*delegate);
+    });
   });
 }
 
@@ -48,10 +52,12 @@ void vumo_screencapture_captured_frame_available_notify(const void *data, uint32
                                                          const vumo_screencapture_video_frame_format *format,
                                                          uint64_t reference_time, uint32_t reference_time_scale,
                                                          void *user_data) {
-  const auto model = formatModel(format);
-  now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
-    delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
-                                      static_cast<int>(reference_time_scale), model);
+  vumo::api::guarded(__func__, [&] {
+    const auto model = formatModel(format);
+    now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
+      delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
+                                        static_cast<int>(reference_time_scale), model);
+    });
   });
 }
 
@@ -60,35 +66,43 @@ void vumo_screencapture_mutiple_captured_frame_available_notify(const void *data
                                                                  uint64_t reference_time,
                                                                  uint32_t reference_time_scale, uint32_t window_id,
                                                                  void *user_data) {
-  const auto model = formatModel(format);
-  now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
-    delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
-                                      static_cast<int>(reference_time_scale), window_id, model);
+  vumo::api::guarded(__func__, [&] {
+    const auto model = formatModel(format);
+    now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
+      delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
+                                        static_cast<int>(reference_time_scale), window_id, model);
+    });
   });
 }
 
 void vumo_screencapture_capture_error_notify(int error_code, void *user_data) {
-  onMainQueue(user_data, [error_code](VumoScreenCaptureDelegate &delegate) { delegate.onCaptureError(error_code); });
+  vumo::api::guarded(__func__, [&] {
+    onMainQueue(user_data, [error_code](VumoScreenCaptureDelegate &delegate) { delegate.onCaptureError(error_code); });
+  });
 }
 
 void vumo_screencapture_captured_window_status_change_notify(int status, uint32_t window_id,
                                                               vumo_screencapture_rect rect, void *user_data) {
-  const VumoScreenCaptureRect bounds{static_cast<double>(rect.left), static_cast<double>(rect.top),
-                                     static_cast<double>(rect.right) - rect.left,
-                                     static_cast<double>(rect.bottom) - rect.top};
-  onMainQueue(user_data, [status, window_id, bounds](VumoScreenCaptureDelegate &delegate) {
-    delegate.onCaptureWindowStatusChangeStatus(status, window_id, bounds);
+  vumo::api::guarded(__func__, [&] {
+    const VumoScreenCaptureRect bounds{static_cast<double>(rect.left), static_cast<double>(rect.top),
+                                       static_cast<double>(rect.right) - rect.left,
+                                       static_cast<double>(rect.bottom) - rect.top};
+    onMainQueue(user_data, [status, window_id, bounds](VumoScreenCaptureDelegate &delegate) {
+      delegate.onCaptureWindowStatusChangeStatus(status, window_id, bounds);
+    });
   });
 }
 
 void vumo_screencapture_capture_process_window_change_notify(int code, void *user_data,
                                                               vumo_screencapture_process_window_item item) {
-  auto window = std::make_shared<VumoScreenCaptureWindowModel>();
-  window->setHandle(item.handle);
-  // The record comes from the host's side: never read past the field.
-  window->setTitle(std::string(item.title, strnlen(item.title, sizeof(item.title))));
-  onMainQueue(user_data, [code, window](VumoScreenCaptureDelegate &delegate) {
-    delegate.onCaptureProcessWindowChangeStatus(code, window);
+  vumo::api::guarded(__func__, [&] {
+    auto window = std::make_shared<VumoScreenCaptureWindowModel>();
+    window->setHandle(item.handle);
+    // The record comes from the host's side: never read past the field.
+    window->setTitle(std::string(item.title, strnlen(item.title, sizeof(item.title))));
+    onMainQueue(user_data, [code, window](VumoScreenCaptureDelegate &delegate) {
+      delegate.onCaptureProcessWindowChangeStatus(code, window);
+    });
   });
 }
 

@@ -2,10 +2,12 @@
 #include "vumo_screencapture.h"
 
 #include "screencapture/api/ScreenCaptureImpl.h"
+#include "screencapture/api/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
 #include "screencapture/session/record_title.h"
 
 using vumo::kLogNotice;
+using vumo::api::guarded;
 namespace log_module = vumo::log_module;
 
 #define API_LOG(...) LogPrint(kLogNotice, log_module::kScreenCapture, __LINE__, __VA_ARGS__)
@@ -36,92 +38,126 @@ void registerKind(int kind, Function callback, void *userData) {
 extern "C" {
 
 void vumo_screencapture_init(void) {
-  API_LOG("%s", __func__);
-  withImpl([](ScreenCaptureImpl &impl) { impl.Init(); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    withImpl([](ScreenCaptureImpl &impl) { impl.Init(); });
+  });
 }
 
 void vumo_screencapture_uninit(void) {
-  API_LOG("%s", __func__);
-  withImpl([](ScreenCaptureImpl &impl) { impl.UnInit(); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    withImpl([](ScreenCaptureImpl &impl) { impl.UnInit(); });
+  });
 }
 
 void vumo_screencapture_set_log_level(int level, const char *log_folder) {
-  API_LOG("%s log level:%d log folder:%s", __func__, level, log_folder ? log_folder : "(null)");
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetLogLevel(level, log_folder); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s log level:%d log folder:%s", fn, level, log_folder ? log_folder : "(null)");
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetLogLevel(level, log_folder); });
+  });
 }
 
 void vumo_screencapture_start_capture(void) {
-  API_LOG("%s", __func__);
-  withImpl([](ScreenCaptureImpl &impl) { impl.StartCapture(); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    withImpl([](ScreenCaptureImpl &impl) { impl.StartCapture(); });
+  });
 }
 
 void vumo_screencapture_stop_capture(void) {
-  API_LOG("%s", __func__);
-  withImpl([](ScreenCaptureImpl &impl) { impl.StopCapture(); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    withImpl([](ScreenCaptureImpl &impl) { impl.StopCapture(); });
+  });
 }
 
 bool vumo_screencapture_is_capturing(void) {
-  API_LOG("%s", __func__);
-  return withImpl(false, [](ScreenCaptureImpl &impl) { return impl.IsCapture(); });
+  return guarded(__func__, false, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    return withImpl(false, [](ScreenCaptureImpl &impl) { return impl.IsCapture(); });
+  });
 }
 
 void vumo_screencapture_set_fps(int fps) {
-  API_LOG("%s, fps: %d", __func__, fps);
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetFPS(fps); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s, fps: %d", fn, fps);
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetFPS(fps); });
+  });
 }
 
 void vumo_screencapture_set_excluded_windows(const uint32_t *windows, int count, bool add) {
-  API_LOG("%s", __func__);
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetExcludedWindows(windows, count, add); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetExcludedWindows(windows, count, add); });
+  });
 }
 
 void vumo_screencapture_set_timestamp_offset(uint64_t offset) {
-  API_LOG("%s, %llu", __func__, static_cast<unsigned long long>(offset));
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetTimeStampOffset(offset); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s, %llu", fn, static_cast<unsigned long long>(offset));
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetTimeStampOffset(offset); });
+  });
 }
 
 void vumo_screencapture_set_resolution(int width, int height) {
-  API_LOG("%s,width %d , height%d", __func__, width, height);
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetResolution(width, height); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s,width %d , height%d", fn, width, height);
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetResolution(width, height); });
+  });
 }
 
 void vumo_screencapture_set_resolution_mode(int mode) {
-  API_LOG("%s, mode: %d", __func__, mode);
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetTargetWindowResolutionMode(mode); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s, mode: %d", fn, mode);
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetTargetWindowResolutionMode(mode); });
+  });
 }
 
 bool vumo_screencapture_set_target_window(uint32_t window) {
-  if (window == 0) window = ScreenCaptureImpl::mainDisplayID();
-  API_LOG("%s, %u", __func__, window);
-  return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetTargetWindow(window); });
+  return guarded(__func__, false, [&, fn = __func__] {
+    if (window == 0) window = ScreenCaptureImpl::mainDisplayID();
+    API_LOG("%s, %u", fn, window);
+    return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetTargetWindow(window); });
+  });
 }
 
 bool vumo_screencapture_set_extra_target_windows(const uint32_t *windows, int count, bool add) {
-  API_LOG("%s", __func__);
-  return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetExtraWindows(windows, count, add); });
+  return guarded(__func__, false, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetExtraWindows(windows, count, add); });
+  });
 }
 
 bool vumo_screencapture_set_target_window_mode(int mode) {
-  API_LOG("%s, %d", __func__, mode);
-  return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetTargetWindowMode(mode); });
+  return guarded(__func__, false, [&, fn = __func__] {
+    API_LOG("%s, %d", fn, mode);
+    return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetTargetWindowMode(mode); });
+  });
 }
 
 bool vumo_screencapture_set_target_window_rect(int left, int top, int width, int height) {
-  API_LOG("%s, left: %d, top: %d, width: %d, height: %d", __func__, left, top, width, height);
-  return withImpl(false,
-                  [&](ScreenCaptureImpl &impl) { return impl.SetTargetWindowRect(left, top, width, height); });
+  return guarded(__func__, false, [&, fn = __func__] {
+    API_LOG("%s, left: %d, top: %d, width: %d, height: %d", fn, left, top, width, height);
+    return withImpl(false,
+                    [&](ScreenCaptureImpl &impl) { return impl.SetTargetWindowRect(left, top, width, height); });
+  });
 }
 
 void vumo_screencapture_activate_window_when_capturing(uint32_t window) {
-  API_LOG("this method is abandon\xef\xbc\x8cuse vumo_windowthumbnail_show_source_window instead %s, %u", __func__,
-          window);
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("this method is abandon\xef\xbc\x8cuse vumo_windowthumbnail_show_source_window instead %s, %u", fn,
+            window);
+  });
 }
 
 bool vumo_screencapture_set_target_rect(uint32_t screen_id, int left, int top, int width, int height) {
-  API_LOG("%s, screenID: %u, left: %d, top: %d, width: %d, height: %d", __func__, screen_id, left, top, width,
-          height);
-  return withImpl(false, [&](ScreenCaptureImpl &impl) {
-    return impl.SetTargetRect(screen_id, left, top, width, height);
+  return guarded(__func__, false, [&, fn = __func__] {
+    API_LOG("%s, screenID: %u, left: %d, top: %d, width: %d, height: %d", fn, screen_id, left, top, width,
+            height);
+    return withImpl(false, [&](ScreenCaptureImpl &impl) {
+      return impl.SetTargetRect(screen_id, left, top, width, height);
+    });
   });
 }
 
@@ -130,82 +166,109 @@ bool vumo_screencapture_set_target_screen_rect(uint32_t screen_id, int left, int
 }
 
 bool vumo_screencapture_set_target_screen(uint32_t screen_id) {
-  API_LOG("%s, %u", __func__, screen_id);
-  return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetTargetScreen(screen_id); });
+  return guarded(__func__, false, [&, fn = __func__] {
+    API_LOG("%s, %u", fn, screen_id);
+    return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetTargetScreen(screen_id); });
+  });
 }
 
 void vumo_screencapture_set_cursor_visible(bool visible) {
-  API_LOG("%s, %d", __func__, visible ? 1 : 0);
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetCursorVisible(visible); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s, %d", fn, visible ? 1 : 0);
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetCursorVisible(visible); });
+  });
 }
 
 void vumo_screencapture_enable_click_animation(bool enable) {
-  API_LOG("%s, %d", __func__, enable ? 1 : 0);
-  withImpl([&](ScreenCaptureImpl &impl) { impl.EnableMouseClickAnimation(enable); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s, %d", fn, enable ? 1 : 0);
+    withImpl([&](ScreenCaptureImpl &impl) { impl.EnableMouseClickAnimation(enable); });
+  });
 }
 
-void vumo_screencapture_get_virtual_desktop_rect(void) { API_LOG("%s", __func__); }
+void vumo_screencapture_get_virtual_desktop_rect(void) {
+  guarded(__func__, [fn = __func__] { API_LOG("%s", fn); });
+}
 
 vumo_screencapture_screen_item *vumo_screencapture_enum_screen_list(uint32_t *count) {
-  API_LOG("%s", __func__);
-  if (!count) {
-    API_LOG("%s, count ptr is null", __func__);
-    return nullptr;
-  }
-  return withImpl<vumo_screencapture_screen_item *>(
-      nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumScreenList(count); });
+  return guarded(__func__, static_cast<vumo_screencapture_screen_item *>(nullptr),
+                 [&, fn = __func__]() -> vumo_screencapture_screen_item * {
+    API_LOG("%s", fn);
+    if (!count) {
+      API_LOG("%s, count ptr is null", fn);
+      return nullptr;
+    }
+    *count = 0;
+    return withImpl<vumo_screencapture_screen_item *>(
+        nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumScreenList(count); });
+  });
 }
 
 void vumo_screencapture_free_screen_list(vumo_screencapture_screen_item *list) {
-  API_LOG("%s", __func__);
-  if (!list) return;
-  withImpl([&](ScreenCaptureImpl &impl) { impl.FreeScreenList(list); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    if (!list) return;
+    withImpl([&](ScreenCaptureImpl &impl) { impl.FreeScreenList(list); });
+  });
 }
 
 vumo_screencapture_window_item *vumo_screencapture_enum_window_list(int flag, int *count) {
-  (void)flag;  // accepted for compatibility; the list is the same either way
-  API_LOG("%s", __func__);
-  if (!count) {
-    API_LOG("%s, count ptr is null", __func__);
-    return nullptr;
-  }
-  *count = 0;
-  int n = 0;
-  vumo_windowthumbnail_window_item *records = withImpl<vumo_windowthumbnail_window_item *>(
-      nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumWindowList(&n); });
-  *count = n;
-  auto *items = new vumo_screencapture_window_item[n > 0 ? n : 0]();
-  for (int i = 0; i < n; ++i) {
-    items[i].handle = records[i].window_id;
-    vumo::copyRecordTitle(items[i].title, records[i].title);
-  }
-  withImpl([&](ScreenCaptureImpl &impl) { impl.FreeWindowList(records, n); });
-  return items;
+  return guarded(__func__, static_cast<vumo_screencapture_window_item *>(nullptr),
+                 [&, fn = __func__]() -> vumo_screencapture_window_item * {
+    (void)flag;  // accepted for compatibility; the list is the same either way
+    API_LOG("%s", fn);
+    if (!count) {
+      API_LOG("%s, count ptr is null", fn);
+      return nullptr;
+    }
+    *count = 0;
+    int n = 0;
+    vumo_windowthumbnail_window_item *records = withImpl<vumo_windowthumbnail_window_item *>(
+        nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumWindowList(&n); });
+    *count = n;
+    auto *items = new vumo_screencapture_window_item[n > 0 ? n : 0]();
+    for (int i = 0; i < n; ++i) {
+      items[i].handle = records[i].window_id;
+      vumo::copyRecordTitle(items[i].title, records[i].title);
+    }
+    withImpl([&](ScreenCaptureImpl &impl) { impl.FreeWindowList(records, n); });
+    return items;
+  });
 }
 
 void vumo_screencapture_free_window_list(vumo_screencapture_window_item *list) {
-  API_LOG("%s", __func__);
-  delete[] list;
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    delete[] list;
+  });
 }
 
 void vumo_screencapture_set_capture_video_pixel_format(int format) {
-  API_LOG("%s  %d", __func__, format);
-  withImpl([&](ScreenCaptureImpl &impl) { impl.SetVideoPixelFormat(format); });
+  guarded(__func__, [&, fn = __func__] {
+    API_LOG("%s  %d", fn, format);
+    withImpl([&](ScreenCaptureImpl &impl) { impl.SetVideoPixelFormat(format); });
+  });
 }
 
 bool vumo_screencapture_get_window_rect(uint32_t window, vumo_screencapture_rect *rect) {
-  API_LOG("%s", __func__);
-  if (!rect) return true;
-  *rect = withImpl(vumo_screencapture_rect{}, [&](ScreenCaptureImpl &impl) { return impl.GetWindowRect(window); });
-  return true;
+  // Like an unknown window when the work fails: all zero, and true as documented.
+  return guarded(__func__, true, [&, fn = __func__] {
+    API_LOG("%s", fn);
+    if (!rect) return true;
+    *rect = vumo_screencapture_rect{};
+    *rect = withImpl(vumo_screencapture_rect{}, [&](ScreenCaptureImpl &impl) { return impl.GetWindowRect(window); });
+    return true;
+  });
 }
 
 // One registration function per callback kind, each logging its own name.
 #define VUMO_REGISTRATION(name, kind)                                                        \
   void vumo_screencapture_reg_##name##_notify(vumo_screencapture_##name##_callback callback, \
                                               void *user_data) {                             \
-    API_LOG("%s", __func__);                                                                 \
-    registerKind(kind, callback, user_data);                                                 \
+    guarded(__func__, [&, fn = __func__] {                                                                  \
+      API_LOG("%s", fn);                                                               \
+      registerKind(kind, callback, user_data);                                               \
+    });                                                                                      \
   }
 
 VUMO_REGISTRATION(capture_error, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR)

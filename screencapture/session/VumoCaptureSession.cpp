@@ -6,6 +6,7 @@
 #include "VumoCaptureSettings.h"
 #include "capture/pixel_buffer/pixel_buffer.h"
 #include "capture/platform.h"
+#include "screencapture/api/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
 #include "screencapture/session/VumoCaptureSessionPrivate.h"
 #include "screencapture/session/session_window_delegate.h"
@@ -61,9 +62,12 @@ namespace {
 template <typename Function, typename... Args>
 void raise(CallbackGate &gate, const std::shared_ptr<VumoCaptureSettings> &settings, int kind, Args... args) {
   if (!settings) return;
-  gate.pass([&] {
-    const VumoCaptureSettings::Entry entry = settings->getCallback(kind);
-    if (const auto function = entry.as<Function>()) function(args..., entry.userData);
+  // A host written in C++ may throw from its callback: it stops here, not in the library's threads.
+  vumo::api::guarded("host callback", [&] {
+    gate.pass([&] {
+      const VumoCaptureSettings::Entry entry = settings->getCallback(kind);
+      if (const auto function = entry.as<Function>()) function(args..., entry.userData);
+    });
   });
 }
 
@@ -455,7 +459,11 @@ void VumoCaptureSession::deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pi
   format.video_pixel_format =
       handOverBuffer ? VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER : VUMO_SCREENCAPTURE_PIXEL_FORMAT_BGRA;
   const void *data = handOverBuffer ? static_cast<const void *>(buffer) : pixels;
-  const auto length = static_cast<uint32_t>(static_cast<uint64_t>(height) * static_cast<uint64_t>(bytesPerRow));
+  // Exactly the bytes behind the first pixel that belong to the frame: a cropped frame is a view whose last
+  // row ends at its last pixel.
+  const auto length = static_cast<uint32_t>(vumo::capture::readableBytes(
+      static_cast<size_t>(std::max(width, 0)), static_cast<size_t>(std::max(height, 0)),
+      static_cast<size_t>(std::max(bytesPerRow, 0)), 4));
   raise<vumo_screencapture_captured_frame_available_callback>(
       d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, data, length,
       static_cast<const vumo_screencapture_video_frame_format *>(&format), referenceTime, uint32_t{1000});

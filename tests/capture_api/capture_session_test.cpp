@@ -160,7 +160,7 @@ TEST_F(CaptureSessionTest, ScreenFramesArriveOnTheMainQueuePacedWithSizeStrideAn
     EXPECT_GE(f.format.strides[0], 1920 * 4);
     EXPECT_EQ(f.format.rotation, 0);
     EXPECT_EQ(f.format.video_pixel_format, VUMO_SCREENCAPTURE_PIXEL_FORMAT_BGRA);
-    EXPECT_EQ(f.length, 1080u * static_cast<uint32_t>(f.format.strides[0]));
+    EXPECT_EQ(f.length, 1079u * static_cast<uint32_t>(f.format.strides[0]) + 1920 * 4);
     EXPECT_EQ(f.timeScale, 1000u);
     EXPECT_EQ(f.thread, mainThread);
     if (i > 0) {
@@ -330,7 +330,7 @@ TEST_F(CaptureSessionTest, WindowFramesReachKindsThreeAndFourOnlyWhileTheWindowP
     EXPECT_EQ(f.format.width, 6);
     EXPECT_EQ(f.format.height, 3);
     EXPECT_EQ(f.format.strides[0], 32);
-    EXPECT_EQ(f.length, 96u);
+    EXPECT_EQ(f.length, 2u * 32 + 6 * 4);  // the last row ends at its last pixel
     EXPECT_EQ(f.referenceTime, 123456u);
     EXPECT_EQ(f.timeScale, 1000u);
   }

@@ -44,7 +44,9 @@ TEST(PixelBuffer, CreationAcceptsOnlyUsableGeometries) {
     EXPECT_EQ(vumo_pixel_buffer_get_width(owned.get()), c.width);
     EXPECT_EQ(vumo_pixel_buffer_get_height(owned.get()), c.height);
     EXPECT_EQ(vumo_pixel_buffer_get_bytes_per_row(owned.get()), c.expectedBytesPerRow);
-    EXPECT_EQ(vumo_pixel_buffer_get_data_size(owned.get()), c.expectedBytesPerRow * c.height);
+    // Up to the last pixel: the padding behind the last row is not the host's to read.
+    const size_t pixelBytes = c.format == VUMO_PIXEL_FORMAT_24RGB ? 3 : 4;
+    EXPECT_EQ(vumo_pixel_buffer_get_data_size(owned.get()), c.expectedBytesPerRow * (c.height - 1) + c.width * pixelBytes);
     EXPECT_EQ(vumo_pixel_buffer_get_pixel_format(owned.get()), c.format);
   }
 }

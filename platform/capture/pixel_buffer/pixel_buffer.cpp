@@ -103,6 +103,7 @@ PixelBufferRef createPixelBufferWithBytes(size_t width, size_t height, uint32_t 
 
 using vumo::capture::withLiveBuffer;
 
+
 extern "C" {
 
 size_t vumo_pixel_buffer_get_width(const VumoPixelBuffer* buffer) {
@@ -118,7 +119,9 @@ size_t vumo_pixel_buffer_get_bytes_per_row(const VumoPixelBuffer* buffer) {
 }
 
 size_t vumo_pixel_buffer_get_data_size(const VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, size_t{0}, [](VumoPixelBuffer& b) { return b.bytesPerRow * b.height; });
+  return withLiveBuffer(buffer, __func__, size_t{0}, [](VumoPixelBuffer& b) {
+    return vumo::capture::readableBytes(b.width, b.height, b.bytesPerRow, vumo::capture::bytesPerPixel(b.pixelFormat));
+  });
 }
 
 uint32_t vumo_pixel_buffer_get_pixel_format(const VumoPixelBuffer* buffer) {

@@ -40,6 +40,12 @@ class PixelBufferRef {
   VumoPixelBuffer* buffer_ = nullptr;
 };
 
+// The bytes from the first pixel to the last one: rows may be a view into a wider picture, so the last row
+// ends at its last pixel and nothing behind it may be read. 0 for an empty geometry.
+inline size_t readableBytes(size_t width, size_t height, size_t bytesPerRow, size_t bytesPerPixel) {
+  return width == 0 || height == 0 ? 0 : (height - 1) * bytesPerRow + width * bytesPerPixel;
+}
+
 // A buffer with zeroed memory of its own; rows are bytesPerRow bytes (0: tightly packed).
 // Empty for an unknown format, a zero or oversized dimension, or rows too short for the format.
 PixelBufferRef createPixelBuffer(size_t width, size_t height, uint32_t pixelFormat, size_t bytesPerRow = 0);
