@@ -215,7 +215,9 @@ void TestUpgradeController::downloadFailures()
     controller = makeController();
     controller->startUpgrade();
     QVERIFY2(showsFatal(*controller, message), qPrintable(fatalText(*controller)));
-    QCOMPARE(harness.requestCount(kPackagePath), downloadsBefore + 6);
+    QCOMPARE(controller->d->downloadRetryCount, 6);
+    // Qt itself may send a request again when the server closes before the answer is read.
+    QVERIFY(harness.requestCount(kPackagePath) >= downloadsBefore + 6);
     QVERIFY(!QFile::exists(harness.packageFolder() + "/app_1.2.zip"));
 }
 
@@ -246,7 +248,8 @@ void TestUpgradeController::mixedFailuresShareTheRestartCount()
 void TestUpgradeController::downloadAfterErrorGoesOnToInstall()
 {
     ControllerHarness &harness = ControllerHarness::instance();
-    harness.setSequence("recovering", {"drop=500", ""});
+    // An answer Qt never sends again by itself, so that the second attempt is the controller's.
+    harness.setSequence("recovering", {"status=503", ""});
     harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?seq=recovering"));
     const qint64 mark = InstallerTest::LogFile::instance().mark();
     controller = makeController();
