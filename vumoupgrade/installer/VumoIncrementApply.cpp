@@ -1,0 +1,160 @@
+#include "installer/VumoIncrementTasks.h"
+
+#include "VumoLog.h"
+#include "installer/VumoBundleEntryPath.h"
+#include "installer/VumoUpgradeIncrementInstaller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using Vumo::Upgrade::VumoOnlineVersionInfo;
+
+namespace {
+
+enum Operation { Append = 1, Erase = 2, Upgrade = 4 };
+
+// A link counts as present even when it dangles: it still has to be removed.
+bool pathExists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+// Applied files may be changed by their owner only, whatever mode the package carried.
+void dropSharedWriteBits(const QString &path)
+{
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    const QFileDevice::Permissions shared = QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (permissions & shared)
+        QFile::setPermissions(path, permissions & ~shared);
+}
+
+bool copyWithReplacement(const QString &from, const QString &to)
+{
+    if (pathExists(to)) {
+        if (!QFile::remove(to))
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "append file, remove failed %s", VUMO_UTF8(to));
+    } else {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "append, target is not exist, %s", VUMO_UTF8(to));
+    }
+    const QString folder = QFileInfo(to).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "directory is not exist, create:%s", VUMO_UTF8(folder));
+        QDir().mkpath(folder);
+    }
+    const bool copied = QFile::copy(from, to);
+    if (copied)
+        dropSharedWriteBits(to);
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "append, is copied:%s, from %s to %s", vumoBoolText(copied),
+             VUMO_UTF8(from), VUMO_UTF8(to));
+    return copied;
+}
+
+// The entry for the unpacked file name in folder, or null. An entry that would leave the bundle is never
+// taken: it fails, so the run rolls back instead of writing outside.
+const VumoOnlineVersionInfo *findEntry(const VumoVersionList &fileList, const QString &name, const QString &folder,
+                                       bool *ok)
+{
+    for (const VumoOnlineVersionInfo &entry : fileList) {
+        if (entry.name != name)
+            continue;
+        QString entryFolder = entry.folder;
+        entryFolder = VumoUpgradeIncrementInstaller::simplizeFileFolder(entryFolder.replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (!VumoBundleEntryPath::staysInside(entry)) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "entry leaves the bundle, name:%s, folder:%s",
+                     VUMO_UTF8(entry.name), VUMO_UTF8(entry.folder));
+            *ok = false;
+            continue;
+        }
+        if (entryFolder == folder)
+            return &entry;
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "find file have same name, name:%s, folder:%s",
+                 VUMO_UTF8(entry.name), VUMO_UTF8(entryFolder));
+    }
+    return nullptr;
+}
+
+enum class Outcome { Applied, Failed, FailedAfterChange, Skipped };
+
+Outcome applyEntry(const VumoOnlineVersionInfo &entry, const QString &source, const QString &target)
+{
+    switch (entry.operation) {
+    case Append:
+        if (copyWithReplacement(source, target))
+            return Outcome::Applied;
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail append file, from %s to %s", VUMO_UTF8(source),
+                 VUMO_UTF8(target));
+        return pathExists(target) ? Outcome::Failed : Outcome::FailedAfterChange;
+    case Erase:
+        if (!pathExists(target)) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(target));
+            return Outcome::Applied;
+        }
+        if (QFile::remove(target))
+            return Outcome::Applied;
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail erase file, from %s to %s", VUMO_UTF8(source),
+                 VUMO_UTF8(target));
+        return Outcome::Failed;
+    case Upgrade:
+        if (!pathExists(target)) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(target));
+        } else if (!QFile::remove(target)) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "upgrade file, erase failed %s", VUMO_UTF8(target));
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
+                     VUMO_UTF8(target));
+            return Outcome::Failed;
+        }
+        if (copyWithReplacement(source, target))
+            return Outcome::Applied;
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
+                 VUMO_UTF8(target));
+        return Outcome::FailedAfterChange;
+    default:
+        return Outcome::Skipped;
+    }
+}
+
+} // namespace
+
+namespace VumoIncrementTasks {
+
+// An entry whose target was removed but not replaced joins the applied entries too, so the rollback
+// puts the old file back instead of leaving a hole.
+VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList unpackedFiles, VumoVersionList fileList,
+                           QString targetRoot, QString unpackPath)
+{
+    bool ok = true;
+    VumoVersionList applied;
+    for (const QString &path : qAsConst(unpackedFiles)) {
+        if (installer->isAbortActived()) {
+            ok = false;
+            break;
+        }
+        const QFileInfo unpacked(path);
+        const QString folder = VumoUpgradeIncrementInstaller::simplizeFileFolder(
+            QDir::toNativeSeparators(unpacked.path()).remove(unpackPath));
+        const QString name = unpacked.fileName();
+
+        const VumoOnlineVersionInfo *entry = findEntry(fileList, name, folder, &ok);
+        if (!entry) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "could not find file, name:%s, folder:%s", VUMO_UTF8(name),
+                     VUMO_UTF8(folder));
+            continue;
+        }
+        const QString target = QDir::toNativeSeparators(targetRoot + VumoBundleEntryPath::relativePath(*entry));
+        switch (applyEntry(*entry, path, target)) {
+        case Outcome::Applied:
+            applied << *entry;
+            break;
+        case Outcome::FailedAfterChange:
+            applied << *entry;
+            ok = false;
+            break;
+        case Outcome::Failed:
+            ok = false;
+            break;
+        case Outcome::Skipped:
+            break;
+        }
+    }
+    return {ok, applied};
+}
+
+} // namespace VumoIncrementTasks

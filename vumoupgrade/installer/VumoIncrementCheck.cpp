@@ -1,0 +1,46 @@
+#include "installer/VumoIncrementTasks.h"
+
+#include "VumoLog.h"
+#include "installer/VumoPackageUnpacker.h"
+#include "installer/VumoUpgradeInstaller.h"
+
+#include <vumo_upgrade/VumoSystemInfo.h>
+
+#include <QFile>
+#include <QStorageInfo>
+
+namespace VumoIncrementTasks {
+
+VumoCheckResult checkPackage(QString packagePath, QString packageMd5, QString unpackPath, QString runningBundlePath)
+{
+    if (!QFile::exists(packagePath)) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "package is not exist");
+        return {PackageMissing, {}};
+    }
+
+    const QString local =
+        QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(packagePath, QCryptographicHash::Md5).toHex()).toUpper();
+    const QString online = packageMd5.toUpper();
+    if (local != online) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "package md5 is different: online is %s, local is %s",
+                 VUMO_UTF8(online), VUMO_UTF8(local));
+        return {Md5Differs, {}};
+    }
+
+    const qint64 needed = Vumo::Upgrade::VumoSystemInfo::direcotrySize(runningBundlePath);
+    const QStorageInfo storage(unpackPath);
+    if (storage.isValid() && storage.bytesAvailable() < needed) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "%s, bytes available:%d MB, need:%d MB", VUMO_UTF8(unpackPath),
+                 int(storage.bytesAvailable() / 1000000), int(needed / 1000000));
+        return {SpaceShort, {}};
+    }
+
+    const QStringList files = VumoPackageUnpacker::unpack(packagePath, unpackPath);
+    if (files.isEmpty()) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "package is empty");
+        return {NothingUnpacked, {}};
+    }
+    return {Unpacked, files};
+}
+
+} // namespace VumoIncrementTasks

@@ -1,0 +1,125 @@
+#include "installer/VumoIncrementTasks.h"
+
+#include "VumoLog.h"
+#include "installer/VumoBundleEntryPath.h"
+#include "installer/VumoUpgradeIncrementInstaller.h"
+#include "installer/VumoUpgradePrograms.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
+
+using Vumo::Upgrade::VumoOnlineVersionInfo;
+
+namespace {
+
+constexpr int kTries = 5;
+
+bool pathExists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
+// A link in the backup is restored as the same link, not as a copy of what it points to.
+bool restoreFile(const QString &source, const QString &destination)
+{
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    if (!QFileInfo(source).isSymLink())
+        return QFile::copy(source, destination);
+    // The link's own text, relative or not; QFileInfo would make it absolute.
+    QByteArray linkText(4096, Qt::Uninitialized);
+    const ssize_t length = readlink(QFile::encodeName(source).constData(), linkText.data(), linkText.size());
+    if (length <= 0 || length >= linkText.size())
+        return false;
+    linkText.truncate(int(length));
+    return symlink(linkText.constData(), QFile::encodeName(destination).constData()) == 0;
+}
+
+// Folders the apply made for a file the backup does not have go again, up to the bundle root.
+void removeFoldersNotInBackup(const QString &backup, const QString &target, const QString &relativePath)
+{
+    QString folder = QFileInfo(relativePath).path();
+    while (folder != QLatin1String("/") && !folder.isEmpty() && folder != QLatin1String(".")) {
+        if (pathExists(backup + folder) || !QDir().rmdir(target + folder))
+            return;
+        folder = QFileInfo(folder).path();
+    }
+}
+
+bool restoreEntry(const QString &backup, const QString &target, const VumoOnlineVersionInfo &entry)
+{
+    if (!VumoBundleEntryPath::staysInside(entry))
+        return true;
+    const QString relativePath = VumoBundleEntryPath::relativePath(entry);
+    const QString source = QDir::toNativeSeparators(backup + relativePath);
+    const QString destination = QDir::toNativeSeparators(target + relativePath);
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "ready rollback %s to %s", VUMO_UTF8(source), VUMO_UTF8(destination));
+    bool ok = true;
+    // A destination already gone (an erased file) is what the removal wants anyway.
+    if (pathExists(destination) && !QFile::remove(destination)) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail remove %s", VUMO_UTF8(destination));
+        ok = false;
+    }
+    if (!pathExists(source)) {
+        // An appended file: the old bundle did not have it, so removing it restores the bundle.
+        if (ok)
+            removeFoldersNotInBackup(backup, target, relativePath);
+        return ok;
+    }
+    if (!restoreFile(source, destination)) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail copy from %s to %s", VUMO_UTF8(source), VUMO_UTF8(destination));
+        ok = false;
+    }
+    return ok;
+}
+
+bool restoreEntries(const QString &backup, const QString &target, const VumoVersionList &entries)
+{
+    bool ok = true;
+    for (const VumoOnlineVersionInfo &entry : entries)
+        ok = restoreEntry(backup, target, entry) && ok;
+    return ok;
+}
+
+// Empties target and copies the backup's contents into it: copying the folder itself would nest it
+// inside the existing target. Only exit code 0 means the copy is complete.
+bool restoreWholeBundle(const QString &backup, const QString &target)
+{
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    const int code = QProcess::execute(VumoUpgradePrograms::cp(),
+                                       {QStringLiteral("-R"), QStringLiteral("-p"), backup + QStringLiteral("/."), target});
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "copy dir return code:%d", code);
+    return code == 0;
+}
+
+} // namespace
+
+namespace VumoIncrementTasks {
+
+bool rollbackFiles(VumoUpgradeIncrementInstaller *installer, QString backup, QString target, VumoVersionList entries)
+{
+    if (entries.isEmpty())
+        return true;
+    // Restoring a bundle from itself would remove the only copy of every entry.
+    if (QFileInfo(backup).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "backup is the target, nothing restored: %s", VUMO_UTF8(target));
+        return false;
+    }
+
+    for (int pass = 0; pass < kTries; ++pass) {
+        if (restoreEntries(backup, target, entries))
+            return true;
+        installer->killProcessShouldBeKilled();
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "try rollback %d times", pass);
+    }
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (restoreWholeBundle(backup, target))
+            return true;
+        installer->killProcessShouldBeKilled();
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "try rollback %d times", attempt);
+    }
+    return false;
+}
+
+} // namespace VumoIncrementTasks

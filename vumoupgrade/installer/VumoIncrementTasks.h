@@ -1,0 +1,24 @@
+#pragma once
+
+#include "installer/VumoUpgradeIncrementInstaller_p.h"
+
+class VumoUpgradeIncrementInstaller;
+
+// The incremental installer's worker tasks; each runs on the global thread pool and works only on its
+// own copies, besides reading the installer's abort flag and properties.
+namespace VumoIncrementTasks {
+
+// Check codes of the verification task.
+enum CheckCode { Unpacked = 1, PackageMissing = -1, Md5Differs = -2, SpaceShort = -3, NothingUnpacked = -4 };
+
+// Verifies the MD5, the free space for unpacking (the running bundle's size) and unpacks.
+VumoCheckResult checkPackage(QString packagePath, QString packageMd5, QString unpackPath, QString runningBundlePath);
+
+// Applies every unpacked file that has an entry in the file list to the bundle at targetRoot.
+VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList unpackedFiles, VumoVersionList fileList,
+                           QString targetRoot, QString unpackPath);
+
+// Restores the entries' files, then if need be the whole bundle, from backup into target.
+bool rollbackFiles(VumoUpgradeIncrementInstaller *installer, QString backup, QString target, VumoVersionList entries);
+
+} // namespace VumoIncrementTasks

@@ -1,0 +1,191 @@
+#include "installer/VumoUpgradeIncrementInstaller.h"
+#include "installer/VumoUpgradeIncrementInstaller_p.h"
+
+#include "VumoLog.h"
+#include "installer/VumoIncrementTasks.h"
+#include "installer/VumoUpgradePrograms.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+namespace {
+
+// The bundle's programs, made runnable after an upgrade; the index is the failure's sub-code.
+const char *const kBundleExecutables[] = {
+    "%1/Contents/MacOS/%2",
+    "%1/Contents/Upgrade/%2Upgrade",
+    "%1/Contents/Record/VumoRecord",
+    "%1/Contents/Report/VumoErrorReport",
+};
+
+// Runnable by all, changeable by the owner only.
+const QString kExecutableMode = QStringLiteral("755");
+
+// The bundle the updater runs from: the backup for the rollback and the measure of space to unpack.
+QString runningBundlePath() { return QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath()); }
+
+} // namespace
+
+VumoUpgradeIncrementInstaller::VumoUpgradeIncrementInstaller(QObject *parent)
+    : VumoUpgradeInstaller(parent), d(new VumoUpgradeIncrementInstallerPrivate(this))
+{
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "install zip temp dir:%s", VUMO_UTF8(d->unpackDir.path()));
+    d->checkWatcher = new QFutureWatcher<VumoCheckResult>(this);
+    d->applyWatcher = new QFutureWatcher<VumoApplyResult>(this);
+    d->rollbackWatcher = new QFutureWatcher<bool>(this);
+    connect(d->checkWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeIncrementInstaller::onCheckSumFinished);
+    connect(d->applyWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeIncrementInstaller::onUpgradeAppFinished);
+    connect(d->rollbackWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeIncrementInstaller::onRollbackFinished);
+}
+
+// A running task holds this object: wait for it, since QtConcurrent tasks cannot be stopped.
+VumoUpgradeIncrementInstaller::~VumoUpgradeIncrementInstaller()
+{
+    activeAbort(true);
+    d->checkWatcher->cancel();
+    d->applyWatcher->cancel();
+    d->rollbackWatcher->cancel();
+    d->checkWatcher->waitForFinished();
+    d->applyWatcher->waitForFinished();
+    d->rollbackWatcher->waitForFinished();
+}
+
+void VumoUpgradeIncrementInstaller::install(const QString &packagePath,
+                                            QVector<Vumo::Upgrade::VumoOnlineVersionInfo> versions)
+{
+    if (!d->unpackDir.isValid()) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to make install package zip temp directory");
+        emit installFinished(MakeTempDirFailed, -1);
+        return;
+    }
+    setPackagePath(packagePath);
+    d->fileList = versions;
+    checkPackageSum();
+}
+
+void VumoUpgradeIncrementInstaller::checkPackageSum()
+{
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "path:%s, md5:%s, pkg unzip path:%s", VUMO_UTF8(packagePath()),
+             VUMO_UTF8(packageMd5()), VUMO_UTF8(d->unpackDir.path()));
+    d->checkWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &VumoIncrementTasks::checkPackage,
+                                                 packagePath(), packageMd5(), d->unpackDir.path(),
+                                                 runningBundlePath()));
+}
+
+void VumoUpgradeIncrementInstaller::onCheckSumFinished()
+{
+    const VumoCheckResult result = d->checkWatcher->result();
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "%d", result.first);
+    d->unpackedFiles = result.second;
+
+    switch (result.first) {
+    case VumoIncrementTasks::NothingUnpacked:
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "decompress failed");
+        emit installFinished(DecompressFailed, -2);
+        return;
+    case VumoIncrementTasks::SpaceShort:
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "decompress failed, disk is full");
+        emit installFinished(DecompressFailed, -1);
+        return;
+    case VumoIncrementTasks::Md5Differs:
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "pending upgrade package's md5 is not equal to online's md5");
+        emit installFinished(HashCompareFailed, -1);
+        return;
+    case VumoIncrementTasks::PackageMissing:
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "package is not exist");
+        emit installFinished(PackageNotExist, -1);
+        return;
+    default:
+        break;
+    }
+
+    if (isAbortActived()) {
+        emit installFinished(InstallAborted, -1);
+        return;
+    }
+    killProcessShouldBeKilled();
+    emit installBegin();
+    d->appliedEntries.clear();
+    d->applyWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &VumoIncrementTasks::applyFiles, this,
+                                                 d->unpackedFiles, d->fileList, installedApplicationDirPath(),
+                                                 QDir::toNativeSeparators(d->unpackDir.path())));
+}
+
+void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
+{
+    const VumoApplyResult result = d->applyWatcher->result();
+    d->appliedEntries = result.second;
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "%s", vumoBoolText(result.first));
+    if (!result.first) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to upgrade app's files, ready rollback");
+        rollback();
+        return;
+    }
+
+    if (!QFile::remove(packagePath()))
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to remove local package:%s", VUMO_UTF8(packagePath()));
+
+    const bool elevated = VumoUpgradePrograms::isNewerThan1014();
+    for (int i = 0; i < int(std::size(kBundleExecutables)); ++i) {
+        const QString path =
+            QString::fromLatin1(kBundleExecutables[i]).arg(installedApplicationDirPath(), caller());
+        const QStringList args{kExecutableMode, path};
+        const int code = elevated ? executeAsAdminByAppleScript(VumoUpgradePrograms::chmod(), args)
+                                  : processExecute(VumoUpgradePrograms::chmod(), args);
+        if (code != 0) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "bundle chmod fail:%d, path:%s", code, VUMO_UTF8(path));
+            emit installFinished(ChmodAppFailed, -i);
+            return;
+        }
+    }
+
+    if (runAppProcess()) {
+        emit installFinished(InstallSucceeded, 0);
+        return;
+    }
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to run application process.");
+    emit installFinished(RunAppProcessFailed, -1);
+}
+
+void VumoUpgradeIncrementInstaller::rollback()
+{
+    killProcessShouldBeKilled();
+    const QString backup = runningBundlePath();
+    const QString target = installedApplicationDirPath();
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "backup app path:%s, target eapp path:%s", VUMO_UTF8(backup),
+             VUMO_UTF8(target));
+    d->rollbackWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &VumoIncrementTasks::rollbackFiles,
+                                                    this, backup, target, d->appliedEntries));
+}
+
+void VumoUpgradeIncrementInstaller::onRollbackFinished()
+{
+    const bool ok = d->rollbackWatcher->result();
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "%d", ok ? 1 : 0);
+    if (ok)
+        emit installFinished(RollbackSucceeded, 0);
+    else
+        emit installFinished(RollbackFailed, -1);
+}
+
+void VumoUpgradeIncrementInstaller::abort()
+{
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "entry");
+    activeAbort(true);
+}
+
+bool VumoUpgradeIncrementInstaller::canCancel() const { return true; }
+
+QString VumoUpgradeIncrementInstaller::simplizeFileFolder(const QString &folder)
+{
+    QString simple = folder;
+    const QChar separator = QDir::separator();
+    if (simple.startsWith(separator))
+        simple.remove(0, 1);
+    if (simple.endsWith(separator))
+        simple.chop(1);
+    return simple;
+}
