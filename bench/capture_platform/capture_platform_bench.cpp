@@ -1,7 +1,7 @@
 // Scaling a 1920 x 1080 frame to 1280 x 720 (bilinear) with our image code, with raw pixman and with
 // libswscale; drawing a 32 x 32 cursor into a frame; and, on a private Xvfb, 1920 x 1080 grabs
 // (xvfb_grab_bench.cpp) and the screen input pipeline (screen_pipeline_bench.cpp). Prints Google
-// Benchmark's table, then the ratios that matter.
+// Benchmark's table, then the ratios that matter. High-quality downscales: high_quality_scale_bench.cpp.
 //
 //   capture_platform_bench [--benchmark_repetitions=N ...]
 
@@ -19,6 +19,7 @@ extern "C" {
 #include "capture/image/bitmap.h"
 #include "capture/image/image_ops.h"
 #include "capture/image/pixman_ref.h"
+#include "high_quality_scale_bench.h"
 #include "ratio_reporter.h"
 
 using namespace vumo::capture;
@@ -128,12 +129,15 @@ BENCHMARK(FrameCopy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  vumo::bench::RatioReporter reporter({{"OurBilinearScale", "SwscaleBilinearScale"},
-                                       {"OurBilinearScale", "RawPixmanBilinearScale"},
-                                       {"CursorOverFrame", "FrameCopy"},
-                                       {"OpaqueCopyOfPaddedFrame", "FrameCopy"},
-                                       {"DisplayGrabOnXvfb", "ServerCopyOnXvfb"},
-                                       {"AreaGrabOnXvfb", "ServerCopyOnXvfb"}});
+  vumo::bench::printHighQualityScaleQuality();
+  auto ratios = vumo::bench::highQualityScaleRatios();
+  ratios.insert(ratios.end(), {{"OurBilinearScale", "SwscaleBilinearScale"},
+                               {"OurBilinearScale", "RawPixmanBilinearScale"},
+                               {"CursorOverFrame", "FrameCopy"},
+                               {"OpaqueCopyOfPaddedFrame", "FrameCopy"},
+                               {"DisplayGrabOnXvfb", "ServerCopyOnXvfb"},
+                               {"AreaGrabOnXvfb", "ServerCopyOnXvfb"}});
+  vumo::bench::RatioReporter reporter(ratios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

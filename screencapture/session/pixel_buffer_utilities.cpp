@@ -1,10 +1,11 @@
 // The capture session's class utilities on pixel buffers: scaling into 24-bit RGB, the crop rectangle, and
 // an image over a buffer's pixels.
 #include <memory>
-#include <vector>
 
 #include "VumoCaptureSession.h"
-#include "capture/image/image_ops.h"
+#include "capture/image/buffer_pool.h"
+#include "capture/image/image.h"
+#include "capture/image/separable_scaler.h"
 #include "capture/pixel_buffer/pixel_buffer.h"
 #include "screencapture/log/LogPrint.h"
 
@@ -47,15 +48,17 @@ VumoPixelBuffer *VumoCaptureSession::cropAndResize(VumoPixelBuffer *buffer, Vumo
   const Image::Ptr source = Image::wrap(static_cast<int>(crop.width), static_cast<int>(crop.height), bytesPerRow,
                                         lock.data(), nullptr);
   if (!source) return nullptr;
-  const Image::Ptr scaled = vumo::capture::scaleImage(*source, width, height, vumo::capture::ScaleMode::Stretch,
-                                                      vumo::capture::ScaleFilter::HighQuality);
-  if (!scaled) return nullptr;
 
+  // Scaled straight into 24-bit rows, in memory an earlier result of this size gave back; the new buffer
+  // owns it.
   const size_t rowBytes = static_cast<size_t>(width) * 4;
-  // The new buffer owns the converted rows.
-  auto rgb = std::make_shared<std::vector<uint8_t>>(vumo::capture::rgbRows(*scaled, rowBytes));
+  std::shared_ptr<uint8_t> rows = vumo::capture::BufferPool::shared().take(rowBytes * height);
+  if (!rows) return nullptr;
+  vumo::capture::scaleSeparable(*source, vumo::capture::Rect(0, 0, width, height),
+                                {rows.get(), static_cast<int>(rowBytes), vumo::capture::OutputPixels::Rgb, 0, 0,
+                                 width, height});
   PixelBufferRef result = vumo::capture::createPixelBufferWithBytes(width, height, VUMO_PIXEL_FORMAT_24RGB,
-                                                                    rgb->data(), rowBytes, [rgb] {});
+                                                                    rows.get(), rowBytes, [rows] {});
   if (!result) {
     LogPrint(vumo::kLogNotice, vumo::log_module::kCaptureSession, __LINE__, "conver failed,code:%d",
              VUMO_PIXEL_BUFFER_ERROR);

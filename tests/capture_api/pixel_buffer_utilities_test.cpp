@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "VumoCaptureSession.h"
 #include "capture/image/image.h"
@@ -62,6 +63,27 @@ TEST(PixelBufferUtilitiesTest, CropAndResizeScalesIntoRgbRowsOfFourBytesAPixel) 
     const PixelBufferReadLock lock(scaled.get());
     for (size_t y = 0; y < c.height; ++y) {
       for (size_t i = c.width * 3; i < c.width * 4; ++i) EXPECT_EQ(lock.data()[y * c.width * 4 + i], 0) << i;
+    }
+  }
+}
+
+TEST(PixelBufferUtilitiesTest, CropAndResizeAveragesTheAreaEachPixelCovers) {
+  // One row of greys 0, 90, 180: halved to two pixels of 1.5 source pixels each, then to one of all three.
+  PixelBufferRef buffer = vumo::capture::createPixelBuffer(3, 1, VUMO_PIXEL_FORMAT_32BGRA);
+  vumo_pixel_buffer_lock(buffer.get(), 0);
+  auto *p = static_cast<uint8_t *>(vumo_pixel_buffer_get_base_address(buffer.get()));
+  for (int x = 0; x < 3; ++x) std::memset(p + x * 4, 90 * x, 3), p[x * 4 + 3] = 255;
+  vumo_pixel_buffer_unlock(buffer.get(), 0);
+  const struct {
+    VumoScreenCaptureSize size;
+    std::vector<uint8_t> grey;
+  } cases[] = {{{2, 1}, {30, 150}}, {{1, 1}, {90}}};
+  for (const auto &c : cases) {
+    const PixelBufferRef scaled = PixelBufferRef::adopt(VumoCaptureSession::cropAndResize(buffer.get(), c.size));
+    ASSERT_TRUE(scaled);
+    const PixelBufferReadLock lock(scaled.get());
+    for (size_t x = 0; x < c.grey.size(); ++x) {
+      for (int channel = 0; channel < 3; ++channel) EXPECT_EQ(lock.data()[x * 3 + channel], c.grey[x]) << x;
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -285,6 +286,79 @@ TEST(PaddingAlpha, ThreadsAskingForTheBytesAtOnceShareOneOpaqueCopy) {
   ASSERT_TRUE(seen[0]);
   for (const uint8_t* s : seen) EXPECT_EQ(s, seen[0]);
   EXPECT_EQ(countNonOpaque(seen[0], 640, 480, 640 * 4), 0u);
+}
+
+// The mean of each channel over the source area an output pixel covers, computed plainly.
+uint32_t areaMean(const Image& source, double x0, double y0, double x1, double y1) {
+  double sum[4] = {0, 0, 0, 0}, area = 0;
+  for (int y = int(std::floor(y0)); y < int(std::ceil(y1)); ++y) {
+    for (int x = int(std::floor(x0)); x < int(std::ceil(x1)); ++x) {
+      const double w = (std::min(x + 1.0, x1) - std::max(double(x), x0)) * (std::min(y + 1.0, y1) - std::max(double(y), y0));
+      const uint32_t p = source.pixel(x, y);
+      for (int c = 0; c < 4; ++c) sum[c] += w * ((p >> (8 * c)) & 0xff);
+      area += w;
+    }
+  }
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) out |= uint32_t(std::lround(sum[c] / area)) << (8 * c);
+  return out;
+}
+
+int largestChannelGap(uint32_t a, uint32_t b) {
+  int gap = 0;
+  for (int c = 0; c < 4; ++c) gap = std::max(gap, std::abs(int((a >> (8 * c)) & 0xff) - int((b >> (8 * c)) & 0xff)));
+  return gap;
+}
+
+TEST(ScaleImage, HighQualityShrinkIsTheAreaMeanOfEachOutputPixel) {
+  struct Case {
+    int width, height, outWidth, outHeight;
+  };
+  // Whole and fractional factors, one axis hardly shrinking, odd sizes, and large factors.
+  const Case cases[] = {{96, 64, 64, 32}, {90, 60, 15, 10}, {101, 37, 13, 11}, {40, 40, 37, 7}, {300, 200, 7, 3}};
+  const auto sources = {
+      makeImage(310, 210, [](int x, int y) { return 0xff000000u | uint32_t(x * 37 ^ y * 91) * 2654435761u >> 8; }),
+      paddedCoordinateImage(310, 210, 310 * 4 + 16, [](int x, int y) { return uint8_t(x + y); }),
+      makeImage(310, 210, [](int x, int y) { return (x + y) % 3 ? 0x80402010u : 0u; })};  // translucent
+  for (const auto& whole : sources) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " to " << c.outWidth << "x" << c.outHeight);
+      const auto source = cropImage(whole, Rect(3, 2, c.width, c.height));
+      auto out = scaleImage(*source, c.outWidth, c.outHeight, ScaleMode::Stretch, ScaleFilter::HighQuality);
+      ASSERT_TRUE(out);
+      const double sx = double(c.width) / c.outWidth, sy = double(c.height) / c.outHeight;
+      int worst = 0;
+      for (int y = 0; y < c.outHeight; ++y) {
+        for (int x = 0; x < c.outWidth; ++x) {
+          worst = std::max(worst, largestChannelGap(out->pixel(x, y),
+                                                    areaMean(*source, x * sx, y * sy, (x + 1) * sx, (y + 1) * sy)));
+        }
+      }
+      EXPECT_LE(worst, 1);
+    }
+  }
+}
+
+TEST(ScaleImage, ResultsReuseMemoryOnlyOnceTheirHoldersLetGo) {
+  const auto source = coordinateImage(64, 64);
+  auto first = scaleImage(*source, 16, 16, ScaleMode::Fit, ScaleFilter::HighQuality);
+  ASSERT_TRUE(first);
+  const uint8_t* firstPixels = first->storedData();
+  const uint32_t corner = first->pixel(15, 15);
+  // A picture still held keeps its pixels while others of its size are made and dropped.
+  const auto other = solidImage(64, 64, kRed);
+  for (int i = 0; i < 3; ++i) {
+    auto next = scaleImage(*other, 16, 16, ScaleMode::Fit, ScaleFilter::HighQuality);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->storedData(), firstPixels);
+    EXPECT_EQ(next->pixel(15, 15), kRed);
+  }
+  EXPECT_EQ(first->pixel(15, 15), corner);
+  first.reset();
+  auto again = scaleImage(*other, 16, 16, ScaleMode::Fit, ScaleFilter::Bilinear);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->storedData(), firstPixels) << "a released picture's memory serves the next of its size";
+  EXPECT_EQ(again->pixel(0, 0), kRed);
 }
 
 }  // namespace

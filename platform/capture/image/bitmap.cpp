@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture/image/separable_scaler.h"
+
 namespace vumo::capture {
 namespace {
 
@@ -101,6 +103,11 @@ std::optional<Bitmap> Bitmap::copyOf(const Image& image, int bytesPerRow) {
 void Bitmap::draw(const Image& source, const Rect& destination, ScaleFilter filter, BlendMode mode) {
   const PixelRect area = clipToPixels(destination, width_, height_);
   if (area.empty() || destination.isEmpty()) return;
+  if (filter == ScaleFilter::HighQuality && mode == BlendMode::Copy) {
+    scaleSeparable(source, destination,
+                   ScaleTarget{pixels_.get(), bytesPerRow_, OutputPixels::Bgra, area.x0, area.y0, area.x1, area.y1});
+    return;
+  }
   PixmanImage target = pixmanTarget();
   PixmanImage src = pixmanSource(source);
   if (!target || !src) return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "capture/image/buffer_pool.h"
+
 namespace vumo::capture {
 
 Image::Ptr cropImage(const Image::Ptr& source, const Rect& area) {
@@ -28,11 +30,20 @@ Rect scaledDrawRect(const Size& source, const Size& output, ScaleMode mode) {
 }
 
 Image::Ptr scaleImage(const Image& source, int width, int height, ScaleMode mode, ScaleFilter filter) {
-  auto bitmap = Bitmap::create(width, height);
+  if (!Image::validGeometry(width, height, width * 4)) return nullptr;
+  // Memory of an earlier picture of this size, not cleared: the drawing and the bars cover every pixel.
+  auto bitmap = Bitmap::over(width, height, width * 4,
+                             BufferPool::shared().take(static_cast<size_t>(width) * 4 * height));
   if (!bitmap) return nullptr;
-  bitmap->draw(source, scaledDrawRect(Size{double(source.width()), double(source.height())},
-                                      Size{double(width), double(height)}, mode),
-               filter, BlendMode::Copy);
+  const Rect drawn = scaledDrawRect(Size{double(source.width()), double(source.height())},
+                                    Size{double(width), double(height)}, mode);
+  bitmap->draw(source, drawn, filter, BlendMode::Copy);
+  const double w = width, h = height;
+  for (const Rect& bar : {Rect(0, 0, w, drawn.y()), Rect(0, drawn.maxY(), w, h - drawn.maxY()),
+                          Rect(0, drawn.y(), drawn.x(), drawn.height()),
+                          Rect(drawn.maxX(), drawn.y(), w - drawn.maxX(), drawn.height())}) {
+    bitmap->fillRect(bar, 0);
+  }
   return std::move(*bitmap).intoImage();
 }
 
