@@ -84,6 +84,14 @@ class WindowTrackingX11Test : public X11BackendTest {
     return ticks;
   }
 
+  // A test client's window, registered as a target and checked until the window manager has settled.
+  std::unique_ptr<vumo::test::TestClient> trackedClient(const std::string& title, uint32_t rgb, int at) {
+    auto client = launch(clientOptions(title, rgb, at, at, 300, 200));
+    manager->setTargetWindow(client->window());
+    checkUntilSteady(client->window());
+    return client;
+  }
+
   void xdotool(const std::string& arguments) { test_x::run(session->display(), "xdotool " + arguments); }
 
   std::shared_ptr<VumoCaptureSettings> settings;
@@ -155,10 +163,8 @@ TEST_F(WindowTrackingX11Test, TransitionsOfAWindowThroughTheWindowManager) {
 }
 
 TEST_F(WindowTrackingX11Test, ACheckWithoutNotifyTakesTheTransitionAway) {
-  auto client = launch(clientOptions("Quiet Window", 0x00ff00, 150, 150, 300, 200));
+  auto client = trackedClient("Quiet Window", 0x00ff00, 150);
   const uint32_t id = client->window();
-  manager->setTargetWindow(id);
-  checkUntilSteady(id);
 
   xdotool("windowminimize " + std::to_string(id));
   ASSERT_TRUE(waitUntil([&] {
@@ -171,10 +177,8 @@ TEST_F(WindowTrackingX11Test, ACheckWithoutNotifyTakesTheTransitionAway) {
 }
 
 TEST_F(WindowTrackingX11Test, AWithdrawnWindowIsDestroyedOnce) {
-  auto client = launch(clientOptions("Withdrawn Window", 0xff0000, 200, 200, 300, 200));
+  auto client = trackedClient("Withdrawn Window", 0xff0000, 200);
   const uint32_t id = client->window();
-  manager->setTargetWindow(id);
-  checkUntilSteady(id);
 
   xdotool("windowunmap " + std::to_string(id));
   const auto ticks = checkUntil(id, "status 1");
