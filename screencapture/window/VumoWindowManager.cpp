@@ -30,8 +30,11 @@ double monotonicSeconds() {
 VumoWindowManager::VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings)
     : platform_(Platform::current()), m_settings(std::move(settings)), clock_(monotonicSeconds) {}
 
-std::unique_lock<std::recursive_mutex> VumoWindowManager::lockTracking() const {
-  return std::unique_lock<std::recursive_mutex>(trackingMutex_);
+VumoWindowManager::TrackingLock::TrackingLock(std::recursive_mutex& mutex, std::shared_ptr<void> batch)
+    : lock_(mutex), batch_(std::move(batch)) {}
+
+VumoWindowManager::TrackingLock VumoWindowManager::lockTracking() const {
+  return TrackingLock(trackingMutex_, platform_->beginQueryBatch());
 }
 
 void VumoWindowManager::setClock(Clock clock) {
