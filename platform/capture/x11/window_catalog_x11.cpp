@@ -24,6 +24,22 @@ void splitWmClass(const std::optional<Property>& property, ClientWindow& window)
   window.wmClass = bytes.substr(nul + 1, end == std::string::npos ? std::string::npos : end - nul - 1);
 }
 
+struct ClientPlace {
+  PendingGeometry geometry;
+  PendingTranslate origin;
+};
+
+// The frame around the client as _NET_FRAME_EXTENTS (left, right, top, bottom) describes it.
+std::optional<Rect> iconifiedFrameArea(ClientPlace& place, const std::vector<uint32_t>& extents) {
+  auto g = place.geometry.take();
+  auto origin = place.origin.take();
+  if (!g || !origin || extents.size() != 4) return std::nullopt;
+  const double left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
+  const double border = g->border_width;
+  return Rect(origin->dst_x - border - left, origin->dst_y - border - top, g->width + 2 * border + left + right,
+              g->height + 2 * border + top + bottom);
+}
+
 }  // namespace
 
 bool ClientWindow::hasState(xcb_atom_t state) const {
@@ -71,7 +87,7 @@ std::vector<xcb_window_t> WindowCatalog::frames(const std::vector<xcb_window_t>&
 std::vector<ClientWindow> WindowCatalog::describe(const std::vector<xcb_window_t>& clients) const {
   xcb_connection_t* c = connection_->get();
   struct Requests {
-    PendingProperty netName, name, wmClass, pid, state, type, desktop, opacity, hiddenMark;
+    PendingProperty netName, name, wmClass, pid, state, type, desktop, opacity, hiddenMark, extents;
     PendingAttributes attributes;
   };
   std::vector<Requests> requests;
@@ -86,12 +102,18 @@ std::vector<ClientWindow> WindowCatalog::describe(const std::vector<xcb_window_t
                                 requestProperty(c, w, atoms_.netWmDesktop, 4),
                                 requestProperty(c, w, atoms_.netWmWindowOpacity, 4),
                                 requestProperty(c, w, atoms_.applicationHidden, 4),
+                                requestProperty(c, w, atoms_.netFrameExtents, 16),
                                 PendingAttributes(c, xcb_get_window_attributes(c, w))});
   }
   const std::vector<xcb_window_t> frameOf = frames(clients);
   std::vector<std::optional<PendingGeometry>> geometry(frameOf.size());
+  std::vector<std::optional<ClientPlace>> place(frameOf.size());
   for (size_t i = 0; i < frameOf.size(); ++i) {
-    if (frameOf[i]) geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
+    if (!frameOf[i]) continue;
+    geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
+    // Asked for every window in the same round trip; used only for iconified ones.
+    place[i].emplace(ClientPlace{PendingGeometry(c, xcb_get_geometry(c, clients[i])),
+                                 PendingTranslate(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0))});
   }
 
   std::vector<ClientWindow> out;
@@ -115,6 +137,11 @@ std::vector<ClientWindow> WindowCatalog::describe(const std::vector<xcb_window_t
     auto g = geometry[i] ? geometry[i]->take() : nullptr;
     if (gone || !attributes || !g) continue;
     w.frameArea = Rect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    // openbox leaves an iconified frame at the last step of its iconify animation (a title bar somewhere
+    // near), so an iconified window's frame is worked out from the client and the frame extents.
+    if (w.hasState(atoms_.netWmStateHidden)) {
+      if (auto area = iconifiedFrameArea(*place[i], values32(takeProperty(r.extents)))) w.frameArea = *area;
+    }
     w.depth = g->depth;
     out.push_back(std::move(w));
   }
