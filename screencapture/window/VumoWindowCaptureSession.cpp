@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "VumoCaptureSettings.h"
 #include "capture/dispatch/main_queue.h"
@@ -122,8 +123,20 @@ void VumoWindowCaptureSession::onTimer(uint32_t generation) {
 }
 
 void VumoWindowCaptureSession::produceFrame(uint32_t windowId, const TickSettings& settings, uint32_t generation) {
-  const auto item = windowManager_->getItemWithTargetWindow(windowId);
-  if (!item) return;
+  // The tick works on a copy of the entry taken with the check, so tracking never changes it mid-frame.
+  std::optional<VumoWindow> item;
+  bool normal = false;
+  {
+    const auto lock = windowManager_->lockTracking();
+    const auto entry = windowManager_->getItemWithTargetWindow(windowId);
+    if (!entry) return;
+    normal = windowManager_->checkTargetWindowStatusIsNormal(windowId, true);
+    item = *entry;
+  }
+  if (!normal && item->isScreen()) {
+    stopCapture();
+    return;
+  }
   Image::Ptr image = rawImage(*item, settings);
   if (!image) return;
   const bool still = item->isWindowMinimized() || item->isWindowMoving();

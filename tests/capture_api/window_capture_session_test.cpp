@@ -138,6 +138,13 @@ class WindowCaptureSessionTest : public ::testing::Test {
     w.bounds = bounds;
     w.color = color;
     w.scale = scale;
+    // Window tracking finds a window's application through its pid.
+    if (!sim->application(pid)) {
+      vumo::capture::sim::SimApplication app;
+      app.pid = pid;
+      app.localizedName = "Editor";
+      sim->addApplication(app);
+    }
     return sim->addWindow(w);
   }
 
@@ -390,20 +397,16 @@ TEST_F(WindowCaptureSessionTest, MinimisedTargetRepeatsTheLastFrameWithoutCursor
   session->setTargetWindow(w);
   session->setTargetWindowRectLeft(0, 0, 20, 10);
   ASSERT_EQ(capture(1)[0].width, 20);
-  const auto item = session->windowManager()->getItemWithTargetWindow(w);
-  ASSERT_TRUE(item);
 
   // The last frame of this run, then the window stays minimised while its picture changes.
   delegate->clear();
   session->startCapture();
   ASSERT_TRUE(waitUntil([&] { return delegate->count() >= 1; }));
   settle();
-  // The window tracking marks the item; the simulated window is minimised as well for it to find.
   sim->updateWindow(w, [](SimWindow& s) {
     s.minimized = true;
     s.color = kGreen;
   });
-  item->setIsWindowMinimized(true);
   const size_t seen = delegate->count();
   ASSERT_TRUE(waitUntil([&] { return delegate->count() >= seen + 3; }));
   session->stopCapture();
@@ -415,14 +418,22 @@ TEST_F(WindowCaptureSessionTest, MinimisedTargetRepeatsTheLastFrameWithoutCursor
   }
 
   sim->destroyWindow(w);
-  item->setIsWindowMinimized(false);
-  item->setIsDestroyed(true);
   delegate->clear();
   session->startCapture();
   EXPECT_TRUE(waitUntil([&] { return delegate->errors >= 3; }));
   session->stopCapture();
   settle();
   EXPECT_EQ(delegate->count(), 0u);
+}
+
+TEST_F(WindowCaptureSessionTest, CaptureStopsItselfWhenTheTargetScreenGoes) {
+  sim->addDisplay(Monitor{2, Rect(1920, 0, 640, 480), false, 1.0});
+  session->setTargetWindow(2);
+  const auto frames = capture(1);
+  EXPECT_EQ(frames[0].width, 640);
+  session->startCapture();
+  sim->removeDisplay(2);
+  EXPECT_TRUE(waitUntil([&] { return !session->isRunning(); }));
 }
 
 TEST_F(WindowCaptureSessionTest, UnknownTargetsGiveNothingAndListChangesFromManyThreadsAreSafe) {
