@@ -94,6 +94,7 @@ TEST_F(ToolTest, CapturesWindowsRectanglesAndScreensWithExclusionsAndRefusesMiss
       {"--window " + window + " --mode 5 --exclude 12345", ""},
       {"--window " + window + " --size 640x360 --fit", "\"width\": 640, \"height\": 360"},
       {"--window " + window + " --size 200x100 --stretch", "\"width\": 200, \"height\": 100"},
+      {"--window " + window + " --crop 10,10,100,50", "\"width\": 100, \"height\": 50"},
       {"--rect 10,20,300,200", "\"width\": 300, \"height\": 200"},
       {"--exclude " + window + ",777", "\"width\": 1920, \"height\": 1080"},
   };

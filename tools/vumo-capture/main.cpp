@@ -54,6 +54,10 @@ bool chooseTarget(const Options &options, std::string *reason) {
     }
     vumo_screencapture_set_target_window(*options.window);
     if (options.windowMode) vumo_screencapture_set_target_window_mode(*options.windowMode);
+    if (options.crop) {
+      const TargetRect &c = *options.crop;
+      vumo_screencapture_set_target_window_rect(c.left, c.top, c.width, c.height);
+    }
     return true;
   }
   const uint32_t screen = options.screen ? *options.screen : mainScreen();

@@ -90,6 +90,7 @@ const char *usage() {
          "  --window ID        one window (an id from `list`); goes through the window path\n"
          "  --mode 1|3|5       with --window: the window alone (1, default), the screen area it covers (3),\n"
          "                     or all windows of its process (5)\n"
+         "  --crop X,Y,W,H     with --window: that part of it, in points from its top-left corner\n"
          "  --exclude ID[,ID]  leave these windows out of screen, rectangle and --mode 5 frames (repeatable)\n"
          "  --size WxH         scale the frames to W x H pixels (sides above 8192 are scaled down)\n"
          "  --fit|--fill|--stretch  how --size scales: whole frame with bars (default), covering, or stretched\n"
@@ -158,6 +159,10 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
     } else if (arg == "--mode") {
       if (!parseInt(value(), 1, 5, &n) || (n != 1 && n != 3 && n != 5)) return fail("--mode needs 1, 3 or 5");
       options->windowMode = static_cast<int>(n);
+    } else if (arg == "--crop") {
+      TargetRect crop;
+      if (!parseRect(value(), &crop)) return fail("--crop needs X,Y,W,H");
+      options->crop = crop;
     } else if (arg == "--exclude") {
       if (!parseIds(value(), &options->exclude)) return fail("--exclude needs window ids: ID[,ID...]");
     } else if (arg == "--size") {
@@ -195,7 +200,7 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
   if (options->window && (options->rect || options->screen)) {
     return fail("--window cannot be combined with --screen or --rect");
   }
-  if (options->windowMode && !options->window) return fail("--mode needs --window");
+  if ((options->windowMode || options->crop) && !options->window) return fail("--mode and --crop need --window");
   if (options->frames == 0 && options->seconds == 0) options->seconds = 5;
   return true;
 }
