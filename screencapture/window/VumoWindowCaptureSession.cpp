@@ -1,15 +1,52 @@
 #include "screencapture/window/VumoWindowCaptureSession.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 
+#include "VumoCaptureSettings.h"
+#include "capture/dispatch/main_queue.h"
 #include "capture/dispatch/serial_queue.h"
 #include "screencapture/log/LogPrint.h"
+#include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowCaptureSessionDelegate.h"
 #include "screencapture/window/VumoWindowManager.h"
+#include "screencapture/window/window_frame_steps.h"
+#include "screencapture/window/window_snapshot.h"
+#include "vumo_screencapture_types.h"
 
 using vumo::kLogNotice;
 using vumo::capture::SerialQueue;
 namespace log_module = vumo::log_module;
+
+namespace {
+
+// Below this rate (the requested rate plus one) the ticks run at kDefaultFps.
+constexpr int32_t kLowestFps = 4;
+constexpr int32_t kDefaultFps = 16;
+
+// Edges of areas far off every screen still fit the host's rectangle.
+int32_t clampedEdge(double value) {
+  return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
+
+double secondsSince1970() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// What one tick works with, copied under the lock so that setters and list changes never race a tick.
+struct VumoWindowCaptureSession::TickSettings {
+  std::vector<uint32_t> targets;
+  std::vector<uint32_t> excluded;
+  bool cursorVisible;
+  int32_t mode;
+  int32_t resolutionMode;
+  Size resolution;
+  Rect crop;
+};
 
 std::shared_ptr<VumoWindowCaptureSession> VumoWindowCaptureSession::initWithSettings(
     std::shared_ptr<VumoCaptureSettings> settings) {
@@ -19,7 +56,8 @@ std::shared_ptr<VumoWindowCaptureSession> VumoWindowCaptureSession::initWithSett
 VumoWindowCaptureSession::VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings)
     : m_settings(settings),
       windowManager_(std::make_shared<VumoWindowManager>(std::move(settings))),
-      captureQueue_(SerialQueue::create("im.vumo.window.capture")) {}
+      captureQueue_(SerialQueue::create("im.vumo.window.capture")),
+      imageQueue_(SerialQueue::create("im.vumo.window.image")) {}
 
 VumoWindowCaptureSession::~VumoWindowCaptureSession() = default;
 
@@ -44,7 +82,11 @@ bool VumoWindowCaptureSession::isRunning() const { return captureCount_.load() %
 
 void VumoWindowCaptureSession::startCapture() {
   LogPrint(kLogNotice, log_module::kWindowCaptureSession, __LINE__, "CaptureSession startCapture");
-  ++captureCount_;
+  const uint32_t generation = ++captureCount_;
+  onCaptureQueue([generation](VumoWindowCaptureSession& self) {
+    self.lastImage_.reset();
+    self.onTimer(generation);
+  });
 }
 
 void VumoWindowCaptureSession::stopCapture() {
@@ -53,7 +95,99 @@ void VumoWindowCaptureSession::stopCapture() {
     std::lock_guard<std::mutex> lock(mutex_);
     captureRect_ = Rect();
   }
+  onCaptureQueue([](VumoWindowCaptureSession& self) { self.lastImage_.reset(); });
   LogPrint(kLogNotice, log_module::kWindowCaptureSession, __LINE__, "CaptureSession stopCapture");
+}
+
+// --- ticks ------------------------------------------------------------------------------------------------
+
+void VumoWindowCaptureSession::onTimer(uint32_t generation) {
+  // A stop or a restart since this tick was planned ends its chain.
+  if (generation != captureCount_.load()) return;
+  const double t0 = secondsSince1970();
+  if (fps_.load() <= kLowestFps) setFps(kDefaultFps);
+
+  TickSettings settings;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings = TickSettings{targetWindows_, excludeWindows_, bVisible_,   mode_,
+                            resolutionMode_, resolutionSize_, cropRect_};
+  }
+  for (uint32_t id : settings.targets) produceFrame(id, settings, generation);
+
+  const double delay = std::max(0.0, 1.0 / fps_.load() - (secondsSince1970() - t0));
+  captureQueue_->asyncAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(delay)),
+                            [weak = weak_from_this(), generation] {
+                              if (const auto self = weak.lock()) self->onTimer(generation);
+                            });
+}
+
+void VumoWindowCaptureSession::produceFrame(uint32_t windowId, const TickSettings& settings, uint32_t generation) {
+  // The tick works on a copy of the entry taken with the check, so tracking never changes it mid-frame.
+  std::optional<VumoWindow> item;
+  bool normal = false;
+  {
+    const auto lock = windowManager_->lockTracking();
+    const auto entry = windowManager_->getItemWithTargetWindow(windowId);
+    if (!entry) return;
+    normal = windowManager_->checkTargetWindowStatusIsNormal(windowId, true);
+    item = *entry;
+  }
+  if (!normal && item->isScreen()) {
+    stopCapture();
+    return;
+  }
+  Image::Ptr image = rawImage(*item, settings);
+  if (!image) return;
+  const bool still = item->isWindowMinimized() || item->isWindowMoving();
+  if (settings.cursorVisible && !still) image = windowCursor_.appendMouseCursor(*image, *item);
+  if (!still) image = vumo::window::cropFrame(image, settings.crop, item->windowBounds().width());
+  image = vumo::window::scaleFrame(image, settings.resolution, settings.resolutionMode);
+  reportCapturedArea(vumo::window::capturedArea(item->windowBounds(), settings.crop), generation);
+  // Images are immutable, so keeping a reference is as good as a copy.
+  lastImage_ = image;
+  if (image) handOff(std::move(image), item->windowID());
+}
+
+VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::rawImage(VumoWindow& item,
+                                                                        const TickSettings& settings) {
+  if (item.isDestroyed()) {
+    if (const auto d = delegate()) d->captureSessionRuntimeErrorOccur();
+    lastImage_.reset();
+    return nullptr;
+  }
+  if ((item.isWindowMinimized() || item.isWindowMoving()) && lastImage_) return lastImage_;
+  return vumo::window::snapshotImage(*windowManager_, item, settings.mode, settings.excluded);
+}
+
+void VumoWindowCaptureSession::reportCapturedArea(const Rect& area, uint32_t generation) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (area == captureRect_) return;
+    captureRect_ = area;
+  }
+  const vumo_screencapture_rect rect{clampedEdge(area.x()), clampedEdge(area.y()), clampedEdge(area.maxX()),
+                                     clampedEdge(area.maxY())};
+  vumo::capture::mainQueue()->async([weak = weak_from_this(), rect, generation] {
+    const auto self = weak.lock();
+    // Nothing for a capture stopped meanwhile, nor once the capture session let its delegate go.
+    if (!self || !self->m_settings || self->captureCount_.load() != generation || !self->delegate()) return;
+    const auto entry = self->m_settings->getCallback(VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE);
+    if (const auto callback = entry.as<vumo_screencapture_captured_rect_change_callback>()) {
+      callback(rect, entry.userData);
+    }
+  });
+}
+
+void VumoWindowCaptureSession::handOff(Image::Ptr image, uint32_t windowId) {
+  imageQueue_->async([weak = weak_from_this(), image = std::move(image), windowId] {
+    const auto self = weak.lock();
+    if (!self) return;
+    const auto buffer = vumo::window::frameBuffer(*image);
+    const uint64_t recordTime = self->uOffset_.load() + static_cast<uint64_t>(secondsSince1970() * 1000);
+    const auto d = self->delegate();
+    if (d && buffer) d->onCapturedWindowImage(buffer.get(), windowId, recordTime);
+  });
 }
 
 void VumoWindowCaptureSession::setFps(int32_t fps) { fps_.store(fps + 1); }

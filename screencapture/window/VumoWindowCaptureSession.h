@@ -7,19 +7,24 @@
 #include <vector>
 
 #include "capture/geometry.h"
+#include "capture/image/image.h"
+#include "screencapture/window/VumoWindowCursor.h"
 
 namespace vumo::capture {
 class SerialQueue;
 }
 
 class VumoCaptureSettings;
+class VumoWindow;
 class VumoWindowCaptureSessionDelegate;
 class VumoWindowManager;
 
 // The window capture path: the targets (windows, or screens with windows left out), how they are cut and
-// scaled, and the start/stop generation of the capture. The asynchronous setters run on the capture queue
-// "im.vumo.window.capture", so that they take effect in call order; the target and exclusion lists change
-// at once under a lock, because callers read them back right away.
+// scaled, and the start/stop generation of the capture. Ticks and the asynchronous setters run on the
+// capture queue "im.vumo.window.capture", so that setters take effect between ticks in call order; the
+// target and exclusion lists change at once under a lock, because callers read them back right away, and
+// every tick works on a copy taken under that lock. Frames reach the delegate on the image queue
+// "im.vumo.window.image".
 class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowCaptureSession> {
  public:
   using Rect = vumo::capture::Rect;
@@ -53,6 +58,7 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
 
   const std::shared_ptr<VumoWindowManager> &windowManager() const { return windowManager_; }
   const std::shared_ptr<vumo::capture::SerialQueue> &captureQueue() const { return captureQueue_; }
+  const std::shared_ptr<vumo::capture::SerialQueue> &imageQueue() const { return imageQueue_; }
   std::vector<uint32_t> excludeWindows() const;
   std::vector<uint32_t> targetWindows() const;
   bool bVisible() const;
@@ -66,7 +72,17 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   uint64_t uOffset() const { return uOffset_.load(); }
 
  private:
+  using Image = vumo::capture::Image;
+  struct TickSettings;
+
   explicit VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings);
+
+  // Capture queue only, like lastImage_.
+  void onTimer(uint32_t generation);
+  void produceFrame(uint32_t windowId, const TickSettings &settings, uint32_t generation);
+  Image::Ptr rawImage(VumoWindow &item, const TickSettings &settings);
+  void reportCapturedArea(const Rect &area, uint32_t generation);
+  void handOff(Image::Ptr image, uint32_t windowId);
 
   // Runs `change` on the capture queue while the session still exists.
   template <typename Change>
@@ -77,6 +93,9 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   const std::shared_ptr<VumoCaptureSettings> m_settings;
   const std::shared_ptr<VumoWindowManager> windowManager_;
   const std::shared_ptr<vumo::capture::SerialQueue> captureQueue_;
+  const std::shared_ptr<vumo::capture::SerialQueue> imageQueue_;
+  VumoWindowCursor windowCursor_;
+  Image::Ptr lastImage_;
 
   std::atomic<uint32_t> captureCount_{0};
   std::atomic<int32_t> fps_{0};

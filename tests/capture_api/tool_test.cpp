@@ -79,6 +79,43 @@ TEST_F(ToolTest, CapturesFramesIntoPngFilesAndReportsTheRate) {
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(ToolTest, CapturesWindowsRectanglesAndScreensWithExclusionsAndRefusesMissingTargetsAtOnce) {
+  vumo::test::TestClientOptions options;
+  options.x = 120, options.y = 140, options.width = 300, options.height = 200;
+  auto client = vumo::test::TestClient::launch(*session, options);
+  const std::string window = std::to_string(client->window());
+  struct Case {
+    std::string arguments;
+    std::string size;  // "" : any size
+  };
+  const Case cases[] = {
+      {"--window " + window, ""},
+      {"--window " + window + " --mode 3", ""},
+      {"--window " + window + " --mode 5 --exclude 12345", ""},
+      {"--window " + window + " --size 640x360 --fit", "\"width\": 640, \"height\": 360"},
+      {"--window " + window + " --size 200x100 --stretch", "\"width\": 200, \"height\": 100"},
+      {"--window " + window + " --crop 10,10,100,50", "\"width\": 100, \"height\": 50"},
+      {"--rect 10,20,300,200", "\"width\": 300, \"height\": 200"},
+      {"--exclude " + window + ",777", "\"width\": 1920, \"height\": 1080"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = runTool(onDisplay(), "capture --frames 2 --json " + c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments << "\n" << run.out;
+    EXPECT_NE(run.out.find("\"frames\": 2,"), std::string::npos) << c.arguments << "\n" << run.out;
+    if (!c.size.empty()) {
+      EXPECT_NE(run.out.find(c.size), std::string::npos) << c.arguments << "\n" << run.out;
+    }
+  }
+  // Nothing to capture: exit 1 before any summary, instead of waiting out the time-out.
+  for (const char* arguments : {"--window 999999", "--screen 999999", "--rect 0,0,0,10"}) {
+    const ToolRun run = runTool(onDisplay(), std::string("capture --frames 2 --json ") + arguments);
+    EXPECT_EQ(run.status, 1) << arguments;
+    EXPECT_EQ(run.out, "") << arguments;
+  }
+  EXPECT_EQ(runTool(onDisplay(), "capture --mode 3").status, 2);
+  EXPECT_EQ(runTool(onDisplay(), "capture --size 0x5").status, 2);
+}
+
 TEST_F(ToolTest, RefusesABadCommandLineAndFailsWithoutADisplay) {
   EXPECT_EQ(runTool(onDisplay(), "capture --fps 4").status, 2);
   EXPECT_EQ(runTool(onDisplay(), "capture --window 5 --screen 1").status, 2);

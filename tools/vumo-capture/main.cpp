@@ -28,11 +28,49 @@ uint32_t mainScreen() {
   return id;
 }
 
-bool chooseTarget(const Options &options) {
-  if (options.window) return vumo_screencapture_set_target_window(*options.window);
+bool isScreen(uint32_t id) {
+  uint32_t count = 0;
+  vumo_screencapture_screen_item *screens = vumo_screencapture_enum_screen_list(&count);
+  bool found = false;
+  for (uint32_t i = 0; i < count; ++i) found = found || screens[i].screen_id == id;
+  vumo_screencapture_free_screen_list(screens);
+  return found;
+}
+
+// Sets the target, or says why nothing could be captured from it.
+bool chooseTarget(const Options &options, std::string *reason) {
+  if (!options.exclude.empty()) {
+    vumo_screencapture_set_excluded_windows(options.exclude.data(), static_cast<int>(options.exclude.size()), true);
+  }
+  if (options.outputWidth > 0) {
+    vumo_screencapture_set_resolution(options.outputWidth, options.outputHeight);
+    vumo_screencapture_set_resolution_mode(options.resolutionMode);
+  }
+  if (options.window) {
+    vumo_screencapture_rect rect{};
+    if (!vumo_screencapture_get_window_rect(*options.window, &rect) || rect.right <= rect.left) {
+      *reason = "no window has id " + std::to_string(*options.window);
+      return false;
+    }
+    vumo_screencapture_set_target_window(*options.window);
+    if (options.windowMode) vumo_screencapture_set_target_window_mode(*options.windowMode);
+    if (options.crop) {
+      const TargetRect &c = *options.crop;
+      vumo_screencapture_set_target_window_rect(c.left, c.top, c.width, c.height);
+    }
+    return true;
+  }
   const uint32_t screen = options.screen ? *options.screen : mainScreen();
+  if (!isScreen(screen)) {
+    *reason = "no screen has id " + std::to_string(screen);
+    return false;
+  }
   if (options.rect) {
     const TargetRect &r = *options.rect;
+    if (r.width <= 0 || r.height <= 0) {
+      *reason = "the rectangle has no area";
+      return false;
+    }
     return vumo_screencapture_set_target_rect(screen, r.left, r.top, r.width, r.height);
   }
   return vumo_screencapture_set_target_screen(screen);
@@ -83,7 +121,12 @@ int capture(const Options &options) {
                                                                         : VUMO_SCREENCAPTURE_PIXEL_FORMAT_BGRA);
   vumo_screencapture_set_fps(options.fps);
   vumo_screencapture_set_cursor_visible(options.cursor);
-  chooseTarget(options);
+  std::string reason;
+  if (!chooseTarget(options, &reason)) {
+    vumo_screencapture_uninit();
+    std::fprintf(stderr, "vumo-capture: nothing to capture: %s\n", reason.c_str());
+    return 1;
+  }
   vumo_screencapture_start_capture();
 
   // With a frame goal, allow three times the nominal time plus start-up before giving up.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 namespace vumo_capture {
@@ -43,6 +44,33 @@ bool parseRect(const char *text, TargetRect *rect) {
   return true;
 }
 
+// "ID[,ID...]" appended to ids.
+bool parseIds(const char *text, std::vector<uint32_t> *ids) {
+  std::string list(text);
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    uint32_t id = 0;
+    if (!parseId(list.substr(start, comma - start).c_str(), &id)) return false;
+    ids->push_back(id);
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool parseSize(const char *text, int *width, int *height) {
+  char *end = nullptr;
+  errno = 0;
+  const long w = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != 'x' || w < 1 || w > std::numeric_limits<int>::max()) return false;
+  const char *p = end + 1;
+  const long h = std::strtol(p, &end, 10);
+  if (errno != 0 || end == p || *end != '\0' || h < 1 || h > std::numeric_limits<int>::max()) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
 }  // namespace
 
 const char *usage() {
@@ -60,6 +88,12 @@ const char *usage() {
          "  --rect X,Y,W,H     a rectangle of the screen (--screen, default the main one), in points\n"
          "                     from its top-left corner; goes through the window path\n"
          "  --window ID        one window (an id from `list`); goes through the window path\n"
+         "  --mode 1|3|5       with --window: the window alone (1, default), the screen area it covers (3),\n"
+         "                     or all windows of its process (5)\n"
+         "  --crop X,Y,W,H     with --window: that part of it, in points from its top-left corner\n"
+         "  --exclude ID[,ID]  leave these windows out of screen, rectangle and --mode 5 frames (repeatable)\n"
+         "  --size WxH         scale the frames to W x H pixels (sides above 8192 are scaled down)\n"
+         "  --fit|--fill|--stretch  how --size scales: whole frame with bars (default), covering, or stretched\n"
          "  options\n"
          "  --fps N            frames per second, 5..60 (default 30)\n"
          "  --frames N         stop after N frames\n"
@@ -110,6 +144,8 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
       options->cursor = false;
     } else if (arg == "--pixel-buffer") {
       options->pixelBuffer = true;
+    } else if (arg == "--fit" || arg == "--fill" || arg == "--stretch") {
+      options->resolutionMode = arg == "--fit" ? 0 : arg == "--fill" ? 1 : 2;
     } else if (!hasValue) {
       return fail(arg + " needs a value (or is unknown)");
     } else if (arg == "--screen") {
@@ -120,6 +156,17 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
       uint32_t id = 0;
       if (!parseId(value(), &id)) return fail("--window needs a window id");
       options->window = id;
+    } else if (arg == "--mode") {
+      if (!parseInt(value(), 1, 5, &n) || (n != 1 && n != 3 && n != 5)) return fail("--mode needs 1, 3 or 5");
+      options->windowMode = static_cast<int>(n);
+    } else if (arg == "--crop") {
+      TargetRect crop;
+      if (!parseRect(value(), &crop)) return fail("--crop needs X,Y,W,H");
+      options->crop = crop;
+    } else if (arg == "--exclude") {
+      if (!parseIds(value(), &options->exclude)) return fail("--exclude needs window ids: ID[,ID...]");
+    } else if (arg == "--size") {
+      if (!parseSize(value(), &options->outputWidth, &options->outputHeight)) return fail("--size needs WxH");
     } else if (arg == "--rect") {
       TargetRect rect;
       if (!parseRect(value(), &rect)) return fail("--rect needs X,Y,W,H");
@@ -153,6 +200,7 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
   if (options->window && (options->rect || options->screen)) {
     return fail("--window cannot be combined with --screen or --rect");
   }
+  if ((options->windowMode || options->crop) && !options->window) return fail("--mode and --crop need --window");
   if (options->frames == 0 && options->seconds == 0) options->seconds = 5;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vumo_capture {
 
@@ -20,6 +21,11 @@ struct Options {
   std::optional<uint32_t> screen;
   std::optional<TargetRect> rect;
   std::optional<uint32_t> window;
+  std::optional<TargetRect> crop;    // with --window: a part of it, in points from its top-left corner
+  std::optional<int> windowMode;     // 1 the window alone, 3 the screen area under it, 5 its process's windows
+  std::vector<uint32_t> exclude;     // windows left out of screen and process pictures
+  int outputWidth = 0, outputHeight = 0;  // 0: frames at their own size
+  int resolutionMode = 0;            // 0 fit, 1 fill, 2 stretch
 
   int fps = 30;
   int frames = 0;       // 0: run for `seconds`

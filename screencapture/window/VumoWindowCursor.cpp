@@ -1,0 +1,70 @@
+#include "screencapture/window/VumoWindowCursor.h"
+
+#include "capture/image/bitmap.h"
+#include "capture/platform.h"
+#include "screencapture/window/VumoWindow.h"
+
+using vumo::capture::Bitmap;
+using vumo::capture::BlendMode;
+using vumo::capture::Platform;
+using vumo::capture::Rect;
+using vumo::capture::ScaleFilter;
+
+namespace {
+
+// The main display's height in points; the mouse's y counts up from its bottom edge.
+double mainDisplayHeight() {
+  const auto main = vumo::capture::mainDisplay(Platform::current()->displays().displays());
+  return main ? main->bounds.height() : 0;
+}
+
+}  // namespace
+
+VumoWindowCursor::Image::Ptr VumoWindowCursor::cursorImage() {
+  auto& cursor = Platform::current()->cursor();
+  const auto current = cursor.currentCursor();
+  cursorImage_ = current ? current->image : nullptr;
+  cursorSize_ = current ? current->size : vumo::capture::Size{};
+  cursorOffset_ = current ? current->hotSpot : Point{};
+  mouseLoc_ = cursor.mouseLocation();
+  return cursorImage_;
+}
+
+VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& frame, VumoWindow& item) {
+  const Image::Ptr cursor = cursorImage();
+  const int W = frame.width();
+  const int H = frame.height();
+  const int mxi = static_cast<int>(mouseLoc_.x);
+  const int myi = static_cast<int>(mouseLoc_.y);
+  const int cwi = cursor ? static_cast<int>(cursorSize_.width) : 0;
+  const int chi = cursor ? static_cast<int>(cursorSize_.height) : 0;
+
+  const Rect reference = item.isScreen() ? item.deskBounds() : item.windowBounds();
+  const double sx = reference.width() > 0 ? W / reference.width() : 0;
+  const double sy = reference.height() > 0 ? H / reference.height() : 0;
+  const int csw = static_cast<int>(cwi * sx);
+  const int csh = static_cast<int>(chi * sy);
+
+  // The cursor's lower-left corner, in pixels up from the frame's lower-left corner.
+  double X = 0;
+  double Y = 0;
+  const Rect& b = item.windowBounds();
+  if (item.isScreen()) {
+    X = (mxi - b.x()) * sx - (csw / 2);
+    Y = (myi - b.y()) * sy - csh;
+  } else {
+    const int yTop = static_cast<int>(myi - ((chi / 2) + cursorOffset_.y));
+    X = (static_cast<int>(mxi - cursorOffset_.x) - b.x()) * sx;
+    Y = (b.height() - ((mainDisplayHeight() - yTop) - b.y())) * sy;
+  }
+
+  auto canvas = Bitmap::overBlack(frame);
+  if (!canvas) return nullptr;
+  if (cursor && csw > 0 && csh > 0) {
+    const int x = static_cast<int>(X);
+    const int y = static_cast<int>(Y);
+    // Bitmaps count rows from the top.
+    canvas->draw(*cursor, Rect(x, H - y - csh, csw, csh), ScaleFilter::Bilinear, BlendMode::Over);
+  }
+  return std::move(*canvas).intoImage();
+}

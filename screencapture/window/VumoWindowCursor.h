@@ -1,0 +1,33 @@
+#pragma once
+
+#include "capture/geometry.h"
+#include "capture/image/image.h"
+
+class VumoWindow;
+
+// Draws the system cursor into window and screen frames, which the window-image functions take without
+// it. Used on the window capture queue only.
+class VumoWindowCursor {
+ public:
+  using Image = vumo::capture::Image;
+  using Point = vumo::capture::Point;
+
+  // A new frame: `frame` over opaque black with the cursor on top, scaled to the frame's pixels per point
+  // and clipped at the frame's edges. nullptr only without memory for the new frame.
+  Image::Ptr appendMouseCursor(const Image& frame, VumoWindow& item);
+
+  // Reading refreshes the image, the hot spot and the mouse location from the system.
+  Image::Ptr cursorImage();
+  void setCursorImage(Image::Ptr image) { cursorImage_ = std::move(image); }
+  const Point& cursorOffset() const { return cursorOffset_; }
+  void setCursorOffset(const Point& offset) { cursorOffset_ = offset; }
+  // Screen coordinates: origin at the bottom-left corner of the main display, y upwards.
+  const Point& mouseLoc() const { return mouseLoc_; }
+  void setMouseLoc(const Point& location) { mouseLoc_ = location; }
+
+ private:
+  Image::Ptr cursorImage_;
+  vumo::capture::Size cursorSize_;  // points
+  Point cursorOffset_;
+  Point mouseLoc_;
+};

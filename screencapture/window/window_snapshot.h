@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "capture/image/image.h"
+
+class VumoWindow;
+class VumoWindowManager;
+
+namespace vumo::window {
+
+// Target window modes.
+constexpr int32_t kModeWindowAlone = 1;
+constexpr int32_t kModeScreenArea = 3;
+constexpr int32_t kModeProcessWindows = 5;
+
+// One snapshot of a target as the window system shows it now: a screen whole, or without the excluded
+// windows; a window by mode (alone, the screen area it covers, or its process's windows). nullptr when
+// the system has no picture.
+capture::Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                                  const std::vector<uint32_t>& excludeWindows);
+
+// The on-screen windows, front to back, that a composition keeps: not excluded, and of the process list
+// when there is one.
+std::vector<uint32_t> composedWindowIds(std::vector<uint32_t> onScreenFrontToBack,
+                                        const std::vector<uint32_t>& excludeWindows,
+                                        const std::vector<uint32_t>& processWindows);
+
+}  // namespace vumo::window

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Demo stage: window capture on the demo's X session ($DISPLAY). Two test windows, one covering the
+# other; saves one frame each of the covered window, its process's windows (mode 5), the screen with
+# the front window left out, a cropped window and a fit-scaled window into $1/window-capture/.
+set -euo pipefail
+OUT="$1/window-capture"
+BUILD="${VUMO_ROOT:?}/build"
+CAPTURE="$BUILD/tools/vumo-capture/vumo-capture"
+CLIENT="$BUILD/tests/fixtures/vumo-test-xclient"
+mkdir -p "$OUT"
+
+start_client() {  # <title> <rgb> <geometry>; sets CLIENT_PID and CLIENT_XID
+  local fifo="$OUT/.$1.in"
+  rm -f "$fifo" && mkfifo "$fifo"
+  "$CLIENT" --title "$1" --rgb "$2" --geometry "$3" <"$fifo" >"$OUT/.$1.out" &
+  CLIENT_PID=$!
+  exec {keep}>"$fifo"  # holds the client's input open while it runs
+  for _ in $(seq 1 100); do grep -q PAINTED "$OUT/.$1.out" 2>/dev/null && break; sleep 0.1; done
+  CLIENT_XID=$(($(sed -n 's/^XID //p' "$OUT/.$1.out")))
+}
+
+start_client Covered 33cc44 640x400+200+150
+BACK_PID=$CLIENT_PID BACK=$CLIENT_XID
+start_client Front cc3322 500x300+500+350
+FRONT_PID=$CLIENT_PID FRONT=$CLIENT_XID
+trap 'kill "$BACK_PID" "$FRONT_PID" 2>/dev/null || true' EXIT
+sleep 0.5
+
+frame() {  # <name> <vumo-capture arguments...>
+  local name="$1"
+  shift
+  rm -rf "$OUT/.frames"
+  "$CAPTURE" capture --frames 3 --png "$OUT/.frames" "$@" >/dev/null
+  mv "$OUT/.frames/frame-000003.png" "$OUT/$name.png"
+  echo "picture: $OUT/$name.png"
+}
+
+frame covered-window --window "$BACK"
+frame process-windows --window "$BACK" --mode 5
+frame screen-without-front-window --exclude "$FRONT"
+frame cropped-window --window "$BACK" --crop 0,0,320,200
+frame screen-rectangle --rect 150,100,800,600
+frame fit-scaled-window --window "$BACK" --size 1280x720 --fit
+rm -rf "$OUT/.frames" "$OUT"/.C* "$OUT"/.F*

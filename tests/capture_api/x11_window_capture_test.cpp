@@ -1,0 +1,136 @@
+// Window capture through the C interface on a real X session (Xvfb + openbox): a covered window's own
+// content, the screen area under it, a screen with a window left out, a cropped and a scaled window, and a
+// client killed while it is captured.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "support/callback_recorder.h"
+#include "vumo_screencapture.h"
+#include "vumo_test/test_client.h"
+#include "vumo_test/wait_until.h"
+#include "vumo_test/x_session.h"
+
+using capture_api_test::CallbackRecorder;
+using vumo::test::TestClient;
+using vumo::test::TestClientOptions;
+using vumo::test::waitUntil;
+
+namespace {
+
+constexpr uint32_t kRgbMask = 0x00ffffffu;
+constexpr uint32_t kGreen = 0x33cc44u;
+constexpr uint32_t kRed = 0xcc3322u;
+
+class X11WindowCaptureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = vumo::test::sharedXSession(); }
+  void SetUp() override {
+    back = launch("Back", kGreen, 100, 100, 400, 300);
+    front = launch("Front", kRed, 300, 200, 400, 300);
+    vumo_screencapture_init();
+    recorder.registerAll();
+    vumo_screencapture_set_fps(30);
+    vumo_screencapture_set_cursor_visible(false);
+  }
+  void TearDown() override { vumo_screencapture_uninit(); }
+
+  static std::unique_ptr<TestClient> launch(const std::string &title, uint32_t rgb, int x, int y, int w, int h) {
+    TestClientOptions options;
+    options.title = title;
+    options.rgb = rgb;
+    options.x = x, options.y = y, options.width = w, options.height = h;
+    return TestClient::launch(*session, options);
+  }
+  static vumo_screencapture_rect windowRect(uint32_t window) {
+    vumo_screencapture_rect rect{};
+    vumo_screencapture_get_window_rect(window, &rect);
+    return rect;
+  }
+  static uint32_t mainScreen() {
+    uint32_t count = 0;
+    vumo_screencapture_screen_item *screens = vumo_screencapture_enum_screen_list(&count);
+    uint32_t id = count ? screens[0].screen_id : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (screens[i].is_primary) id = screens[i].screen_id;
+    }
+    vumo_screencapture_free_screen_list(screens);
+    return id;
+  }
+  // Waits until the latest frame's pixel has the colour.
+  bool showsAt(int x, int y, uint32_t rgb) {
+    return waitUntil([&] { return (recorder.latestPixel(x, y) & kRgbMask) == rgb; });
+  }
+  // Every frame so far says its true byte length.
+  void expectTrueLengths() {
+    for (const auto &f : recorder.frames()) {
+      EXPECT_EQ(f.length, static_cast<uint32_t>(f.format.strides[0]) * f.format.height);
+      EXPECT_GE(f.format.strides[0], f.format.width * 4);
+    }
+  }
+
+  static inline std::shared_ptr<vumo::test::XSession> session;
+  std::unique_ptr<TestClient> back, front;
+  CallbackRecorder recorder;
+};
+
+TEST_F(X11WindowCaptureTest, CoveredWindowShowsItsOwnContentAndModeThreeWhatCoversIt) {
+  const vumo_screencapture_rect rect = windowRect(back->window());
+  ASSERT_GT(rect.right, rect.left);
+  // A point of the back window that the front window covers, in the back window's frame.
+  const int x = 450 - rect.left, y = 350 - rect.top;
+  ASSERT_TRUE(vumo_screencapture_set_target_window(back->window()));
+  vumo_screencapture_start_capture();
+  ASSERT_TRUE(recorder.waitForFrames(1));
+  EXPECT_EQ(recorder.frames().back().format.width, rect.right - rect.left);
+  EXPECT_TRUE(showsAt(x, y, kGreen));
+
+  vumo_screencapture_set_target_window_mode(3);
+  EXPECT_TRUE(showsAt(x, y, kRed));
+  expectTrueLengths();
+}
+
+TEST_F(X11WindowCaptureTest, ScreenWithAnExcludedWindowShowsWhatLiesBeneath) {
+  const uint32_t excluded = front->window();
+  vumo_screencapture_set_excluded_windows(&excluded, 1, true);
+  ASSERT_TRUE(vumo_screencapture_set_target_screen(mainScreen()));
+  vumo_screencapture_start_capture();
+  ASSERT_TRUE(recorder.waitForFrames(1));
+  EXPECT_EQ(recorder.frames().back().format.width, 1920);
+  EXPECT_TRUE(showsAt(450, 350, kGreen));
+  EXPECT_TRUE(showsAt(650, 450, recorder.latestPixel(1800, 1000) & kRgbMask));  // the desktop
+  expectTrueLengths();
+}
+
+TEST_F(X11WindowCaptureTest, CroppedAndScaledWindowFramesKeepToTheirBuffers) {
+  ASSERT_TRUE(vumo_screencapture_set_target_window(back->window()));
+  vumo_screencapture_start_capture();
+  ASSERT_TRUE(recorder.waitForFrames(1));
+  // Crops at each edge and past it, then a scaled frame.
+  for (const auto &crop : {std::array<int, 4>{0, 0, 50, 40}, std::array<int, 4>{350, 0, 100, 40},
+                           std::array<int, 4>{0, 280, 60, 100}, std::array<int, 4>{380, 300, 200, 200}}) {
+    vumo_screencapture_set_target_window_rect(crop[0], crop[1], crop[2], crop[3]);
+    recorder.clearFrames();
+    ASSERT_TRUE(recorder.waitForFrames(2));
+  }
+  vumo_screencapture_set_target_window_rect(0, 0, 0, 0);
+  vumo_screencapture_set_resolution(320, 180);
+  EXPECT_TRUE(waitUntil([&] {
+    const auto frames = recorder.frames();
+    return !frames.empty() && frames.back().format.width == 320 && frames.back().format.height == 180;
+  }));
+  expectTrueLengths();
+}
+
+TEST_F(X11WindowCaptureTest, KilledClientRaisesTheErrorAtEveryTick) {
+  ASSERT_TRUE(vumo_screencapture_set_target_window(front->window()));
+  vumo_screencapture_start_capture();
+  ASSERT_TRUE(recorder.waitForFrames(1));
+  front.reset();
+  ASSERT_TRUE(recorder.waitForErrors(3));
+  EXPECT_EQ(recorder.errors().back().code, VUMO_SCREENCAPTURE_ERROR_TARGET_GONE);
+}
+
+}  // namespace
