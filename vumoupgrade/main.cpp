@@ -7,6 +7,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     {
         VumoUpgradeEntry app(argc, argv);
+        settleStartupEnvironment();
         applyScaleFactor(app);
         if (app.initialize() && app.start()) {
             exitCode = app.exec();

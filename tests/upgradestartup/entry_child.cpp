@@ -17,6 +17,7 @@ int runEntryChild(int argc, char **argv)
 {
     initAppAttribute();
     VumoUpgradeEntry entry(argc, argv);
+    settleStartupEnvironment();
     applyScaleFactor(entry);
 
     const QString firstFolder = entry.appFolder();
@@ -37,6 +38,9 @@ int runEntryChild(int argc, char **argv)
     result[QStringLiteral("app_folder_first")] = firstFolder;
     result[QStringLiteral("app_folder_second")] = secondFolder;
     result[QStringLiteral("scale_factor")] = entry.property("scale_factor").toString();
+    result[QStringLiteral("gl_integration_variable")] = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")
+        ? qEnvironmentVariable("QT_XCB_GL_INTEGRATION")
+        : QStringLiteral("(unset)");
     std::fputs(QJsonDocument(result).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
 }

@@ -31,6 +31,7 @@ ChildResult runChild(const QStringList &arguments, const QProcessEnvironment &ex
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
     env.insert(extraEnv);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--entry-child")} + arguments);
@@ -66,6 +67,8 @@ private slots:
     void appFolderIsComputedOnce();
     void scaleFactor_data();
     void scaleFactor();
+    void startupEnvironmentIsGivenBack_data();
+    void startupEnvironmentIsGivenBack();
 
     void normalStartupReachesTheUpgrade();
     void language_data();
@@ -163,6 +166,28 @@ void TestUpgradeStartup::scaleFactor()
     env.insert("QT_SCALE_FACTOR", qtScale);
     const ChildResult result = runChild({"-stand_app_data_path=" + dir.path() + "/AppData"}, env);
     QCOMPARE(result.values.value("scale_factor").toString(), expected);
+}
+
+void TestUpgradeStartup::startupEnvironmentIsGivenBack_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    // Turned off for the start-up only: the programs the updater starts, the client among them,
+    // must not inherit it.
+    QTest::newRow("not set") << QString() << "(unset)";
+    QTest::newRow("set by the caller") << "xcb_glx" << "xcb_glx";
+}
+
+void TestUpgradeStartup::startupEnvironmentIsGivenBack()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    if (!given.isNull())
+        env.insert("QT_XCB_GL_INTEGRATION", given);
+    const ChildResult result = runChild({"-stand_app_data_path=" + dir.path() + "/AppData"}, env);
+    QCOMPARE(result.values.value("gl_integration_variable").toString(), expected);
 }
 
 void TestUpgradeStartup::normalStartupReachesTheUpgrade()
