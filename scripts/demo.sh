@@ -3,7 +3,8 @@
 # starts with the client's command line, closes the client, asks a local update service, downloads
 # the package with progress and reaches the install step; then a second run against an up-to-date
 # answer shows the "newest version" message. Last, the capture library lists the screen and windows
-# and captures the screen at 30 fps. Logs, pictures and frames go to out/demo/.
+# and captures the screen at 30 fps. Stages in scripts/demo/ add their own runs. Logs, pictures and
+# frames go to out/demo/.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VUMO_ROOT"
@@ -105,6 +106,8 @@ sleep 1
 picture 4-newest
 stop_updater
 grep -E 'online version|current version is newest' "$LOG" | cut -c1-160
+
+source "$VUMO_ROOT/scripts/demo/full_package.sh"
 
 echo "--- VumoScreenCapture on the same X session"
 "$BUNDLE/Contents/MacOS/TamoVideoConference" &
