@@ -3,8 +3,7 @@
 # starts with the client's command line, closes the client, asks a local update service, downloads
 # the package with progress and reaches the install step; then a second run against an up-to-date
 # answer shows the "newest version" message. Last, the capture library lists the screen and windows
-# and captures the screen at 30 fps. Stages in scripts/demo/ add their own runs. Logs, pictures and
-# frames go to out/demo/.
+# and captures the screen at 30 fps. Logs, pictures and frames go to out/demo/.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VUMO_ROOT"
