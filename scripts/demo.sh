@@ -106,6 +106,8 @@ picture 4-newest
 stop_updater
 grep -E 'online version|current version is newest' "$LOG" | cut -c1-160
 
+source "$VUMO_ROOT/scripts/demo/full_package.sh"
+
 echo "--- VumoScreenCapture on the same X session"
 "$BUNDLE/Contents/MacOS/TamoVideoConference" &
 CLIENT_PID=$!
