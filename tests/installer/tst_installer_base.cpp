@@ -16,14 +16,6 @@ using namespace InstallerTest;
 
 namespace {
 
-class PlainInstaller : public VumoUpgradeInstaller
-{
-public:
-    void install(const QString &, QVector<Vumo::Upgrade::VumoOnlineVersionInfo>) override {}
-    void abort() override {}
-    bool canCancel() const override { return true; }
-};
-
 using Setter = std::function<void(VumoUpgradeInstaller &)>;
 using Getter = std::function<QString(const VumoUpgradeInstaller &)>;
 

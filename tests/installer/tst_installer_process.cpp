@@ -27,15 +27,6 @@ const QStringList kHostileArguments = {
     QStringLiteral("line\nbreak"), QString(), QStringLiteral("*"), QStringLiteral("%s%n"),
 };
 
-// Only the concrete installers know how to install; the base's own members are what is tested here.
-class PlainInstaller : public VumoUpgradeInstaller
-{
-public:
-    void install(const QString &, QVector<Vumo::Upgrade::VumoOnlineVersionInfo>) override {}
-    void abort() override {}
-    bool canCancel() const override { return true; }
-};
-
 enum class Program { Recorder, Missing, Empty };
 
 constexpr int kWaitMs = 120000;
@@ -207,12 +198,16 @@ private slots:
         QTest::addColumn<bool>("crash");
         QTest::addColumn<bool>("expected");
 
+        // A program that ran and failed has not started the application: only exit code 0 counts.
         QTest::newRow("older, exit 0") << QByteArray(kOlderWay) << Program::Recorder << QByteArray("0") << false << true;
-        QTest::newRow("older, exit 1") << QByteArray(kOlderWay) << Program::Recorder << QByteArray("1") << false << true;
-        QTest::newRow("older, exit 255") << QByteArray(kOlderWay) << Program::Recorder << QByteArray("255") << false << true;
+        QTest::newRow("older, exit 1") << QByteArray(kOlderWay) << Program::Recorder << QByteArray("1") << false << false;
+        QTest::newRow("older, exit 255") << QByteArray(kOlderWay) << Program::Recorder << QByteArray("255") << false << false;
         QTest::newRow("older, crash (-1)") << QByteArray(kOlderWay) << Program::Recorder << QByteArray("0") << true << false;
         QTest::newRow("older, missing (-2)") << QByteArray(kOlderWay) << Program::Missing << QByteArray("0") << false << false;
-        QTest::newRow("newer, exit 3") << QByteArray(kNewerWay) << Program::Recorder << QByteArray("3") << false << true;
+        QTest::newRow("newer, exit 0") << QByteArray(kNewerWay) << Program::Recorder << QByteArray("0") << false << true;
+        QTest::newRow("newer, exit 3") << QByteArray(kNewerWay) << Program::Recorder << QByteArray("3") << false << false;
+        QTest::newRow("newer, crash") << QByteArray(kNewerWay) << Program::Recorder << QByteArray("0") << true << false;
+        QTest::newRow("newer, missing") << QByteArray(kNewerWay) << Program::Missing << QByteArray("0") << false << false;
     }
 
     void runAppProcess()

@@ -65,6 +65,10 @@ private slots:
         QTest::newRow("bundle") << "Tamo App.app" << "Tamo App.app/Contents/MacOS/Tamo App";
         QTest::newRow("bundle with trailing slash") << "Tamo App.app/" << "Tamo App.app/Contents/MacOS/Tamo App";
         QTest::newRow("executable") << "bin/tamo app" << "bin/tamo app";
+        // The three forms the updater's relaunches pass for one installed bundle.
+        QTest::newRow("bundle/Contents/MacOS/name") << "Tamo App.app/Contents/MacOS/Tamo App"
+                                                    << "Tamo App.app/Contents/MacOS/Tamo App";
+        QTest::newRow("bundle/name") << "Tamo App.app/Tamo App" << "Tamo App.app/Contents/MacOS/Tamo App";
     }
 
     // The application still runs after vumo-open returned, in a session of its own.
@@ -107,6 +111,8 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"-b", "x"};
         QTest::newRow("missing application") << QStringList{"-a", "@/missing.app"};
         QTest::newRow("bundle without executable") << QStringList{"-a", "@/Empty.app"};
+        QTest::newRow("bundle/name without executable") << QStringList{"-a", "@/Empty.app/Empty"};
+        QTest::newRow("name beside a folder that is no bundle") << QStringList{"-a", "@/bin/Empty"};
         QTest::newRow("not executable") << QStringList{"-a", "@/plain.txt"};
         QTest::newRow("missing file") << QStringList{"@/missing.dmg"};
     }
@@ -117,6 +123,7 @@ private slots:
         QFETCH(QStringList, args);
         const QTemporaryDir dir;
         QDir().mkpath(dir.filePath(QStringLiteral("Empty.app/Contents/MacOS")));
+        writeExecutable(dir.filePath(QStringLiteral("bin/Contents/MacOS/Empty")), "#!/bin/sh\n");
         QFile(dir.filePath(QStringLiteral("plain.txt"))).open(QIODevice::WriteOnly);
         args.replaceInStrings(QStringLiteral("@"), dir.path());
         const QString record = dir.filePath(QStringLiteral("record"));

@@ -1,4 +1,5 @@
-// vumo-open -a APPLICATION   start an application bundle (its Contents/MacOS/<name>) or an executable,
+// vumo-open -a APPLICATION   start an application bundle (its Contents/MacOS/<name>), a name inside a
+//                            bundle (<bundle>/<name>: its Contents/MacOS/<name>) or an executable,
 //                            detached; returns once it runs
 // vumo-open FILE             hand a file to the desktop's opener (xdg-open) and return its status
 #include "detached_launch.h"
@@ -24,18 +25,27 @@ bool isDirectory(const std::string &path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A bundle "<dir>/Name.app" runs "<dir>/Name.app/Contents/MacOS/Name"; anything else runs itself.
+bool endsWith(const std::string &text, const std::string &suffix)
+{
+    return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A bundle "<dir>/Name.app" runs "<dir>/Name.app/Contents/MacOS/Name", and a name inside a bundle,
+// "<dir>/Name.app/Other", runs "<dir>/Name.app/Contents/MacOS/Other"; anything else runs itself.
 std::string applicationExecutable(std::string path)
 {
-    if (!isDirectory(path))
-        return path;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::string suffix = ".app";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        name.erase(name.size() - suffix.size());
-    return path + "/Contents/MacOS/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 && endsWith(folder, suffix) && isDirectory(folder))
+        return folder + "/Contents/MacOS/" + name;
+    if (!isDirectory(path))
+        return path;
+    return path + "/Contents/MacOS/" + (endsWith(name, suffix) ? name.substr(0, name.size() - suffix.size()) : name);
 }
 
 int openApplication(const std::string &path)

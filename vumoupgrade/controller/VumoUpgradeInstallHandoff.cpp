@@ -148,9 +148,10 @@ void VumoUpgradeControllerPrivate::onCancelConfirmed()
         return;
 
     const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kVumoAppName);
-    const int result = VumoUpgradeInstaller::processExecute(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
+    const int result =
+        VumoUpgradeInstaller::executeForExitCode(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
     VUMO_LOG(VumoLogModule::Upgrade, "path:%s, result:%d", VUMO_UTF8(path), result);
-    VUMO_LOG(VumoLogModule::Upgrade, "runApp successs:%s", vumoBoolText(result != -1 && result != -2));
+    VUMO_LOG(VumoLogModule::Upgrade, "runApp successs:%s (only exit code 0 is success)", vumoBoolText(result == 0));
 }
 
 void VumoUpgradeControllerPrivate::onFinishTriggered(bool)

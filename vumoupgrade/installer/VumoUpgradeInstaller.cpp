@@ -93,7 +93,8 @@ bool VumoUpgradeInstaller::runAppProcess()
 {
     VUMO_LOG(VumoLogModule::Installer, "entry");
     const QString path = QStringLiteral("%1/Contents/MacOS/%2").arg(d->installedAppDirPath, kVumoAppName);
-    const int result = processExecute(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
-    VUMO_LOG(VumoLogModule::Installer, "result:%d", result);
-    return result != -1 && result != -2;
+    const int result = executeForExitCode(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
+    VUMO_LOG(VumoLogModule::Installer, "result:%d, success:%s (only exit code 0 is success)", result,
+             vumoBoolText(result == 0));
+    return result == 0;
 }

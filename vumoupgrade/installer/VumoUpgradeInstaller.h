@@ -65,18 +65,27 @@ public:
     void activeAbort(bool active);
     bool isAbortActived() const;
 
-    // Starts the installed application again; false only when its opening program could not run.
+    // Starts the installed application again; true only when its opening program exited with 0.
     bool runAppProcess();
+
+    // Copies the backup bundle's contents over target, up to five tries, emptying target between
+    // tries. Refuses, removing nothing, when the backup is missing or either folder holds the other.
+    // Safe on worker threads.
+    bool restoreWholeBundle(const QString &backup, const QString &target);
 
     // Starts program with args as administrator in the background; the status of system().
     static int executeAsAdminByAppleScript(const QString &program, const QStringList &args);
     // Runs program (a path) with args and waits. Newer than 10.14: 1 once the child ended, -1 when fork
     // failed. Otherwise the exit code, -2 when the program cannot start, -1 when it crashed.
     static int processExecute(const QString &program, const QStringList &args);
+    // Runs program (a path) with args and waits, in both ways of the version rule: its exit code, -2
+    // when it cannot start, -1 when it crashed. Only 0 means it did its work.
+    static int executeForExitCode(const QString &program, const QStringList &args);
     static void killProcess(const QString &name);
     static bool isProcessRunning(const QString &name);
     static bool isProcessRunningByWinPID(const QString &pid);
-    // Copies files (never overwriting) and folders; names filter files at every depth.
+    // Copies files (never overwriting) and folders; names filter files at every depth. Links are copied
+    // as links, never followed.
     static bool copyFolder(const QString &from, const QString &to, const QStringList &names, bool namesAreExcluded,
                            bool continueOnError);
     // The raw digest of the whole file; empty when it cannot be opened or read.

@@ -5,12 +5,26 @@
 #include <QDir>
 #include <QFile>
 
+#include <climits>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 // Large blocks keep the hashing, not the reading, the cost of a checksum.
 constexpr int kChecksumBlockSize = 1 << 20;
+
+// Makes target a link with the same text as source's, relative or not; fails when target exists.
+bool copyLink(const QString &source, const QString &target)
+{
+    const QByteArray sourcePath = QFile::encodeName(source);
+    QByteArray text(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = readlink(sourcePath.constData(), text.data(), size_t(text.size()));
+    if (length < 0 || length >= text.size())
+        return false;
+    text.truncate(int(length));
+    return symlink(text.constData(), QFile::encodeName(target).constData()) == 0;
+}
 
 } // namespace
 
@@ -23,16 +37,24 @@ bool VumoUpgradeInstaller::copyFolder(const QString &from, const QString &to, co
     if (!source.isReadable())
         return false;
 
+    // Links are copied as links and never entered: a link to a folder above would copy the tree into
+    // itself without end. System lists broken links too.
+    const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                                       QDir::Name);
     bool ok = true;
     const QString separator = QStringLiteral("/");
-    for (const QString &name : source.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &entry : entries) {
+        const bool isLink = entry.isSymLink();
+        if (!isLink && !entry.isFile())
+            continue;
+        const QString name = entry.fileName();
         if (!names.isEmpty() && names.contains(name) == namesAreExcluded)
             continue;
         if (!QDir(to).exists())
             QDir().mkpath(to);
         const QString sourceFile = from + separator + name;
         const QString targetFile = to + separator + name;
-        if (!QFile::copy(sourceFile, targetFile)) {
+        if (!(isLink ? copyLink(sourceFile, targetFile) : QFile::copy(sourceFile, targetFile))) {
             VUMO_LOG(VumoLogModule::Installer, "fail copy from %s to %s", VUMO_UTF8(sourceFile),
                      VUMO_UTF8(targetFile));
             ok = false;
@@ -41,9 +63,11 @@ bool VumoUpgradeInstaller::copyFolder(const QString &from, const QString &to, co
         }
     }
 
-    for (const QString &name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString sourceFolder = from + separator + name;
-        const QString targetFolder = to + separator + name;
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || !entry.isDir())
+            continue;
+        const QString sourceFolder = from + separator + entry.fileName();
+        const QString targetFolder = to + separator + entry.fileName();
         if (!copyFolder(sourceFolder, targetFolder, names, namesAreExcluded, continueOnError)) {
             VUMO_LOG(VumoLogModule::Installer, "fail copy folder from %s to %s", VUMO_UTF8(sourceFolder),
                      VUMO_UTF8(targetFolder));

@@ -28,6 +28,31 @@ QStringList killArguments(const QString &name)
 #endif
 }
 
+// Forks, execs program in the child and waits for it, logging under the caller's signature. False
+// when fork failed; status is the wait status, or -1 when waiting failed.
+bool forkExecAndWait(const char *signature, const QString &program, const QStringList &args, int *status)
+{
+    const QByteArray failureLine = QByteArray("[") + VumoLogModule::Installer + "][" + signature + "] execv error\n";
+    const VumoChildExec child(program, args, failureLine);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        VUMO_LOG_AS(VumoLogModule::Installer, signature, "fork error");
+        return false;
+    }
+    if (pid == 0)
+        child.execInChild();
+
+    VUMO_LOG_AS(VumoLogModule::Installer, signature, "wait for finish..., pid:%d", int(pid));
+    pid_t waited;
+    do {
+        waited = waitpid(pid, status, 0);
+    } while (waited < 0 && errno == EINTR);
+    VUMO_LOG_AS(VumoLogModule::Installer, signature, "Wait result is %d\n", int(waited));
+    if (waited < 0)
+        *status = -1;
+    return true;
+}
+
 } // namespace
 
 int VumoUpgradeInstaller::executeAsAdminByAppleScript(const QString &program, const QStringList &args)
@@ -55,26 +80,28 @@ int VumoUpgradeInstaller::processExecute(const QString &program, const QStringLi
         VUMO_LOG(VumoLogModule::Installer, "result %d", result);
         return result;
     }
-
-    const QByteArray failureLine =
-        QByteArray("[") + VumoLogModule::Installer + "][" + __PRETTY_FUNCTION__ + "] execv error\n";
-    const VumoChildExec child(program, args, failureLine);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        VUMO_LOG(VumoLogModule::Installer, "fork error");
-        return -1;
-    }
-    if (pid == 0)
-        child.execInChild();
-
-    VUMO_LOG(VumoLogModule::Installer, "wait for finish..., pid:%d", int(pid));
     int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    VUMO_LOG(VumoLogModule::Installer, "Wait result is %d\n", int(waited));
-    return 1;
+    return forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) ? 1 : -1;
+}
+
+int VumoUpgradeInstaller::executeForExitCode(const QString &program, const QStringList &args)
+{
+    VUMO_LOG(VumoLogModule::Installer, "program name:%s, arguments:%s", VUMO_UTF8(program),
+             VUMO_UTF8(args.join(QLatin1Char(' '))));
+    int result;
+    if (VumoUpgradePrograms::isNewerThan1014()) {
+        int status = -1;
+        // The child ends with 127 when execv failed, as a shell reports a program it cannot run.
+        if (!forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) || status < 0 || !WIFEXITED(status))
+            result = -1;
+        else
+            result = WEXITSTATUS(status) == 127 ? -2 : WEXITSTATUS(status);
+    } else {
+        result = QProcess::execute(program, args);
+    }
+    VUMO_LOG(VumoLogModule::Installer, "exit code:%d, success:%s (only exit code 0 is success)", result,
+             vumoBoolText(result == 0));
+    return result;
 }
 
 void VumoUpgradeInstaller::killProcess(const QString &name)

@@ -5,11 +5,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "installer/VumoUpgradeInstaller.h"
+
 // What the tests of the installer share: the recording stand-in's records, the data-center log file,
 // and environment overrides that undo themselves.
 namespace InstallerTest {
 
 QString recorderPath();
+
+// Only the concrete installers know how to install; the base's own members are what such tests drive.
+class PlainInstaller : public VumoUpgradeInstaller
+{
+public:
+    void install(const QString &, QVector<Vumo::Upgrade::VumoOnlineVersionInfo>) override {}
+    void abort() override {}
+    bool canCancel() const override { return true; }
+};
 
 // Records written by the recording stand-in, one argument vector each.
 class RecordFile

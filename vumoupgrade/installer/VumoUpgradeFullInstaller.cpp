@@ -1,0 +1,163 @@
+#include "installer/VumoUpgradeFullInstaller.h"
+#include "installer/VumoUpgradeFullInstaller_p.h"
+
+#include "VumoLog.h"
+#include "installer/VumoUpgradePrograms.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace {
+
+// Kinds a Debian desktop shows to the user when handed over: the package manager's front end for a
+// Debian package, the archive manager for archives. Anything else (an AppImage has no registered
+// opener there) would end in silence while the run reported success.
+bool desktopCanOpen(const QString &fileName)
+{
+    static const char *const suffixes[] = {".deb", ".tar.gz", ".tgz", ".tar.xz", ".tar.bz2", ".zip"};
+    for (const char *suffix : suffixes) {
+        if (fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Sub code of DetachProcessFailed for a package kind the desktop cannot show.
+const int kUnopenableKind = -3;
+
+int checkPackage(const QString &path, const QString &announcedMd5)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        VUMO_LOG(VumoLogModule::Upgrade, "file is not exist!");
+        return -2;
+    }
+    VUMO_LOG(VumoLogModule::Upgrade, "package info, name:%s, path:%s, size:%lld", VUMO_UTF8(info.fileName()),
+             VUMO_UTF8(info.absolutePath()), static_cast<long long>(info.size()));
+    const QString md5 =
+        QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(path, QCryptographicHash::Md5).toHex()).toUpper();
+    const bool equal = md5 == announcedMd5;
+    VUMO_LOG(VumoLogModule::Upgrade,
+             "VumoUpgradeFullInstaller::install check sum, package calc md5: %s, is md5 equal:%s", VUMO_UTF8(md5),
+             vumoBoolText(equal));
+    return equal ? 0 : -1;
+}
+
+std::pair<bool, int> openPackage(const QString &path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return {true, 0};
+    VUMO_LOG(VumoLogModule::Upgrade, "use command to open dmg file");
+    const int result = VumoUpgradeInstaller::executeForExitCode(VumoUpgradePrograms::open(), {path});
+    return {result == 0, result};
+}
+
+} // namespace
+
+VumoUpgradeFullInstaller::VumoUpgradeFullInstaller(QObject *parent)
+    : VumoUpgradeInstaller(parent), d(new VumoUpgradeFullInstallerPrivate(this))
+{
+    d->checksumWatcher = new QFutureWatcher<int>(this);
+    d->installWatcher = new QFutureWatcher<std::pair<bool, int>>(this);
+    d->rollbackWatcher = new QFutureWatcher<bool>(this);
+    connect(d->checksumWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeFullInstaller::onCheckSumFinished);
+    connect(d->installWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeFullInstaller::onInstallExecFinished);
+    connect(d->rollbackWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeFullInstaller::onRollbackFinished);
+}
+
+// The rollback task works on this object, so it must have ended before the object goes.
+VumoUpgradeFullInstaller::~VumoUpgradeFullInstaller()
+{
+    d->checksumWatcher->cancel();
+    d->installWatcher->cancel();
+    d->rollbackWatcher->cancel();
+    d->rollbackWatcher->waitForFinished();
+}
+
+void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo::Upgrade::VumoOnlineVersionInfo>)
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    setPackagePath(packagePath);
+    d->state = VumoUpgradeFullInstallerPrivate::Checking;
+    const QString md5 = packageMd5();
+    VUMO_LOG(VumoLogModule::Upgrade, "path:%s, online md5:%s", VUMO_UTF8(packagePath), VUMO_UTF8(md5));
+    d->checksumWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), checkPackage, packagePath, md5));
+}
+
+// An abort that meets a failed checksum reports the abort: the user asked to stop, and the controller
+// then starts the old client again.
+void VumoUpgradeFullInstaller::onCheckSumFinished()
+{
+    const int result = d->checksumWatcher->result();
+    VUMO_LOG(VumoLogModule::Upgrade, "%d", result);
+    if (isAbortActived()) {
+        emit installFinished(InstallAborted, -1);
+        return;
+    }
+    if (result == -2) {
+        emit installFinished(PackageNotExist, -1);
+        return;
+    }
+    if (result != 0) {
+        emit installFinished(HashCompareFailed, -1);
+        return;
+    }
+    const QString path = packagePath();
+    if (!desktopCanOpen(QFileInfo(path).fileName())) {
+        VUMO_LOG(VumoLogModule::Upgrade, "the desktop has no opener for this package kind: %s", VUMO_UTF8(path));
+        emit installFinished(DetachProcessFailed, kUnopenableKind);
+        return;
+    }
+
+    killProcessShouldBeKilled();
+    killErrorProcessesShouldKill();
+    emit installBegin();
+    d->state = VumoUpgradeFullInstallerPrivate::Installing;
+    d->installWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), openPackage, path));
+}
+
+void VumoUpgradeFullInstaller::onInstallExecFinished()
+{
+    d->state = VumoUpgradeFullInstallerPrivate::Finished;
+    const std::pair<bool, int> result = d->installWatcher->result();
+    VUMO_LOG(VumoLogModule::Upgrade, "success:%s, return code:%d (only exit code 0 of the fallback is success)",
+             vumoBoolText(result.first), result.second);
+    if (result.first)
+        emit installFinished(InstallSucceeded, 0);
+    else
+        emit installFinished(DetachProcessFailed, result.second);
+}
+
+void VumoUpgradeFullInstaller::abort()
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (d->state < VumoUpgradeFullInstallerPrivate::Installing)
+        activeAbort(true);
+}
+
+bool VumoUpgradeFullInstaller::canCancel() const { return d->state != VumoUpgradeFullInstallerPrivate::Installing; }
+
+void VumoUpgradeFullInstaller::rollback()
+{
+    killProcessShouldBeKilled();
+    const QString source = QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath());
+    const QString target = installedApplicationDirPath();
+    VUMO_LOG(VumoLogModule::Upgrade, "ready rollback, from %s to %s", VUMO_UTF8(source), VUMO_UTF8(target));
+    d->rollbackWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, source, target] {
+        return restoreWholeBundle(source, target);
+    }));
+}
+
+void VumoUpgradeFullInstaller::onRollbackFinished()
+{
+    const bool ok = d->rollbackWatcher->result();
+    VUMO_LOG(VumoLogModule::Upgrade, "%d", ok ? 1 : 0);
+    if (ok)
+        emit installFinished(RollbackSucceeded, 0);
+    else
+        emit installFinished(RollbackFailed, -1);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFutureWatcher>
+
+#include <utility>
+
+class VumoUpgradeFullInstaller;
+
+class VumoUpgradeFullInstallerPrivate
+{
+public:
+    enum State { Checking = 0, Installing = 2, Finished = 3 };
+
+    explicit VumoUpgradeFullInstallerPrivate(VumoUpgradeFullInstaller *q) : q_ptr(q) {}
+
+    // Read and written on the GUI thread only.
+    int state = Checking;
+    QFutureWatcher<int> *checksumWatcher = nullptr;
+    // (opened, code): (true, 0) when the system took the package, else whether the fallback ran, and its result.
+    QFutureWatcher<std::pair<bool, int>> *installWatcher = nullptr;
+    QFutureWatcher<bool> *rollbackWatcher = nullptr;
+    VumoUpgradeFullInstaller *q_ptr;
+};
