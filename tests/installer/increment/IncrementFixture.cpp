@@ -152,12 +152,12 @@ QString IncrementFixture::packageMd5() const
     return QString::fromLatin1(QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex()).toUpper();
 }
 
-QStringList IncrementFixture::runnerCommand(const QString &md5, bool abortOnBegin) const
+QStringList IncrementFixture::runnerCommand(const QString &md5, const QString &abortMode) const
 {
     QStringList command{staging() + "/Contents/Upgrade/TamoVideoConferenceUpgrade", packagePath(), md5, installed(),
                         folder.filePath(QStringLiteral("files.json"))};
-    if (abortOnBegin)
-        command << QStringLiteral("abort");
+    if (!abortMode.isEmpty())
+        command << abortMode;
     return command;
 }
 
@@ -172,10 +172,10 @@ QStringList IncrementFixture::environment() const
     return environment;
 }
 
-IncrementFixture::Result IncrementFixture::run(const QString &md5, const QStringList &wrapper, bool abortOnBegin,
+IncrementFixture::Result IncrementFixture::run(const QString &md5, const QStringList &wrapper, const QString &abortMode,
                                                const QStringList &extraEnvironment)
 {
-    QStringList command = wrapper + runnerCommand(md5, abortOnBegin);
+    QStringList command = wrapper + runnerCommand(md5, abortMode);
     QProcess process;
     process.setEnvironment(environment() + extraEnvironment);
     process.start(command.takeFirst(), command);

@@ -41,9 +41,9 @@ public:
         QString log; // the installer's log lines (the data-center library writes them to stderr)
     };
     // Runs the installer; wrapper (if any) is a command line the program's own command follows.
-    Result run(const QString &md5, const QStringList &wrapper = {}, bool abortOnBegin = false,
+    Result run(const QString &md5, const QStringList &wrapper = {}, const QString &abortMode = {},
                const QStringList &extraEnvironment = {});
-    QStringList runnerCommand(const QString &md5, bool abortOnBegin) const;
+    QStringList runnerCommand(const QString &md5, const QString &abortMode = {}) const;
     QStringList environment() const;
 
     // The standard 1001 package: upgrade, erase, append into a new folder, an unlisted file.

@@ -2,7 +2,8 @@
 // installer restores from the bundle around its own executable), and prints what the installer reported:
 //   begin               when the install work began
 //   finished CODE SUB   the result, then the program ends
-// Arguments: package md5 installed-bundle file-list.json [abort]   ("abort": abort once the work began)
+// Arguments: package md5 installed-bundle file-list.json [abort | abort-now]
+//   abort: abort once the work began; abort-now: abort while the package is being checked
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
 #include <QCoreApplication>
@@ -38,10 +39,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "usage: %s package md5 installed-bundle file-list.json [abort]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s package md5 installed-bundle file-list.json [abort | abort-now]\n", argv[0]);
         return 2;
     }
-    const bool abortOnBegin = args.size() > 5 && args.at(5) == QLatin1String("abort");
+    const QString abortMode = args.value(5);
+    const bool abortOnBegin = abortMode == QLatin1String("abort");
 
     VumoUpgradeIncrementInstaller installer;
     installer.setCaller(QStringLiteral("TamoVideoConference"));
@@ -60,5 +62,7 @@ int main(int argc, char **argv)
         app.quit();
     });
     installer.install(args.at(1), readFileList(args.at(4)));
+    if (abortMode == QLatin1String("abort-now"))
+        installer.abort();
     return app.exec();
 }

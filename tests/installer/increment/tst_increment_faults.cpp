@@ -221,7 +221,7 @@ private slots:
         QDir().mkpath(temporary);
 
         const IncrementFixture::Result result = fixture.run(fixture.packageMd5(), smallTemporaryFolder(temporary, kVolume),
-                                                            false, {QStringLiteral("TMPDIR=") + temporary});
+                                                            QString(), {QStringLiteral("TMPDIR=") + temporary});
         QVERIFY2(result.finished, qPrintable(result.output));
         QCOMPARE(result.code, code);
         QCOMPARE(result.subCode, subCode);
@@ -237,7 +237,7 @@ private slots:
         IncrementFixture fixture;
         fixture.useManyFilesPackage(300);
         QVERIFY(fixture.writePackage());
-        const IncrementFixture::Result result = fixture.run(fixture.packageMd5(), {}, true);
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5(), {}, QStringLiteral("abort"));
         QVERIFY2(result.finished, qPrintable(result.output));
         QVERIFY(result.began);
         QVERIFY2(result.code == kRollbackSucceeded || result.code == kSucceeded, qPrintable(result.output));
@@ -254,7 +254,7 @@ private slots:
         fixture.useManyFilesPackage(600);
         QVERIFY(fixture.writePackage());
         const TreeSnapshot stagingBefore = snapshotTree(fixture.staging());
-        QStringList command = fixture.runnerCommand(fixture.packageMd5(), false);
+        QStringList command = fixture.runnerCommand(fixture.packageMd5());
         QProcess process;
         process.setEnvironment(fixture.environment());
         process.start(command.takeFirst(), command);
