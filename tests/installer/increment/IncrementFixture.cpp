@@ -152,9 +152,11 @@ QString IncrementFixture::packageMd5() const
     return QString::fromLatin1(QCryptographicHash::hash(package.readAll(), QCryptographicHash::Md5).toHex()).toUpper();
 }
 
-QStringList IncrementFixture::runnerCommand(const QString &md5, const QString &abortMode) const
+QStringList IncrementFixture::runnerCommand(const QString &md5, const QString &abortMode,
+                                            const QString &installedBundle) const
 {
-    QStringList command{staging() + "/Contents/Upgrade/TamoVideoConferenceUpgrade", packagePath(), md5, installed(),
+    QStringList command{staging() + "/Contents/Upgrade/TamoVideoConferenceUpgrade", packagePath(), md5,
+                        installedBundle.isEmpty() ? installed() : installedBundle,
                         folder.filePath(QStringLiteral("files.json"))};
     if (!abortMode.isEmpty())
         command << abortMode;
@@ -173,9 +175,9 @@ QStringList IncrementFixture::environment() const
 }
 
 IncrementFixture::Result IncrementFixture::run(const QString &md5, const QStringList &wrapper, const QString &abortMode,
-                                               const QStringList &extraEnvironment)
+                                               const QStringList &extraEnvironment, const QString &installedBundle)
 {
-    QStringList command = wrapper + runnerCommand(md5, abortMode);
+    QStringList command = wrapper + runnerCommand(md5, abortMode, installedBundle);
     QProcess process;
     process.setEnvironment(environment() + extraEnvironment);
     process.start(command.takeFirst(), command);

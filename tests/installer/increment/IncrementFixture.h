@@ -42,8 +42,9 @@ public:
     };
     // Runs the installer; wrapper (if any) is a command line the program's own command follows.
     Result run(const QString &md5, const QStringList &wrapper = {}, const QString &abortMode = {},
-               const QStringList &extraEnvironment = {});
-    QStringList runnerCommand(const QString &md5, const QString &abortMode = {}) const;
+               const QStringList &extraEnvironment = {}, const QString &installedBundle = {});
+    // installedBundle: the bundle to upgrade, the installed copy unless given.
+    QStringList runnerCommand(const QString &md5, const QString &abortMode = {}, const QString &installedBundle = {}) const;
     QStringList environment() const;
 
     // The standard 1001 package: upgrade, erase, append into a new folder, an unlisted file.

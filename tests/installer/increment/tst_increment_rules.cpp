@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kSucceeded = 300, kInstallAborted = 301, kHashCompareFailed = 401, kChmodAppFailed = 501;
+constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kHashCompareFailed = 401, kChmodAppFailed = 501;
 
 QJsonObject archiveFile(const QString &name, const QString &text)
 {
@@ -112,6 +112,22 @@ private slots:
         QVERIFY2(record.contains(QByteArray("-a\0", 3)
                                  + QFile::encodeName(fixture.installed() + "/Contents/MacOS/TamoVideoConference")),
                  record.constData());
+    }
+
+    // Started from the installed bundle itself there is no backup: the rollback removes nothing and
+    // fails, leaving the files the apply wrote.
+    void rollbackFromTheInstalledBundleItselfRemovesNothing()
+    {
+        IncrementFixture fixture;
+        fixture.archive = {archiveFile("Contents/Resources/version.txt", "1001\n")};
+        fixture.fileList = {listEntry(1, "version.txt", "../../escaped"),
+                            listEntry(4, "version.txt", "Contents/Resources")};
+        QVERIFY(fixture.writePackage());
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5(), {}, {}, {}, fixture.staging());
+        QCOMPARE(result.code, kRollbackFailed);
+        QCOMPARE(result.subCode, -1);
+        QCOMPARE(readFile(fixture.staging() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("1001\n"));
+        QCOMPARE(snapshotTree(fixture.staging()).size(), fixture.oldTree.size());
     }
 
     // An abort during the check: after a passed check the run ends as aborted before any work; a
