@@ -17,6 +17,9 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 
@@ -118,6 +121,19 @@ void VumoUpgradeEntry::parseCommandLine()
         standardAppDataPath = percentDecoded(parser.value(d->standAppDataPathOption));
     if (parser.isSet(d->standTempPathOption))
         standardTempPath = percentDecoded(parser.value(d->standTempPathOption));
+
+    // Without them the folders would be made at the file-system root and the package folder emptied
+    // in the working folder: end as the parser ends on its own errors, before anything is touched.
+    for (const auto &required : {qMakePair(d->standAppDataPathOption, standardAppDataPath),
+                                 qMakePair(d->standTempPathOption, standardTempPath)}) {
+        if (required.second.isEmpty()) {
+            const QString error =
+                QCoreApplication::translate("QCommandLineParser", "Missing value after '%1'.")
+                    .arg(QLatin1Char('-') + required.first);
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(error));
+            std::exit(1);
+        }
+    }
 }
 
 QString VumoUpgradeEntry::appName() const { return kVumoAppName; }

@@ -9,6 +9,16 @@ namespace {
 
 QString percentEncoded(const QString &value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
 
+// Never the shared /tmp: another local user could plant the package folder there. The session's
+// runtime folder is private to the user; the user's cache is the fallback where there is none.
+QString perUserTempPath()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return runtime;
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
 } // namespace
 
 UpgradeLauncher::UpgradeLauncher(const QString &bundleContents) : contents(bundleContents) {}
@@ -30,7 +40,7 @@ QStringList UpgradeLauncher::arguments(const QString &responseJson) const
         QStringLiteral("-stand_app_data_path=") +
             percentEncoded(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
         QStringLiteral("-stand_temp_path=") +
-            percentEncoded(QStandardPaths::writableLocation(QStandardPaths::TempLocation)),
+            percentEncoded(perUserTempPath()),
     };
     if (!responseJson.isEmpty())
         args << QStringLiteral("-response_json=") + percentEncoded(responseJson);

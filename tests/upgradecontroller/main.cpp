@@ -12,11 +12,16 @@ int main(int argc, char **argv)
     qputenv("VUMO_UPGRADE_DOWNLOAD_TIMEOUT_MS", "1500");
     qputenv("VUMO_UPGRADE_OS_VERSION", "10.14");
 
-    const bool retries = argc > 1 && std::strcmp(argv[1], "--retries") == 0;
-    if (retries) {
+    // Suites whose process state must not be shared run in a process of their own.
+    int (*suite)(int, char **) = runControllerTests;
+    if (argc > 1 && std::strcmp(argv[1], "--retries") == 0)
+        suite = runCheckRetryTests;
+    else if (argc > 1 && std::strcmp(argv[1], "--handoff") == 0)
+        suite = runInstallHandoffTests;
+    if (suite != runControllerTests) {
         argv[1] = argv[0];
         --argc;
         ++argv;
     }
-    return runOnUpgradeGui(argc, argv, retries ? runCheckRetryTests : runControllerTests);
+    return runOnUpgradeGui(argc, argv, suite);
 }

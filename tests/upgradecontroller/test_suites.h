@@ -2,3 +2,4 @@
 
 int runControllerTests(int argc, char **argv);
 int runCheckRetryTests(int argc, char **argv);
+int runInstallHandoffTests(int argc, char **argv);

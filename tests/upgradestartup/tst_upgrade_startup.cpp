@@ -42,6 +42,13 @@ ChildResult runChild(const QStringList &arguments, const QProcessEnvironment &ex
     return result;
 }
 
+// The two required paths first, so that a later value of the same option wins.
+QStringList withRequiredPaths(const QTemporaryDir &dir, const QStringList &arguments)
+{
+    return QStringList{"-stand_temp_path=" + dir.path() + "/Temp", "-stand_app_data_path=" + dir.path() + "/AppData"} +
+           arguments;
+}
+
 // Whether the lines appear in the log in this order; with `adjacent`, with nothing in between.
 bool appearInOrder(const QStringList &log, const QStringList &lines, bool adjacent)
 {
@@ -63,6 +70,8 @@ private slots:
     void commandLine();
     void commandLineErrors_data();
     void commandLineErrors();
+    void missingRequiredPath_data();
+    void missingRequiredPath();
     void appFolderIsComputedOnce();
     void scaleFactor_data();
     void scaleFactor();
@@ -111,7 +120,7 @@ void TestUpgradeStartup::commandLine()
     QFETCH(QString, field);
     QFETCH(QJsonValue, expected);
     QTemporaryDir dir;
-    const ChildResult result = runChild(arguments + QStringList{"-stand_app_data_path=" + dir.path() + "/AppData"});
+    const ChildResult result = runChild(withRequiredPaths(dir, arguments));
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.values.value(field), expected);
 }
@@ -135,10 +144,48 @@ void TestUpgradeStartup::commandLineErrors()
     QVERIFY(result.values.isEmpty());
 }
 
+void TestUpgradeStartup::missingRequiredPath_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("no app data path") << QStringList{"-stand_temp_path=@/Temp"} << "-stand_app_data_path";
+    QTest::newRow("no temp path") << QStringList{"-stand_app_data_path=@/AppData"} << "-stand_temp_path";
+    QTest::newRow("empty temp path") << QStringList{"-stand_app_data_path=@/AppData", "-stand_temp_path="}
+                                     << "-stand_temp_path";
+}
+
+// Ends like the parser's own errors, before any folder is made or emptied: a missing app data path
+// would otherwise make folders at the root, a missing temp path empty the working folder.
+void TestUpgradeStartup::missingRequiredPath()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, missing);
+    QTemporaryDir dir;
+    const QString planted = dir.filePath("TamoVideoConferenceUpdPkg/keep.txt");
+    QDir().mkpath(QFileInfo(planted).absolutePath());
+    QFile(planted).open(QIODevice::WriteOnly);
+    arguments.replaceInStrings("@", dir.path());
+
+    QProcess child;
+    child.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(VUMO_UPDATER_PATH), arguments);
+    QVERIFY(child.waitForFinished(60000));
+
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    const QString error = QString::fromUtf8(child.readAllStandardError());
+    QVERIFY2(error.contains("Missing value after '" + missing + "'."), qPrintable(error));
+    QVERIFY(QFileInfo::exists(planted));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"TamoVideoConferenceUpdPkg"});
+}
+
 void TestUpgradeStartup::appFolderIsComputedOnce()
 {
     QTemporaryDir dir;
-    const ChildResult result = runChild({"-stand_app_data_path=" + dir.path() + "/Library/AppData"});
+    const ChildResult result = runChild(withRequiredPaths(dir, {"-stand_app_data_path=" + dir.path() + "/Library/AppData"}));
     const QString expected = dir.path() + "/Library/TamoVideoConference";
     QCOMPARE(result.values.value("app_folder_first").toString(), expected);
     QCOMPARE(result.values.value("app_folder_second").toString(), expected);
@@ -161,7 +208,7 @@ void TestUpgradeStartup::scaleFactor()
     QTemporaryDir dir;
     QProcessEnvironment env;
     env.insert("QT_SCALE_FACTOR", qtScale);
-    const ChildResult result = runChild({"-stand_app_data_path=" + dir.path() + "/AppData"}, env);
+    const ChildResult result = runChild(withRequiredPaths(dir, {}), env);
     QCOMPARE(result.values.value("scale_factor").toString(), expected);
 }
 

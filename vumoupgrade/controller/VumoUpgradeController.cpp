@@ -2,6 +2,7 @@
 #include "controller/VumoUpgradeController_p.h"
 
 #include "VumoLog.h"
+#include "controller/VumoPackageFolder.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "window/VumoUpgradeWindow.h"
 #include "wordings/VumoWordings.h"
@@ -95,15 +96,21 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
 
     packageDirPath = QDir::toNativeSeparators(QDir(standardTempPath).absolutePath() + QDir::separator() +
                                               QStringLiteral("%1UpdPkg").arg(kVumoAppName));
-    QDir packageDir(packageDirPath);
-    if (packageDir.exists()) {
-        VUMO_LOG(VumoLogModule::Upgrade, "remove recursively package path: %s", VUMO_UTF8(packageDirPath));
-        packageDir.removeRecursively();
-    }
-    QDir().mkpath(packageDirPath);
-
+    if (!preparePackageFolder())
+        return;
     if (!requestCheckUpgrade())
         showFatal(VumoWordings::m_upgrade_error_request_ugprade_p, true);
+}
+
+bool VumoUpgradeControllerPrivate::preparePackageFolder()
+{
+    VUMO_LOG(VumoLogModule::Upgrade, "empty package path: %s", VUMO_UTF8(packageDirPath));
+    const QString refusal = VumoPackageFolder::prepare(packageDirPath);
+    if (refusal.isEmpty())
+        return true;
+    VUMO_LOG(VumoLogModule::Upgrade, "package folder refused, nothing is downloaded: %s", VUMO_UTF8(refusal));
+    showFatal(QStringLiteral("%1\n%2").arg(VumoWordings::m_upgrade_error_make_temp_dir_p, packageDirPath), false);
+    return false;
 }
 
 VumoUpgradeController::VumoUpgradeController(QObject *parent)

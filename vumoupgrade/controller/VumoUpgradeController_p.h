@@ -33,6 +33,8 @@ public:
     void showMainView();
     void showFatal(const QString &text, bool openWebsite);
     void tryCheckAppIsRunning();
+    // False (with the message shown) when the package folder is not ours alone.
+    bool preparePackageFolder();
 
     // Update check
     bool regAppDCCheckUpdateCallback(bool reg);

@@ -59,8 +59,10 @@ void VumoUpgradeControllerPrivate::haltDownloader()
 
 void VumoUpgradeControllerPrivate::startDownload()
 {
-    QDir(packageDirPath).removeRecursively();
-    QDir().mkpath(packageDirPath);
+    if (!preparePackageFolder()) {
+        haltDownloader();
+        return;
+    }
     if (isLocalPackageExist()) {
         const QString path = localPackagePath();
         const bool removed = QFile::remove(path);

@@ -2,6 +2,7 @@
 #include "controller/VumoUpgradeController_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoUpgradeFullInstaller.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "installer/VumoUpgradePrograms.h"
 #include "window/VumoUpgradeWindow.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 
 namespace {
-
 
 struct InstallMessage {
     QString text;
@@ -54,13 +54,39 @@ InstallMessage messageForInstallResult(int code, int subCode)
 
 } // namespace
 
-// Installers are chosen by the package's update type; until they are part of the updater the run
-// stays on the install step.
 void VumoUpgradeControllerPrivate::installPackage()
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     if (window)
         window->setProcessStep(VumoUpgradeWindow::InstallStep);
+
+    const int updateType = versionReader.updateType();
+    if (updateType == 2) {
+        installer = new VumoUpgradeFullInstaller(this);
+    } else if (updateType == 1) {
+        // Never a silent stop: the user learns that this package cannot be installed here.
+        VUMO_LOG(VumoLogModule::Upgrade, "incremental packages are not installed by this build yet");
+        if (window)
+            window->hideLoadingTip();
+        enableControl(true);
+        showFatal(VumoWordings::m_upgrade_error_upgrade_p.arg(updateType), true);
+        return;
+    }
+    // Any other type keeps an earlier installer; without one the window stays on the install step.
+    if (!installer)
+        return;
+
+    installer->setCaller(callerName);
+    installer->setInstalledApplicationDirPath(installedAppDirPath);
+    installer->setPkgMd5(versionReader.packageHash().toUpper());
+    installer->setPkgFileName(getPackageName());
+    processesShouldKill.append(kVumoAppName);
+    installer->setProcessesShouldKill(processesShouldKill);
+    connect(installer, &VumoUpgradeInstaller::installBegin, this, &VumoUpgradeControllerPrivate::onInstallBegin,
+            Qt::UniqueConnection);
+    connect(installer, &VumoUpgradeInstaller::installFinished, this,
+            &VumoUpgradeControllerPrivate::onInstallFinished, Qt::UniqueConnection);
+    installer->install(localPackagePath(), versionReader.fileList());
 }
 
 void VumoUpgradeControllerPrivate::onInstallBegin()

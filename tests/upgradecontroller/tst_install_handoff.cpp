@@ -1,0 +1,380 @@
+// The hand-off to the installers, their results, cancel texts, and the package folder's safety.
+#include "controller_harness.h"
+#include "test_suites.h"
+
+#include "../installer/support/InstallerTestSupport.h"
+#include "controller/VumoUpgradeController.h"
+#include "controller/VumoUpgradeController_p.h"
+#include "installer/VumoUpgradeFullInstaller.h"
+#include "installer/VumoUpgradeFullInstaller_p.h"
+#include "widget_probe.h"
+#include "window/VumoUpgradeWindow.h"
+#include "wordings/VumoWordings.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using InstallerTest::RecordFile;
+using InstallerTest::ScopedEnv;
+
+namespace {
+
+const QString kPackagePath = QStringLiteral("/pkg/app_1.2.zip");
+const QString kClient = QStringLiteral("/opt/TamoVideoConference.app/Contents/MacOS/TamoVideoConference");
+
+QByteArray answerWithMd5(int updateType, bool force, const QString &md5)
+{
+    QJsonObject answer =
+        QJsonDocument::fromJson(ControllerHarness::instance().answer(1000, 1001, kPackagePath, updateType, force))
+            .object();
+    QJsonObject data = answer.value("data").toObject();
+    data.insert("package_md5", md5);
+    answer.insert("data", data);
+    return QJsonDocument(answer).toJson();
+}
+
+QString packageMd5()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(ControllerHarness::instance().packageBytes(), QCryptographicHash::Md5).toHex());
+}
+
+QList<QStringList> programRecords() { return RecordFile(qEnvironmentVariable("VUMO_TEST_RECORD")).records(); }
+
+// The runs of the open program with "-a": the relaunches of the client.
+QStringList relaunches()
+{
+    QStringList paths;
+    for (const QStringList &record : programRecords()) {
+        if (record.value(1) == QStringLiteral("-a"))
+            paths << record.value(2);
+    }
+    return paths;
+}
+
+} // namespace
+
+class TestInstallHandoff : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VumoUpgradeController> controller;
+    QTemporaryDir opener;
+
+    // A controller with its window up and an update answer read, without running a check.
+    void showWithAnswer(int updateType, bool force)
+    {
+        controller = makeController();
+        controller->d->showMainView();
+        QVERIFY(controller->d->versionReader.parse(answerWithMd5(updateType, force, packageMd5())));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The desktop's opener is a recording stand-in found through PATH, as xdg-open is.
+        const QString bin = opener.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QVERIFY(QFile::link(InstallerTest::recorderPath(), bin + QStringLiteral("/xdg-open")));
+        qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+    }
+
+    void init() { ControllerHarness::instance().clearRecords(); }
+
+    void cleanup()
+    {
+        controller.reset();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            widget->close();
+        QTest::qWait(50);
+        qunsetenv("VUMO_TEST_EXIT_CODE");
+    }
+
+    // A whole run with a full package: downloaded, checked, the client closed, the package handed to
+    // the desktop, and the window closed.
+    void fullPackageIsHandedToTheDesktop()
+    {
+        ControllerHarness &harness = ControllerHarness::instance();
+        harness.setUpdateAnswer(answerWithMd5(2, false, packageMd5()));
+        controller = makeController({"VumoRecord"});
+        controller->startUpgrade();
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+
+        const QString package = harness.packageFolder() + QStringLiteral("/app_1.2.zip");
+        const QString url = QUrl::fromLocalFile(package).toString(QUrl::FullyEncoded);
+        // The desktop's opener runs detached, so its record may come after the window closed.
+        QVERIFY(QTest::qWaitFor([&] { return !programRecords().isEmpty() && programRecords().last().endsWith(url); },
+                                30000));
+        QVERIFY(programRecords().last().first().endsWith(QStringLiteral("/xdg-open")));
+        QCOMPARE(harness.killRecords().mid(harness.killRecords().size() - 2),
+                 (QStringList{"VumoRecord", "TamoVideoConference"}));
+        QVERIFY(relaunches().isEmpty());
+        QCOMPARE(QFileInfo(harness.packageFolder()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // For full packages closing the window is refused once the package is being handed over.
+    void installBeginRefusesClosingForFullPackages_data()
+    {
+        QTest::addColumn<int>("updateType");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("full") << 2 << false;
+        QTest::newRow("incremental") << 1 << true;
+    }
+
+    void installBeginRefusesClosingForFullPackages()
+    {
+        QFETCH(int, updateType);
+        QFETCH(bool, closes);
+        showWithAnswer(updateType, false);
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+        controller->d->onInstallBegin();
+        window->close();
+        QTest::qWait(20);
+        QCOMPARE(window.isNull(), closes);
+        if (!closes) {
+            controller->d->onInstallFinished(VumoUpgradeInstaller::InstallSucceeded, 0);
+            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+        }
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<int>("updateType");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("subCode");
+        QTest::addColumn<QByteArray>("openExitCode");
+        QTest::addColumn<bool>("relaunched");
+        QTest::addColumn<QString>("message");  // empty: the window closes
+
+        QTest::newRow("succeeded") << 2 << false << 300 << 0 << QByteArray("0") << false << QString();
+        QTest::newRow("optional incremental 401 relaunches")
+            << 1 << false << 401 << -1 << QByteArray("0") << true << QString();
+        QTest::newRow("forced incremental 401") << 1 << true << 401 << -1 << QByteArray("0") << false
+                                                << VumoWordings::m_upgrade_error_hash_compare_p;
+        QTest::newRow("404 out of disk")
+            << 1 << true << 404 << -1 << QByteArray("0") << false
+            << VumoWordings::m_upgrade_error_disk_size_p + " " + VumoWordings::m_upgrade_error_de_compress_p;
+        QTest::newRow("404 other") << 1 << true << 404 << -2 << QByteArray("0") << false
+                                   << VumoWordings::m_upgrade_error_de_compress_p;
+        // The relaunch ran and failed: that is no relaunch.
+        QTest::newRow("forced full 303, relaunch exits 1") << 2 << true << 303 << 0 << QByteArray("1") << true
+                                                           << VumoWordings::m_upgrade_error_upgrade_p.arg(303);
+        QTest::newRow("optional full 301 relaunches") << 2 << false << 301 << -1 << QByteArray("0") << true
+                                                      << QString();
+        QTest::newRow("opening failed") << 2 << false << 500 << 4 << QByteArray("0") << false
+                                        << VumoWordings::m_upgrade_error_dettach_process_p.arg(4);
+        QTest::newRow("rollback failed") << 2 << false << 302 << -1 << QByteArray("0") << false
+                                         << VumoWordings::m_upgrade_error_rollback_failed_p;
+        QTest::newRow("relaunch after install failed") << 2 << false << 503 << -1 << QByteArray("0") << false
+                                                       << VumoWordings::m_upgrade_error_run_app_process_p;
+    }
+
+    void results()
+    {
+        QFETCH(int, updateType);
+        QFETCH(bool, force);
+        QFETCH(int, code);
+        QFETCH(int, subCode);
+        QFETCH(QByteArray, openExitCode);
+        QFETCH(bool, relaunched);
+        QFETCH(QString, message);
+        showWithAnswer(updateType, force);
+        controller->d->installer = new VumoUpgradeFullInstaller(controller->d.data());
+        controller->d->installer->setInstalledApplicationDirPath(QStringLiteral("/opt/TamoVideoConference.app"));
+        controller->d->enableControl(false);
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+        qputenv("VUMO_TEST_EXIT_CODE", openExitCode);
+
+        controller->d->onInstallFinished(code, subCode);
+
+        QCOMPARE(relaunches(), relaunched ? QStringList{kClient} : QStringList());
+        if (message.isEmpty()) {
+            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == message; }, 30000));
+            QVERIFY(controller->d->cancelAction->isVisible() && controller->d->finishAction->isEnabled());
+        }
+    }
+
+    void incrementalPackagesSayTheyAreNotInstalled()
+    {
+        showWithAnswer(1, false);
+        controller->d->installPackage();
+        QVERIFY(!controller->d->installer);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return fatalText(*controller) == VumoWordings::m_upgrade_error_upgrade_p.arg(1); }, 30000));
+    }
+
+    void unknownUpdateTypeStaysOnTheInstallStep()
+    {
+        showWithAnswer(0, false);
+        controller->d->installPackage();
+        QTest::qWait(50);
+        QVERIFY(!controller->d->installer);
+        QCOMPARE(windowtest::stepLabel(windowOf(*controller))->text(), VumoWordings::m_upgrade_installing_step_p);
+        QCOMPARE(fatalText(*controller), QString());
+    }
+
+    void cancelTexts_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString app = QStringLiteral("TamoVideoConference");
+        QTest::newRow("install, forced") << 2 << true << VumoWordings::m_upgrade_title_ensure_cancel_install
+                                         << VumoWordings::m_upgrade_tip_ensure_cancel_install.arg(app);
+        QTest::newRow("install, optional") << 2 << false << QString()
+                                           << VumoWordings::m_upgrade_title_ensure_cancel_install;
+        QTest::newRow("download, forced") << 1 << true << VumoWordings::m_upgrade_title_ensure_cancel_download
+                                          << VumoWordings::m_upgrade_tip_ensure_cancel_download.arg(app);
+        QTest::newRow("check, forced") << 0 << true << VumoWordings::m_upgrade_title_ensure_cancel
+                                       << VumoWordings::m_upgrade_tip_ensure_cancel.arg(app);
+        QTest::newRow("check, optional") << 0 << false << QString() << VumoWordings::m_upgrade_title_ensure_cancel;
+    }
+
+    void cancelTexts()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, force);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        showWithAnswer(2, force);
+        windowOf(*controller)->setProcessStep(VumoUpgradeWindow::ProcessStep(step));
+        controller->d->cancelAction->trigger();
+        QWidget *dialog = windowtest::visibleDialog(windowOf(*controller), "upgrade_dialog_common");
+        QVERIFY(dialog);
+        const QLabel *titleLabel = dialog->findChild<QLabel *>("dialog_title");
+        QCOMPARE(titleLabel ? titleLabel->text() : QString(), title);
+        QCOMPARE(dialog->findChild<QLabel *>("dialog_text")->text(), text);
+    }
+
+    // While the package is being handed over a confirmed cancel only explains; an optional update
+    // still starts the client, and only exit code 0 counts as started.
+    void cancelWhileOpeningOnlyExplains_data()
+    {
+        QTest::addColumn<QByteArray>("openExitCode");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("client started") << QByteArray("0") << "runApp successs:true (only exit code 0 is success)";
+        QTest::newRow("open failed") << QByteArray("1") << "runApp successs:false (only exit code 0 is success)";
+    }
+
+    void cancelWhileOpeningOnlyExplains()
+    {
+        QFETCH(QByteArray, openExitCode);
+        QFETCH(QString, logLine);
+        showWithAnswer(2, false);
+        auto *installer = new VumoUpgradeFullInstaller(controller->d.data());
+        controller->d->installer = installer;
+        installer->d->state = VumoUpgradeFullInstallerPrivate::Installing;
+        qputenv("VUMO_TEST_EXIT_CODE", openExitCode);
+        const qint64 mark = InstallerTest::LogFile::instance().mark();
+
+        controller->d->onCancelConfirmed();
+
+        QCOMPARE(windowtest::hudText(windowOf(*controller)),
+                 VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p);
+        QVERIFY(windowOf(*controller)->isVisible());
+        QCOMPARE(relaunches(), QStringList{"/opt/TamoVideoConference.app/TamoVideoConference"});
+        const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark);
+        QVERIFY2(log.filter(logLine).size() == 1, qPrintable(log.join('\n')));
+        installer->d->state = VumoUpgradeFullInstallerPrivate::Finished;
+    }
+
+    // A folder planted by someone else in a shared temporary folder is refused: nothing downloaded,
+    // nothing of theirs removed.
+    void plantedPackageFolderIsRefused_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("link to another folder") << true;
+        QTest::newRow("folder of another user") << false;
+    }
+
+    void plantedPackageFolderIsRefused()
+    {
+        QFETCH(bool, link);
+        if (!link && geteuid() != 0)
+            QSKIP("only root can make a folder of another user here");
+        const QTemporaryDir shared;
+        QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        const QTemporaryDir victim;
+        const QString victimFile = victim.filePath(QStringLiteral("precious.txt"));
+        QFile(victimFile).open(QIODevice::WriteOnly);
+        const QString folder = shared.filePath(QStringLiteral("TamoVideoConferenceUpdPkg"));
+        if (link) {
+            QVERIFY(QFile::link(victim.path(), folder));
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+            QFile(folder + QStringLiteral("/theirs.zip")).open(QIODevice::WriteOnly);
+            QVERIFY(chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        }
+        ControllerHarness &harness = ControllerHarness::instance();
+        harness.setUpdateAnswer(answerWithMd5(2, false, packageMd5()));
+        const int downloadsBefore = harness.requestCount(kPackagePath);
+        const int checksBefore = harness.requestCount("/update");
+        controller = makeController();
+        controller->setStandardTempLocation(shared.path());
+        controller->startUpgrade();
+
+        const QString message = VumoWordings::m_upgrade_error_make_temp_dir_p + "\n" + folder;
+        QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == message; }, 30000));
+        QCOMPARE(harness.requestCount("/update"), checksBefore);
+        QCOMPARE(harness.requestCount(kPackagePath), downloadsBefore);
+        QVERIFY(QFileInfo::exists(victimFile));
+        QCOMPARE(QFileInfo(folder).isSymLink(), link);
+        if (!link)
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("/theirs.zip")));
+    }
+
+    // An existing folder of ours is made private and emptied in place, links inside removed as links.
+    void ownPackageFolderIsEmptiedInPlace()
+    {
+        const QTemporaryDir shared;
+        const QTemporaryDir victim;
+        const QString victimFile = victim.filePath(QStringLiteral("precious.txt"));
+        QFile(victimFile).open(QIODevice::WriteOnly);
+        const QString folder = shared.filePath(QStringLiteral("TamoVideoConferenceUpdPkg"));
+        QDir().mkpath(folder + QStringLiteral("/sub"));
+        QFile(folder + QStringLiteral("/sub/old.zip")).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(victim.path(), folder + QStringLiteral("/sub/victim")));
+        QVERIFY(chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        struct stat before;
+        QCOMPARE(stat(QFile::encodeName(folder).constData(), &before), 0);
+        ControllerHarness::instance().setUpdateAnswer(answerWithMd5(0, false, packageMd5()));
+        controller = makeController();
+        controller->setStandardTempLocation(shared.path());
+        controller->startUpgrade();
+
+        QVERIFY(QTest::qWaitFor([&] { return controller->d->window->processStep() == 2; }, 60000));
+        struct stat after;
+        QCOMPARE(stat(QFile::encodeName(folder).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode & 07777, mode_t(0700));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"app_1.2.zip"});
+        QVERIFY(QFileInfo::exists(victimFile));
+    }
+};
+
+int runInstallHandoffTests(int argc, char **argv)
+{
+    TestInstallHandoff test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_install_handoff.moc"
