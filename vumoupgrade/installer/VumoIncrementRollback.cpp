@@ -3,12 +3,10 @@
 #include "VumoLog.h"
 #include "installer/VumoBundleEntryPath.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
-#include "installer/VumoUpgradePrograms.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -16,7 +14,7 @@ using Vumo::Upgrade::VumoOnlineVersionInfo;
 
 namespace {
 
-constexpr int kTries = 5;
+constexpr int kFilePasses = 5;
 
 bool pathExists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
@@ -81,18 +79,6 @@ bool restoreEntries(const QString &backup, const QString &target, const VumoVers
     return ok;
 }
 
-// Empties target and copies the backup's contents into it: copying the folder itself would nest it
-// inside the existing target. Only exit code 0 means the copy is complete.
-bool restoreWholeBundle(const QString &backup, const QString &target)
-{
-    QDir(target).removeRecursively();
-    QDir().mkpath(target);
-    const int code = QProcess::execute(VumoUpgradePrograms::cp(),
-                                       {QStringLiteral("-R"), QStringLiteral("-p"), backup + QStringLiteral("/."), target});
-    VUMO_LOG(VumoLogModule::IncrementInstaller, "copy dir return code:%d", code);
-    return code == 0;
-}
-
 } // namespace
 
 namespace VumoIncrementTasks {
@@ -107,19 +93,13 @@ bool rollbackFiles(VumoUpgradeIncrementInstaller *installer, QString backup, QSt
         return false;
     }
 
-    for (int pass = 0; pass < kTries; ++pass) {
+    for (int pass = 0; pass < kFilePasses; ++pass) {
         if (restoreEntries(backup, target, entries))
             return true;
         installer->killProcessShouldBeKilled();
         VUMO_LOG(VumoLogModule::IncrementInstaller, "try rollback %d times", pass);
     }
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (restoreWholeBundle(backup, target))
-            return true;
-        installer->killProcessShouldBeKilled();
-        VUMO_LOG(VumoLogModule::IncrementInstaller, "try rollback %d times", attempt);
-    }
-    return false;
+    return installer->restoreWholeBundle(backup, target);
 }
 
 } // namespace VumoIncrementTasks

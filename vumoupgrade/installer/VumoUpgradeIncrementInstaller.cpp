@@ -13,12 +13,18 @@
 
 namespace {
 
-// The bundle's programs, made runnable after an upgrade; the index is the failure's sub-code.
-const char *const kBundleExecutables[] = {
-    "%1/Contents/MacOS/%2",
-    "%1/Contents/Upgrade/%2Upgrade",
-    "%1/Contents/Record/VumoRecord",
-    "%1/Contents/Report/VumoErrorReport",
+// The bundle's programs, made runnable after an upgrade; the index is the failure's sub-code. The
+// caller's name follows the bundle path where a program is named after the caller.
+struct BundleExecutable {
+    const char *folder;
+    const char *suffix;
+    bool namedAfterCaller;
+};
+const BundleExecutable kBundleExecutables[] = {
+    {"/Contents/MacOS/", "", true},
+    {"/Contents/Upgrade/", "Upgrade", true},
+    {"/Contents/Record/", "VumoRecord", false},
+    {"/Contents/Report/", "VumoErrorReport", false},
 };
 
 // Runnable by all, changeable by the owner only.
@@ -130,8 +136,9 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
 
     const bool elevated = VumoUpgradePrograms::isNewerThan1014();
     for (int i = 0; i < int(std::size(kBundleExecutables)); ++i) {
-        const QString path =
-            QString::fromLatin1(kBundleExecutables[i]).arg(installedApplicationDirPath(), caller());
+        const BundleExecutable &executable = kBundleExecutables[i];
+        const QString path = installedApplicationDirPath() + QLatin1String(executable.folder)
+            + (executable.namedAfterCaller ? caller() : QString()) + QLatin1String(executable.suffix);
         const QStringList args{kExecutableMode, path};
         const int code = elevated ? executeAsAdminByAppleScript(VumoUpgradePrograms::chmod(), args)
                                   : processExecute(VumoUpgradePrograms::chmod(), args);

@@ -1,0 +1,285 @@
+// The incremental installer under faults: after every run the installed bundle is byte for byte the old
+// or the new version (content, mode, link target), never a mix, and the result code says which.
+#include "IncrementFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kSucceeded = 300, kRollbackSucceeded = 303, kHashCompareFailed = 401, kPackageNotExist = 402,
+              kDecompressFailed = 404;
+
+enum class Tree { Old, New };
+
+using Tweak = std::function<void(IncrementFixture &)>;
+
+QJsonObject archiveFile(const QString &name, const QString &text = QStringLiteral("x\n"))
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}, {QStringLiteral("mode"), 0644}};
+}
+
+QJsonObject archiveLink(const QString &name, const QString &target)
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("link"), target}};
+}
+
+QJsonObject listEntry(int operation, const QString &name, const QString &folder)
+{
+    return {{QStringLiteral("operation"), operation}, {QStringLiteral("name"), name}, {QStringLiteral("folder"), folder}};
+}
+
+void replacePackage(IncrementFixture &fixture, const QByteArray &bytes)
+{
+    QFile package(fixture.packagePath());
+    package.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    package.write(bytes);
+}
+
+QByteArray packageBytes(const IncrementFixture &fixture)
+{
+    QFile package(fixture.packagePath());
+    package.open(QIODevice::ReadOnly);
+    return package.readAll();
+}
+
+// Mount namespaces of our own let a test make a folder read-only or small even for root.
+bool canUnshare()
+{
+    return QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) == 0;
+}
+
+QStringList readOnlyFolderWrapper(const QString &folder)
+{
+    return {QStringLiteral("unshare"), QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\" && exec \"$@\""),
+            folder};
+}
+
+QStringList smallTemporaryFolder(const QString &folder, qint64 bytes)
+{
+    return {QStringLiteral("unshare"), QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o size=%1 tmpfs \"$0\" && exec \"$@\"").arg(bytes), folder};
+}
+
+// Makes the staging bundle (what the space check measures) exactly bytes long, with a sparse file.
+void padStagingTo(IncrementFixture &fixture, qint64 bytes)
+{
+    qint64 size = 0;
+    for (auto it = fixture.oldTree.cbegin(); it != fixture.oldTree.cend(); ++it) {
+        const QFileInfo info(fixture.staging() + QLatin1Char('/') + it.key());
+        if (info.isFile() && !info.isSymLink())
+            size += info.size();
+    }
+    QFile pad(fixture.staging() + QStringLiteral("/Contents/Resources/pad.bin"));
+    pad.open(QIODevice::WriteOnly);
+    pad.resize(bytes - size);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Tweak)
+Q_DECLARE_METATYPE(Tree)
+
+class TestIncrementFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { umask(022); }
+
+    void faultLeavesOldOrNewTree_data()
+    {
+        QTest::addColumn<Tweak>("edit");   // changes the archive or the file list before it is written
+        QTest::addColumn<Tweak>("damage"); // changes the written package
+        QTest::addColumn<QString>("md5");  // empty: the package's own
+        QTest::addColumn<QString>("readOnlyFolder");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("subCode");
+        QTest::addColumn<Tree>("tree");
+
+        const Tweak none = [](IncrementFixture &) {};
+        const auto hostile = [](QJsonObject entry) {
+            return Tweak([entry](IncrementFixture &f) { f.archive.insert(1, entry); });
+        };
+        const QString wrongMd5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+        QTest::newRow("clean run") << none << none << QString() << QString() << kSucceeded << 0 << Tree::New;
+        QTest::newRow("lower-case md5") << none << none << QStringLiteral("lower") << QString() << kSucceeded << 0
+                                        << Tree::New;
+        QTest::newRow("wrong md5") << none << none << wrongMd5 << QString() << kHashCompareFailed << -1 << Tree::Old;
+        QTest::newRow("package missing") << none << Tweak([](IncrementFixture &f) { QFile::remove(f.packagePath()); })
+                                         << wrongMd5 << QString() << kPackageNotExist << -1 << Tree::Old;
+        QTest::newRow("corrupt archive") << none << Tweak([](IncrementFixture &f) {
+            QByteArray bytes = packageBytes(f);
+            for (int i = 40; i < bytes.size() - 40; i += 7)
+                bytes[i] = char(bytes[i] ^ 0x5a);
+            replacePackage(f, bytes);
+        }) << QString() << QString() << kDecompressFailed << -2 << Tree::Old;
+        QTest::newRow("truncated archive") << none << Tweak([](IncrementFixture &f) {
+            replacePackage(f, packageBytes(f).left(packageBytes(f).size() / 2));
+        }) << QString() << QString() << kDecompressFailed << -2 << Tree::Old;
+        QTest::newRow("empty archive") << Tweak([](IncrementFixture &f) { f.archive = {}; }) << none << QString()
+                                       << QString() << kDecompressFailed << -2 << Tree::Old;
+        QTest::newRow("zip-slip by ..") << hostile(archiveFile("Contents/../../../escaped.txt")) << none << QString()
+                                        << QString() << kDecompressFailed << -2 << Tree::Old;
+        QTest::newRow("zip-slip by absolute path") << hostile(archiveFile("/tmp/vumo-increment-escaped.txt")) << none
+                                                   << QString() << QString() << kDecompressFailed << -2 << Tree::Old;
+        QTest::newRow("zip-slip by absolute link") << hostile(archiveLink("Contents/Resources/lang", "/tmp")) << none
+                                                   << QString() << QString() << kDecompressFailed << -2 << Tree::Old;
+        QTest::newRow("zip-slip by relative link") << hostile(archiveLink("Contents/Resources/lang", "../../../.."))
+                                                   << none << QString() << QString() << kDecompressFailed << -2
+                                                   << Tree::Old;
+        QTest::newRow("empty entry name") << hostile(archiveFile(QString())) << none << QString() << QString()
+                                          << kDecompressFailed << -2 << Tree::Old;
+        QTest::newRow("archive file where a folder is due") << hostile(archiveFile("Contents/Resources/lang")) << none
+                                                            << QString() << QString() << kDecompressFailed << -2
+                                                            << Tree::Old;
+        QTest::newRow("traversal in the file list") << Tweak([](IncrementFixture &f) {
+            f.fileList.prepend(listEntry(1, "version.txt", "..\\..\\..\\escaped"));
+        }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
+        QTest::newRow("bundle folder where a file must go") << Tweak([](IncrementFixture &f) {
+            f.archive.append(archiveFile("Contents/Resources/plugins"));
+            f.fileList.append(listEntry(4, "plugins", "Contents/Resources"));
+        }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
+        QTest::newRow("unwritable folder mid-way") << none << none << QString() << QStringLiteral("Contents/MacOS")
+                                                   << kRollbackSucceeded << 0 << Tree::Old;
+    }
+
+    void faultLeavesOldOrNewTree()
+    {
+        QFETCH(Tweak, edit);
+        QFETCH(Tweak, damage);
+        QFETCH(QString, md5);
+        QFETCH(QString, readOnlyFolder);
+        QFETCH(int, code);
+        QFETCH(int, subCode);
+        QFETCH(Tree, tree);
+
+        IncrementFixture fixture;
+        fixture.useStandardPackage();
+        edit(fixture);
+        QVERIFY(fixture.writePackage());
+        damage(fixture);
+        if (md5.isEmpty())
+            md5 = fixture.packageMd5();
+        else if (md5 == QLatin1String("lower"))
+            md5 = fixture.packageMd5().toLower();
+
+        QStringList wrapper;
+        if (!readOnlyFolder.isEmpty()) {
+            if (!canUnshare())
+                QSKIP("no mount namespace here to make a folder read-only");
+            wrapper = readOnlyFolderWrapper(fixture.installed() + QLatin1Char('/') + readOnlyFolder);
+        }
+
+        const IncrementFixture::Result result = fixture.run(md5, wrapper);
+        QVERIFY2(result.finished, qPrintable(result.output + result.log));
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.subCode, subCode);
+        QCOMPARE(result.began, code == kSucceeded || code == kRollbackSucceeded);
+        const TreeSnapshot after = snapshotTree(fixture.installed());
+        const TreeSnapshot &expected = tree == Tree::New ? fixture.newTree : fixture.oldTree;
+        QVERIFY2(after == expected, qPrintable(describeDifference(after, expected)));
+        QVERIFY(!QFile::exists(fixture.root() + QStringLiteral("/escaped.txt")));
+        QVERIFY(!QFile::exists(fixture.root() + QStringLiteral("/escaped")));
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/vumo-increment-escaped.txt")));
+        // Only a finished upgrade removes the package; a failed one stays for another try.
+        QCOMPARE(QFile::exists(fixture.packagePath()), code != kSucceeded && code != kPackageNotExist);
+    }
+
+    // Free space on the unpack folder's volume is compared with the running bundle's size: equal passes,
+    // one byte short fails before anything is unpacked.
+    void freeSpaceAgainstBundleSize_data()
+    {
+        QTest::addColumn<qint64>("shortBy");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("subCode");
+        QTest::newRow("equal") << qint64(0) << kSucceeded << 0;
+        QTest::newRow("one byte short") << qint64(1) << kDecompressFailed << -1;
+    }
+
+    void freeSpaceAgainstBundleSize()
+    {
+        QFETCH(qint64, shortBy);
+        QFETCH(int, code);
+        QFETCH(int, subCode);
+        if (!canUnshare())
+            QSKIP("no mount namespace here for a volume of known size");
+        constexpr qint64 kVolume = 64 << 20;
+        IncrementFixture fixture;
+        fixture.useStandardPackage();
+        QVERIFY(fixture.writePackage());
+        padStagingTo(fixture, kVolume + shortBy);
+        const QString temporary = fixture.root() + QStringLiteral("/tmpfs");
+        QDir().mkpath(temporary);
+
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5(), smallTemporaryFolder(temporary, kVolume),
+                                                            QString(), {QStringLiteral("TMPDIR=") + temporary});
+        QVERIFY2(result.finished, qPrintable(result.output));
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.subCode, subCode);
+        const TreeSnapshot after = snapshotTree(fixture.installed());
+        const TreeSnapshot &expected = code == kSucceeded ? fixture.newTree : fixture.oldTree;
+        QVERIFY2(after == expected, qPrintable(describeDifference(after, expected)));
+    }
+
+    // An abort while files are being applied stops the walk and rolls back; one that comes too late
+    // leaves the finished upgrade. Either way the bundle is whole.
+    void abortMidWalk()
+    {
+        IncrementFixture fixture;
+        fixture.useManyFilesPackage(300);
+        QVERIFY(fixture.writePackage());
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5(), {}, QStringLiteral("abort"));
+        QVERIFY2(result.finished, qPrintable(result.output));
+        QVERIFY(result.began);
+        QVERIFY2(result.code == kRollbackSucceeded || result.code == kSucceeded, qPrintable(result.output));
+        const TreeSnapshot after = snapshotTree(fixture.installed());
+        const TreeSnapshot &expected = result.code == kSucceeded ? fixture.newTree : fixture.oldTree;
+        QVERIFY2(after == expected, qPrintable(describeDifference(after, expected)));
+    }
+
+    // SIGKILL in the middle of the walk leaves no process to roll back: what is left is a mix. The
+    // staging copy is untouched, and copying it over the installed bundle gives back version 1000.
+    void killedMidApplyLeavesStagingToRestoreFrom()
+    {
+        IncrementFixture fixture;
+        fixture.useManyFilesPackage(600);
+        QVERIFY(fixture.writePackage());
+        const TreeSnapshot stagingBefore = snapshotTree(fixture.staging());
+        QStringList command = fixture.runnerCommand(fixture.packageMd5());
+        QProcess process;
+        process.setEnvironment(fixture.environment());
+        process.start(command.takeFirst(), command);
+        QVERIFY(process.waitForStarted());
+        const QByteArray first = QFile::encodeName(fixture.installed() + QStringLiteral("/Contents/Resources/many/f0000.txt"));
+        struct stat status {};
+        QVERIFY(QTest::qWaitFor([&] { return stat(first.constData(), &status) == 0 || process.state() == QProcess::NotRunning; }, 30000));
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished();
+
+        const TreeSnapshot after = snapshotTree(fixture.installed());
+        int applied = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            applied += it.key().startsWith(QLatin1String("Contents/Resources/many/f")) ? 1 : 0;
+        qInfo("killed after %d of 600 appended files; version.txt still %s", applied,
+              after.value(QStringLiteral("Contents/Resources/version.txt")) == fixture.oldTree.value(QStringLiteral("Contents/Resources/version.txt")) ? "1000" : "1001");
+        QCOMPARE(snapshotTree(fixture.staging()), stagingBefore);
+
+        QVERIFY(QDir(fixture.installed()).removeRecursively());
+        QDir().mkpath(fixture.installed());
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), fixture.staging() + QStringLiteral("/."), fixture.installed()}), 0);
+        const TreeSnapshot restored = snapshotTree(fixture.installed());
+        QVERIFY2(restored == fixture.oldTree, qPrintable(describeDifference(restored, fixture.oldTree)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIncrementFaults)
+#include "tst_increment_faults.moc"

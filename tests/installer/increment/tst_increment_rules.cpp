@@ -1,0 +1,160 @@
+// The incremental installer's matching, finishing and abort rules, each in a real run from a staging
+// bundle.
+#include "IncrementFixture.h"
+
+#include "installer/VumoUpgradeIncrementInstaller.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kHashCompareFailed = 401, kChmodAppFailed = 501;
+
+QJsonObject archiveFile(const QString &name, const QString &text)
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}, {QStringLiteral("mode"), 0644}};
+}
+
+QJsonObject listEntry(int operation, const QString &name, const QString &folder)
+{
+    return {{QStringLiteral("operation"), operation}, {QStringLiteral("name"), name}, {QStringLiteral("folder"), folder}};
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestIncrementRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { umask(022); }
+
+    void simplizeFileFolderDropsOneSeparatorAtEachEnd_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("simple");
+        QTest::newRow("both ends") << "/Contents/Resources/" << "Contents/Resources";
+        QTest::newRow("only one each") << "//Contents//" << "/Contents/";
+        QTest::newRow("root") << "/" << "";
+        QTest::newRow("plain") << "Contents" << "Contents";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void simplizeFileFolderDropsOneSeparatorAtEachEnd()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, simple);
+        QCOMPARE(VumoUpgradeIncrementInstaller::simplizeFileFolder(folder), simple);
+    }
+
+    // Two files of one name: each takes the entry of its own folder, and an earlier entry of that name
+    // for another folder is logged. An erase of a missing file and an upgrade into missing folders
+    // both count as done.
+    void entriesMatchByFolderAndName()
+    {
+        IncrementFixture fixture;
+        fixture.archive = {archiveFile("Contents/Resources/a/dup.txt", "in a\n"),
+                           archiveFile("Contents/Resources/b/dup.txt", "in b\n"),
+                           archiveFile("Contents/Resources/gone.txt", "unused\n"),
+                           archiveFile("Contents/Resources/deep/er/x.txt", "deep\n")};
+        fixture.fileList = {listEntry(4, "dup.txt", "Contents\\Resources\\b"),
+                            listEntry(1, "dup.txt", "\\Contents\\Resources\\a\\"),
+                            listEntry(2, "gone.txt", "Contents/Resources"),
+                            listEntry(4, "x.txt", "Contents/Resources/deep/er")};
+        QVERIFY(fixture.writePackage());
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5());
+        QCOMPARE(result.code, kSucceeded);
+        const QString resources = fixture.installed() + QStringLiteral("/Contents/Resources/");
+        QCOMPARE(readFile(resources + "a/dup.txt"), QByteArray("in a\n"));
+        QCOMPARE(readFile(resources + "b/dup.txt"), QByteArray("in b\n"));
+        QCOMPARE(readFile(resources + "deep/er/x.txt"), QByteArray("deep\n"));
+        QVERIFY(!QFile::exists(resources + "gone.txt"));
+        QVERIFY2(result.log.contains(
+                     QStringLiteral("find file have same name, name:dup.txt, folder:Contents/Resources/b")),
+                 qPrintable(result.log));
+    }
+
+    // The fourth program cannot be made runnable: its index is the sub-code, the earlier three got
+    // 0755 and the application is not started.
+    void fourthExecutableFailingGivesMinusThree()
+    {
+        IncrementFixture fixture;
+        fixture.useStandardPackage();
+        QVERIFY(fixture.writePackage());
+        QVERIFY(QFile::remove(fixture.installed() + QStringLiteral("/Contents/Report/VumoErrorReport")));
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5());
+        QCOMPARE(result.code, kChmodAppFailed);
+        QCOMPARE(result.subCode, -3);
+        struct stat status {};
+        QCOMPARE(stat(QFile::encodeName(fixture.installed() + "/Contents/Record/VumoRecord").constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0755));
+        QVERIFY(!QFile::exists(fixture.openRecord()));
+    }
+
+    // A successful run starts the installed application through the open program.
+    void successRelaunchesInstalledApplication()
+    {
+        IncrementFixture fixture;
+        fixture.useStandardPackage();
+        QVERIFY(fixture.writePackage());
+        QCOMPARE(fixture.run(fixture.packageMd5()).code, kSucceeded);
+        const QByteArray record = readFile(fixture.openRecord());
+        QVERIFY2(record.contains(QByteArray("-a\0", 3)
+                                 + QFile::encodeName(fixture.installed() + "/Contents/MacOS/TamoVideoConference")),
+                 record.constData());
+    }
+
+    // Started from the installed bundle itself there is no backup: the rollback removes nothing and
+    // fails, leaving the files the apply wrote.
+    void rollbackFromTheInstalledBundleItselfRemovesNothing()
+    {
+        IncrementFixture fixture;
+        fixture.archive = {archiveFile("Contents/Resources/version.txt", "1001\n")};
+        fixture.fileList = {listEntry(1, "version.txt", "../../escaped"),
+                            listEntry(4, "version.txt", "Contents/Resources")};
+        QVERIFY(fixture.writePackage());
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5(), {}, {}, {}, fixture.staging());
+        QCOMPARE(result.code, kRollbackFailed);
+        QCOMPARE(result.subCode, -1);
+        QCOMPARE(readFile(fixture.staging() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("1001\n"));
+        QCOMPARE(snapshotTree(fixture.staging()).size(), fixture.oldTree.size());
+    }
+
+    // An abort during the check: after a passed check the run ends as aborted before any work; a
+    // failed check reports its failure.
+    void abortDuringCheck_data()
+    {
+        QTest::addColumn<bool>("wrongMd5");
+        QTest::addColumn<int>("code");
+        QTest::newRow("check passes") << false << kInstallAborted;
+        QTest::newRow("check fails") << true << kHashCompareFailed;
+    }
+
+    void abortDuringCheck()
+    {
+        QFETCH(bool, wrongMd5);
+        QFETCH(int, code);
+        IncrementFixture fixture;
+        fixture.useStandardPackage();
+        QVERIFY(fixture.writePackage());
+        const QString md5 = wrongMd5 ? QStringLiteral("00000000000000000000000000000000") : fixture.packageMd5();
+        const IncrementFixture::Result result = fixture.run(md5, {}, QStringLiteral("abort-now"));
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.subCode, -1);
+        QVERIFY(!result.began);
+        QCOMPARE(snapshotTree(fixture.installed()), fixture.oldTree);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIncrementRules)
+#include "tst_increment_rules.moc"
