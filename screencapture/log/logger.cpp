@@ -7,6 +7,7 @@
 #include <spdlog/details/thread_pool.h>
 
 #include "screencapture/log/error_report.h"
+#include "vumo_crash/alternate_stack.h"
 #include "screencapture/log/line_formatter.h"
 #include "screencapture/log/log_record.h"
 #include "screencapture/log/printf_message.h"
@@ -33,7 +34,9 @@ logger::logger(std::shared_ptr<rotating_scrambled_file_sink> sink, thread_name_p
     : sink_(std::move(sink)),
       thread_name_(std::move(thread_name)),
       init_steady_ns_(steady_now_ns()),
-      pool_(std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1)),
+      // The writer thread gets its alternate signal stack, as every thread of the library does.
+      pool_(std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1,
+                                                           [] { crash::ensureAlternateSignalStack(); })),
       core_(std::make_shared<spdlog::async_logger>(kLoggerName, sink_, pool_,
                                                    spdlog::async_overflow_policy::block)) {
   core_->set_formatter(std::make_unique<line_formatter>(init_steady_ns_));
