@@ -1,8 +1,10 @@
 // LogPrint throughput and caller latency against a plain spdlog async logger set up the same way:
 // its own thread pool of 8192 entries, one worker, blocking when full, flushing every line, here
-// into a basic file sink. Prints a table; the figure that matters is the ratio.
+// into a basic file sink. Each message carries `extra` more bytes of text (0 up to 8 KiB); runs with
+// long messages log fewer of them, so that every run writes about the same amount. Prints a table;
+// the figures that matter are the ratios.
 //
-//   capture_log_bench [--messages N] [--repeat R] [--dir FOLDER]
+//   capture_log_bench [--messages N] [--repeat R] [--dir FOLDER] [--extra 0,100,500,2000,8192]
 
 #include <algorithm>
 #include <chrono>
@@ -39,11 +41,12 @@ struct run_result {
 struct side {
   const char *name;
   std::function<void(const std::string &folder)> start;
-  std::function<void(int thread, int i)> log;
+  std::function<void(int thread, int i, const std::string &extra)> log;
   std::function<void()> finish;
 };
 
-run_result measure(const side &s, const std::string &folder, int threads, int messages) {
+run_result measure(const side &s, const std::string &folder, int threads, int messages,
+                   const std::string &extra) {
   s.start(folder);
   const int per_thread = messages / threads;
   std::vector<std::vector<std::int64_t>> latencies(threads);
@@ -55,7 +58,7 @@ run_result measure(const side &s, const std::string &folder, int threads, int me
       mine.reserve(per_thread);
       for (int i = 0; i < per_thread; ++i) {
         const auto before = clock_type::now();
-        s.log(t, i);
+        s.log(t, i, extra);
         mine.push_back((clock_type::now() - before).count());
       }
     });
@@ -102,9 +105,9 @@ side capture_log_side() {
             facility.SetLogFolder(folder.c_str());
             facility.SetLevel(vumo::kLogNotice);
           },
-          [](int thread, int i) {
+          [](int thread, int i, const std::string &extra) {
             LogPrint(vumo::kLogNotice, vumo::log_module::kCaptureSession, __LINE__,
-                     "bench message %d from thread %d", i, thread);
+                     "bench message %d from thread %d%s", i, thread, extra.c_str());
           },
           [&facility] { facility.Shutdown(); }};
 }
@@ -125,8 +128,8 @@ side plain_spdlog_side() {
             shared->logger->set_level(spdlog::level::trace);
             shared->logger->flush_on(spdlog::level::trace);
           },
-          [shared](int thread, int i) {
-            shared->logger->info("bench message {} from thread {}", i, thread);
+          [shared](int thread, int i, const std::string &extra) {
+            shared->logger->info("bench message {} from thread {}{}", i, thread, extra);
           },
           [shared] {
             shared->logger.reset();
@@ -143,12 +146,27 @@ std::string make_folder(const std::string &parent, const std::string &name) {
   return path;
 }
 
+std::vector<int> parse_sizes(const char *list) {
+  std::vector<int> sizes;
+  for (const char *p = list; *p != '\0';) {
+    char *end = nullptr;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p) {
+      break;
+    }
+    sizes.push_back(static_cast<int>(std::max(0L, std::min(value, 1L << 20))));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return sizes;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  int messages = 1000000;
+  int messages = 400000;
   int repeat = 3;
   std::string parent;
+  std::vector<int> extras = {0, 100, 500, 2000, 8192};
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--messages") == 0) {
       messages = std::max(1, std::atoi(argv[i + 1]));
@@ -156,6 +174,8 @@ int main(int argc, char **argv) {
       repeat = std::max(1, std::atoi(argv[i + 1]));
     } else if (std::strcmp(argv[i], "--dir") == 0) {
       parent = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--extra") == 0) {
+      extras = parse_sizes(argv[i + 1]);
     }
   }
   if (parent.empty()) {
@@ -167,32 +187,38 @@ int main(int argc, char **argv) {
   }
 
   const side sides[] = {plain_spdlog_side(), capture_log_side()};
-  std::printf("%d messages per run, median of %d runs, files under %s\n\n", messages, repeat,
-              parent.c_str());
-  std::printf("%-8s %-24s %14s %14s %10s %10s\n", "threads", "logger", "written msg/s",
-              "calls/s", "p50 ns", "p99 ns");
+  std::printf("up to %d messages per run (at most ~100 MB of text), median of %d runs, files under %s\n\n",
+              messages, repeat, parent.c_str());
+  std::printf("%-7s %-6s %-24s %8s %14s %14s %10s %10s\n", "threads", "extra", "logger", "messages",
+              "written msg/s", "calls/s", "p50 ns", "p99 ns");
+  int run = 0;
   for (const int threads : {1, 4}) {
-    std::vector<run_result> runs[2];
-    for (int r = 0; r < repeat; ++r) {
-      // Alternate the sides so that drifting machine load hits both alike.
-      for (int s = 0; s < 2; ++s) {
-        const std::string folder = make_folder(
-            parent, std::to_string(threads) + "-" + std::to_string(s) + "-" + std::to_string(r));
-        runs[s].push_back(measure(sides[s], folder, threads, messages));
+    for (const int extra_size : extras) {
+      const std::string extra = " " + std::string(static_cast<std::size_t>(extra_size), 'x');
+      const int count = std::max(threads, std::min(messages, 100000000 / (extra_size + 64)));
+      std::vector<run_result> runs[2];
+      for (int r = 0; r < repeat; ++r) {
+        // Alternate the sides so that drifting machine load hits both alike.
+        for (int s = 0; s < 2; ++s) {
+          const std::string folder = make_folder(parent, std::to_string(run++));
+          runs[s].push_back(measure(sides[s], folder, threads, count, extra));
+          std::system(("rm -rf '" + folder + "'").c_str());
+        }
       }
+      run_result medians[2];
+      for (int s = 0; s < 2; ++s) {
+        medians[s] = median_of(runs[s]);
+        std::printf("%-7d %-6d %-24s %8d %14.0f %14.0f %10lld %10lld\n", threads, extra_size, sides[s].name,
+                    count, medians[s].written_per_second, medians[s].calls_per_second,
+                    static_cast<long long>(medians[s].p50_ns), static_cast<long long>(medians[s].p99_ns));
+      }
+      std::printf("%-7d %-6d %-24s %8s %14.2f %14.2f %10.2f %10.2f\n", threads, extra_size,
+                  "ratio capture/plain", "", medians[1].written_per_second / medians[0].written_per_second,
+                  medians[1].calls_per_second / medians[0].calls_per_second,
+                  static_cast<double>(medians[1].p50_ns) / static_cast<double>(medians[0].p50_ns),
+                  static_cast<double>(medians[1].p99_ns) / static_cast<double>(medians[0].p99_ns));
     }
-    run_result medians[2];
-    for (int s = 0; s < 2; ++s) {
-      medians[s] = median_of(runs[s]);
-      std::printf("%-8d %-24s %14.0f %14.0f %10lld %10lld\n", threads, sides[s].name,
-                  medians[s].written_per_second, medians[s].calls_per_second,
-                  static_cast<long long>(medians[s].p50_ns),
-                  static_cast<long long>(medians[s].p99_ns));
-    }
-    std::printf("%-8d %-24s %14.2f %14.2f\n", threads, "ratio capture/plain",
-                medians[1].written_per_second / medians[0].written_per_second,
-                medians[1].calls_per_second / medians[0].calls_per_second);
   }
-  std::printf("\ngoal: written msg/s ratio >= 0.80\n");
+  std::printf("\ngoal: written msg/s ratio >= 0.9 and p50 ratio <= 1.5 at every size\n");
   return 0;
 }

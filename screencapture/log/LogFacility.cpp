@@ -3,7 +3,6 @@
 #include <string>
 
 #include "screencapture/log/LogPrint.h"
-#include "screencapture/log/printf_message.h"
 
 namespace vumo::log {
 namespace {
@@ -42,8 +41,7 @@ void LogFacility::Print(int print_level, const char *module, int line, const cha
     return;
   }
   try {
-    const printf_message message(format, args);
-    holder_.Write(logger_level_for(print_level), module, line, message.view());
+    holder_.Print(logger_level_for(print_level), module, line, format, args);
   } catch (...) {
     // A failure to log never reaches the caller.
   }

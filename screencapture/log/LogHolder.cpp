@@ -51,10 +51,10 @@ bool LogHolder::Initialise(const char *folder, const char *log_name, const char 
   return false;
 }
 
-void LogHolder::Write(level lvl, const char *module, int line, std::string_view message) {
+void LogHolder::Print(level lvl, const char *module, int line, const char *format, va_list args) {
   std::shared_lock<writer_preferring_shared_mutex> shared(mutex_);
   if (logger_) {
-    logger_->write(lvl, module, line, message);
+    logger_->write_printf(lvl, module, line, format, args);
   }
 }
 

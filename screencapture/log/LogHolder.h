@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -25,7 +26,8 @@ class LogHolder {
   // cannot be created; false without a logger when the file itself cannot be opened.
   bool Initialise(const char *folder, const char *log_name, const char *version_line);
 
-  void Write(level lvl, const char *module, int line, std::string_view message);
+  // A printf-formatted message, printed straight into the record.
+  void Print(level lvl, const char *module, int line, const char *format, va_list args);
 
   // Drains and joins the current logger; writes are dropped until the next Initialise.
   void Release();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
+#include "screencapture/log/control_escape.h"
 #include "screencapture/log/log_record.h"
 
 namespace vumo::log {
@@ -88,14 +89,14 @@ void line_formatter::format(const spdlog::details::log_msg &msg, spdlog::memory_
   dest.append(level, level + 3);
 
   dest.push_back('[');
-  append(dest, fields.thread_name);
+  append_escaped(dest, fields.thread_name);
   dest.push_back(':');
   append_number(dest, msg.thread_id);
   dest.push_back(']');
 
   if (msg.source.line != 0) {
     dest.push_back('[');
-    append(dest, fields.module);
+    append_escaped(dest, fields.module);
     dest.push_back(':');
     append_number(dest, msg.source.line);
     dest.push_back(']');
@@ -103,9 +104,9 @@ void line_formatter::format(const spdlog::details::log_msg &msg, spdlog::memory_
     append(dest, "[:]");
   }
 
-  append(dest, fields.tags);
+  append_escaped(dest, fields.tags);
   dest.push_back(':');
-  append(dest, fields.message);
+  append_escaped(dest, fields.message);
   dest.push_back('\n');
 }
 

@@ -9,8 +9,9 @@ namespace vumo::log {
 
 // Formats a record as
 //   [MMDD hh:mm:ss.mmm][elapsed ms][L][thread name:thread id][module:line][tag]...:message\n
-// with "[:]" as the source of a record without a line. The local date and time up to the seconds
-// are worked out once per second.
+// with "[:]" as the source of a record without a line. Control characters in the thread name, module,
+// tags and message are written escaped, so the only newline ends the record. The local date and time
+// up to the seconds are worked out once per second.
 class line_formatter final : public spdlog::formatter {
  public:
   // Elapsed milliseconds count from init_steady_ns, the logger's creation.

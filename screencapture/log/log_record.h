@@ -25,9 +25,9 @@ struct header {
 };
 }  // namespace record_detail
 
-// Appends the encoded record to a fmt-style buffer.
+// Appends everything of the encoded record but its message, which goes last, to a fmt-style buffer.
 template <typename Buffer>
-void encode_record(const record_fields &fields, Buffer &out) {
+void encode_record_head(const record_fields &fields, Buffer &out) {
   const record_detail::header header{fields.steady_ns,
                                      static_cast<std::uint32_t>(fields.module.size()),
                                      static_cast<std::uint32_t>(fields.thread_name.size()),
@@ -37,6 +37,12 @@ void encode_record(const record_fields &fields, Buffer &out) {
   out.append(fields.module.data(), fields.module.data() + fields.module.size());
   out.append(fields.thread_name.data(), fields.thread_name.data() + fields.thread_name.size());
   out.append(fields.tags.data(), fields.tags.data() + fields.tags.size());
+}
+
+// Appends the encoded record to a fmt-style buffer.
+template <typename Buffer>
+void encode_record(const record_fields &fields, Buffer &out) {
+  encode_record_head(fields, out);
   out.append(fields.message.data(), fields.message.data() + fields.message.size());
 }
 

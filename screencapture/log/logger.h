@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,12 +50,17 @@ class logger {
   // module may be null; line 0 marks a record without a source.
   void write(level lvl, const char *module, int line, std::string_view message,
              std::initializer_list<std::string_view> tags = {});
+  // The same with a printf-formatted message, printed straight into the record.
+  void write_printf(level lvl, const char *module, int line, const char *format, va_list args);
 
   std::int64_t init_steady_ms() const { return init_steady_ns_ / 1000000; }
 
  private:
   std::string banner(const char *what) const;
   std::string_view thread_name() const;
+  template <typename AppendMessage>
+  void submit(level lvl, const char *module, int line, std::initializer_list<std::string_view> tags,
+              AppendMessage append_message);
 
   std::shared_ptr<rotating_scrambled_file_sink> sink_;
   thread_name_provider thread_name_;

@@ -13,6 +13,7 @@ namespace vumo::log {
 namespace {
 
 constexpr int kRenameAttempts = 4;
+constexpr std::size_t kKeptLineCapacity = 64 * 1024;
 constexpr auto kRenameRetryDelay = std::chrono::milliseconds(100);
 // A file that could not be reopened is retried at most this often, so that a lasting failure
 // costs the worker one round of open attempts per interval instead of one per line.
@@ -51,7 +52,9 @@ void rotating_scrambled_file_sink::set_header(std::string header) {
 }
 
 void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg) {
-  spdlog::memory_buf_t line;
+  // Kept from line to line: long lines cost no allocation each.
+  spdlog::memory_buf_t &line = line_;
+  line.clear();
   formatter_->format(msg, line);
   reopen_if_closed();
 
@@ -62,6 +65,10 @@ void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg)
     write_header(msg, rename_error);
   }
   write_scrambled(line);
+  // One huge line should not pin its memory for the worker's life.
+  if (line.capacity() > kKeptLineCapacity) {
+    line_ = spdlog::memory_buf_t();
+  }
 }
 
 void rotating_scrambled_file_sink::reopen_if_closed() {

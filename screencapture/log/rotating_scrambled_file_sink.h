@@ -39,6 +39,7 @@ class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::
   const std::size_t max_files_;
   const scrambler scrambler_;
   std::string header_;
+  spdlog::memory_buf_t line_;
   log_file file_;
   std::size_t current_size_ = 0;
   std::chrono::steady_clock::time_point next_reopen_;

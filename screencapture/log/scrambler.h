@@ -30,7 +30,12 @@ class scrambler {
   const std::string &key() const { return key_; }
 
  private:
+  // Scrambles a piece of a line that holds no newline, starting at position.
+  void mix(char *data, std::size_t size, std::size_t position) const;
+
   std::string key_;
+  // The key repeated, long enough that any position's key bytes for a whole chunk lie in one piece.
+  std::string key_stream_;
 };
 
 }  // namespace vumo::log

@@ -1,6 +1,7 @@
 #include "VumoCaptureSession.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "VumoCaptureSettings.h"
@@ -154,6 +155,7 @@ void VumoCaptureSession::setFPS(int fps) {
 }
 
 void VumoCaptureSession::applyFPS(int fps) {
+  assert(d->onTaskQueue());
   d->fps = fps;
   if (const auto screen = d->screen()) screen->setMinFrameDuration(fps);
   if (const auto window = d->window()) window->setFps(fps);
@@ -176,6 +178,7 @@ void VumoCaptureSession::restartCaptureOnQueue() {
 }
 
 void VumoCaptureSession::startCaptureOnQueue() {
+  assert(d->onTaskQueue());
   const auto screen = d->screen();
   const auto window = d->window();
   if (d->captureSource <= kCaptureSourceScreenRect) {
@@ -384,6 +387,7 @@ bool VumoCaptureSession::setTargetRect(uint32_t screen, int left, int top, int w
 }
 
 void VumoCaptureSession::cropScreenInput(uint32_t screenId, int left, int top, int width, int height) {
+  assert(d->onTaskQueue());
   const auto display =
       vumo::capture::findDisplay(vumo::capture::Platform::current()->displays().displays(), screenId);
   const Rect bounds = display ? display->bounds : Rect();

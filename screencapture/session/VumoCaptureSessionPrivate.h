@@ -56,4 +56,9 @@ class VumoCaptureSession::Private {
     std::lock_guard<std::mutex> lock(objectsMutex);
     return windowCaptureSession;
   }
+  // For the debug-build checks of the work that runs on the task queue only.
+  bool onTaskQueue() const {
+    const auto queue = this->queue();
+    return queue && queue->isCurrent();
+  }
 };

@@ -52,6 +52,22 @@ TEST_F(LogTest, EachCallIsOneStampedLineInTheFolderItCreates) {
   }
 }
 
+TEST_F(LogTest, AValueHoldingANewlineCannotForgeALine) {
+  const std::string folder = temp.file("log");
+  vumo_appdc_logger_set_folder(folder.c_str(), 0);
+  // What the updater's bridge sends for a command-line value or a window title holding line breaks.
+  const std::string forged = "2024-01-01 00:00:00.000 error FORGED LINE";
+  EXPECT_EQ(vumo_appdc_logger_notice(("[Entry][f] -app_name innocent\n" + forged + "\r\x1b[2J\n").c_str()), 0);
+
+  const std::vector<std::string> lines = readLines(folder + "/vumo_appdc.log");
+  ASSERT_EQ(lines.size(), 1u);
+  const auto parsed = parseLogLine(lines[0]);
+  ASSERT_TRUE(parsed) << lines[0];
+  EXPECT_EQ(parsed->level, "notice");
+  // The trailing newline is the line's own end; the others are written escaped.
+  EXPECT_EQ(parsed->message, "[Entry][f] -app_name innocent\\n" + forged + "\\r\\x1b[2J");
+}
+
 TEST_F(LogTest, ConcurrentWritersNeverTearOrLoseALine) {
   constexpr int kThreads = 8;
   constexpr int kLinesEach = 300;

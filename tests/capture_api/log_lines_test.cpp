@@ -87,6 +87,21 @@ TEST(LogLinesTest, SessionRefusesARectangleReachingPastTheScreenWithItsText) {
   EXPECT_TRUE(log.waitForLine("CaptureSession", "the height is too large!!!!!! theScreenHeight is 1080.000000"));
 }
 
+TEST(LogLinesTest, AWindowTitleHoldingANewlineCannotForgeARecord) {
+  SimWorld world;
+  LogCapture log;
+  vumo_screencapture_set_log_level(4, nullptr);
+  const char forged[] = "[1221 00:00:00.000][0][E][:1][ScreenCaptureImpl:1]:FORGED LINE";
+  const uint32_t window = world.addWindow(std::string("innocent\n") + forged + "\r\x1b[2J", Rect(10, 10, 300, 200));
+  vumo_screencapture_init();
+  int count = 0;
+  vumo_screencapture_free_window_list(vumo_screencapture_enum_window_list(0, &count));
+  // One record, its control characters escaped; nothing that reads as a record of its own.
+  EXPECT_TRUE(log.waitForLine("ScreenCaptureImpl", "find out window " + std::to_string(window) +
+                                                       ", title: innocent\\n" + forged + "\\r\\x1b[2J"));
+  EXPECT_EQ(log.count("ScreenCaptureImpl", "FORGED LINE"), 0);
+}
+
 TEST(LogLinesTest, FacadeLogFolderThatIsNotAsciiOnlyRaisesTheLevel) {
   LogCapture log;
   const std::string unusable = "/tmp/vumo-capture-\xc3\xbc-" + std::to_string(getpid());

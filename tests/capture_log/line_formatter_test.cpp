@@ -79,6 +79,31 @@ TEST_F(LineFormatterTest, LaysOutEveryField) {
   }
 }
 
+TEST_F(LineFormatterTest, ControlCharactersInEveryTextFieldAreWrittenEscaped) {
+  const char forged[] = "innocent\n[1221 00:00:00.000][0][E][:1][ScreenCaptureImpl:1]:FORGED LINE";
+  EXPECT_EQ(format(spdlog::level::info, at(45), 2, fields("Impl", forged)),
+            "[0305 07:08:09.045][234][I][:4242][Impl:2]:innocent\\n[1221 00:00:00.000][0][E][:1]"
+            "[ScreenCaptureImpl:1]:FORGED LINE\n");
+  const struct {
+    std::string text;
+    const char *escaped;
+  } cases[] = {
+      {"\r\t", "\\r\\t"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x1b[2J\x7f\x1f", "\\x1b[2J\\x7f\\x1f"},
+      // Long enough for the word-at-a-time scan, with the control byte at every place of a word.
+      {"0123456789abcdef\x01", "0123456789abcdef\\x01"},
+      {"01234567\x02" "89", "01234567\\x02" "89"},
+      // Printable bytes, backslashes and UTF-8 stay as they are.
+      {"back\\slash \xc3\xbc \xe2\x80\xa8 ~", "back\\slash \xc3\xbc \xe2\x80\xa8 ~"},
+  };
+  for (const auto &c : cases) {
+    const std::string line = format(spdlog::level::info, at(45), 2, fields("M\n", c.text, 234, "t\r", "[\t]"));
+    EXPECT_EQ(line, std::string("[0305 07:08:09.045][234][I][t\\r:4242][M\\n:2][\\t]:") + c.escaped + "\n")
+        << c.escaped;
+  }
+}
+
 TEST_F(LineFormatterTest, TheCachedDateFollowsTheSecondsAcrossRecords) {
   const record_fields record = fields("", "m");
   const struct {

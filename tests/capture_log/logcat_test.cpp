@@ -70,16 +70,24 @@ TEST_F(LogcatTest, PrintsAFolderOldestFirstInPlainText) {
   const auto result = run_process({VUMO_LOGCAT, dir_.path()});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::vector<std::string> messages = messages_of(result.out);
-  ASSERT_EQ(messages.size(), 8u) << result.out;
+  ASSERT_EQ(messages.size(), 7u) << result.out;
   EXPECT_EQ(messages[0], "oldest");
   EXPECT_EQ(messages[1], "older");
   EXPECT_EQ(messages[4], "session 1");
-  EXPECT_EQ(messages[5], "two");
-  EXPECT_EQ(result.out.find("\nlines\n") != std::string::npos, true) << "continuation line";
-  EXPECT_EQ(messages[7], "debug");
+  // One record, one line: the newline inside the message is written escaped.
+  EXPECT_EQ(messages[5], "two\\nlines");
+  EXPECT_EQ(messages[6], "debug");
   // Byte for byte what the library wrote, unscrambled.
   std::vector<std::string> expected = log_test::decoded_log(dir_.path());
   EXPECT_EQ(result.out, joined(expected));
+}
+
+TEST_F(LogcatTest, ShowsRawControlCharactersOfOlderFilesEscaped) {
+  write_scrambled(log_file(dir_.path(), 1),
+                  {"[0101 10:00:00.000][1][I][:7][CaptureSession:1]:bell\a, \x1b[31mred\r and tab\t"});
+  const auto result = run_process({VUMO_LOGCAT, dir_.path()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(messages_of(result.out), std::vector<std::string>{"bell\\x07, \\x1b[31mred\\r and tab\\t"});
 }
 
 TEST_F(LogcatTest, FiltersByModuleAndLevel) {
@@ -89,9 +97,9 @@ TEST_F(LogcatTest, FiltersByModuleAndLevel) {
     std::vector<std::string> messages;
   } cases[] = {
       {{"--module", "CaptureSession"}, {"oldest", "session 1", "debug"}},
-      {{"-m", "WindowManager"}, {"older", "two", ""}},
-      {{"--level", "W"}, {"older", "two", ""}},
-      {{"-l", "error"}, {"two", ""}},
+      {{"-m", "WindowManager"}, {"older", "two\\nlines"}},
+      {{"--level", "W"}, {"older", "two\\nlines"}},
+      {{"-l", "error"}, {"two\\nlines"}},
       {{"--level", "info", "--module", "CaptureSession"}, {"oldest", "session 1"}},
   };
   for (const auto &c : cases) {
@@ -100,7 +108,6 @@ TEST_F(LogcatTest, FiltersByModuleAndLevel) {
     argv.push_back(dir_.path());
     const auto result = run_process(argv);
     ASSERT_EQ(result.status, 0) << result.err;
-    // The continuation line "lines" has no fields: its message part reads as "".
     EXPECT_EQ(messages_of(result.out), c.messages) << c.options[0] << " " << c.options[1];
   }
 }

@@ -1,6 +1,7 @@
 #include "screencapture/log/printf_message.h"
 
 #include <cstdarg>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -10,12 +11,28 @@ namespace {
 std::string __attribute__((format(printf, 1, 2))) formatted(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  const printf_message message(format, args);
+  fmt::basic_memory_buffer<char, 512> message;
+  append_printf(message, format, args);
   va_end(args);
-  return std::string(message.view());
+  return std::string(message.data(), message.size());
 }
 
 TEST(PrintfMessageTest, PrintsExactlyTheTextAroundTheInlineBufferSize) {
+  // Behind text already in the buffer, as the logger prints after the record's head.
+  for (const std::size_t size : {0u, 400u, 512u, 5000u}) {
+    const std::string text(size, 'b');
+    fmt::basic_memory_buffer<char, 512> buffer;
+    buffer.append(std::string_view("head:"));
+    const std::string expected = "head:" + text;
+    auto print = [&buffer](const char *format, ...) {
+      va_list args;
+      va_start(args, format);
+      append_printf(buffer, format, args);
+      va_end(args);
+    };
+    print("%s", text.c_str());
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), expected) << size << " bytes";
+  }
   for (const std::size_t size : {0u, 1u, 510u, 511u, 512u, 513u, 100000u}) {
     const std::string text(size, 'a');
     EXPECT_EQ(formatted("%s", text.c_str()), text) << size << " bytes";

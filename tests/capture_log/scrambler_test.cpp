@@ -63,5 +63,39 @@ TEST(ScramblerTest, PiecesGiveTheSameResultAsWholeLines) {
   }
 }
 
+// The rule a byte at a time, as the files have always been written.
+std::string scrambled_by_rule(std::string bytes, const std::string &key, std::size_t position) {
+  for (char &c : bytes) {
+    if (c == '\n') {
+      position = 0;
+      continue;
+    }
+    const char k = key[position++ % key.size()];
+    const char mixed = static_cast<char>(c ^ k);
+    if (c != '\0' && c != k && mixed != '\n') {
+      c = mixed;
+    }
+  }
+  return bytes;
+}
+
+TEST(ScramblerTest, LongLinesGiveTheBytesOfTheRuleAtEveryStartingPosition) {
+  const std::string key = "SomeLongerKey";
+  const scrambler scramble(key);
+  std::string text;
+  for (std::size_t i = 0; i < 9000; ++i) {
+    text.push_back(static_cast<char>((i * 131 + i / 7) % 256));
+  }
+  text[4100] = '\n';  // past the first chunk
+  for (std::size_t position = 0; position < 2 * key.size(); ++position) {
+    for (const std::size_t size : {std::size_t{7}, std::size_t{4095}, std::size_t{4097}, text.size()}) {
+      std::string bytes = text.substr(0, size);
+      std::size_t at = position;
+      scramble.apply(bytes.data(), bytes.size(), at);
+      EXPECT_EQ(bytes, scrambled_by_rule(text.substr(0, size), key, position)) << position << " " << size;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vumo::log

@@ -51,6 +51,25 @@ TEST(PixelBuffer, CreationAcceptsOnlyUsableGeometries) {
   }
 }
 
+TEST(PixelBuffer, AStalePointerIsRefusedEvenWhenANewBufferTakesItsPlace) {
+  VumoPixelBuffer* stale = createPixelBuffer(4, 2, VUMO_PIXEL_FORMAT_32BGRA).release();
+  ASSERT_NE(stale, nullptr);
+  vumo_pixel_buffer_release(stale);
+  // Same size, made at once: the memory allocator hands the freed block out again.
+  std::vector<PixelBufferRef> fresh;
+  for (int i = 0; i < 8; ++i) fresh.push_back(createPixelBuffer(4, 2, VUMO_PIXEL_FORMAT_32BGRA));
+  for (const PixelBufferRef& buffer : fresh) {
+    ASSERT_TRUE(buffer);
+    EXPECT_NE(buffer.get(), stale);
+    EXPECT_EQ(vumo_pixel_buffer_get_width(buffer.get()), 4u);
+  }
+  EXPECT_EQ(vumo_pixel_buffer_get_width(stale), 0u);
+  EXPECT_EQ(vumo_pixel_buffer_retain(stale), nullptr);
+  EXPECT_EQ(vumo_pixel_buffer_lock(stale, 0), VUMO_PIXEL_BUFFER_INVALID_ARGUMENT);
+  vumo_pixel_buffer_release(stale);  // a second release changes nothing
+  for (const PixelBufferRef& buffer : fresh) EXPECT_EQ(vumo_pixel_buffer_get_height(buffer.get()), 2u);
+}
+
 TEST(PixelBuffer, FailedWrapLeavesTheMemoryToTheCaller) {
   int released = 0;
   std::vector<uint8_t> memory(64);

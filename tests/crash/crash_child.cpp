@@ -2,6 +2,9 @@
 // Prints the install results and, for memory faults, the address that will fault.
 #include "vumo_crash/crash_handler.h"
 
+#include <QRunnable>
+#include <QThreadPool>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,9 @@
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
+
+#include "capture/dispatch/serial_queue.h"
+#include "vumo_crash/alternate_stack.h"
 
 namespace {
 
@@ -59,5 +65,16 @@ int main(int argc, char **argv) {
   if (mode == "abort") abort();
   if (mode == "stack") std::printf("%d\n", recurse(0));
   if (mode == "thread") std::thread(writeToInaccessiblePage).join();
+  // Overflows on threads the process did not install the handler on: a capture queue, and a worker
+  // of Qt's pool running a task submitted the project's way.
+  if (mode == "queue-stack") {
+    vumo::capture::SerialQueue::create("com.vumo.crash.queue")->async([] { std::printf("%d\n", recurse(0)); });
+    for (;;) pause();
+  }
+  if (mode == "pool-stack") {
+    QThreadPool::globalInstance()->start(
+        QRunnable::create(vumo::crash::onAlternateStack([] { std::printf("%d\n", recurse(0)); })));
+    QThreadPool::globalInstance()->waitForDone();
+  }
   return 3;  // no crash happened
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -142,8 +144,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Crash{"abort", SIGABRT, "SIGABRT", false},
                       // Only runnable on the alternate stack.
                       Crash{"stack", SIGSEGV, "SIGSEGV", false},
-                      Crash{"thread", SIGSEGV, "SIGSEGV", true}),
-    [](const ::testing::TestParamInfo<Crash> &info) { return std::string(info.param.mode); });
+                      Crash{"thread", SIGSEGV, "SIGSEGV", true},
+                      // Each thread needs an alternate stack of its own.
+                      Crash{"queue-stack", SIGSEGV, "SIGSEGV", false},
+                      Crash{"pool-stack", SIGSEGV, "SIGSEGV", false}),
+    [](const ::testing::TestParamInfo<Crash> &info) {
+      std::string name = info.param.mode;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 TEST(CrashHandlerInstall, RefusesAFolderItCannotHave) {
   TempFolder temp;

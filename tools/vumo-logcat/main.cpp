@@ -12,6 +12,7 @@
 #include "log_line_filter.h"
 #include "logcat_options.h"
 #include "scrambled_log_reader.h"
+#include "screencapture/log/control_escape.h"
 #include "screencapture/log/log_file_names.h"
 #include "screencapture/log/scrambler.h"
 
@@ -110,12 +111,17 @@ class printer {
 
   void print(std::string_view line) {
     if (filter_.accepts(line)) {
-      std::fwrite(line.data(), 1, line.size(), stdout);
-      std::fputc('\n', stdout);
+      // The library writes control characters escaped; older files may hold them raw, and a raw one
+      // would reach the reader's terminal.
+      shown_.clear();
+      log::append_escaped(shown_, line);
+      shown_.push_back('\n');
+      std::fwrite(shown_.data(), 1, shown_.size(), stdout);
     }
   }
 
   log::scrambler scrambler_;
+  spdlog::memory_buf_t shown_;
   logcat::log_line_filter filter_;
   logcat::scrambled_log_reader reader_;
 };

@@ -45,6 +45,32 @@ bool writeAll(int fd, const std::string &text) {
   return true;
 }
 
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Control characters are written escaped ("\n", "\r", "\t", "\xHH"): whatever values a line holds,
+// one call stays one line of the file and nothing in it can pass for a line of its own.
+void appendEscaped(std::string &text, const char *line, size_t length) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  size_t done = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (!isControl(c)) continue;
+    text.append(line + done, i - done);
+    done = i + 1;
+    text += '\\';
+    switch (c) {
+      case '\n': text += 'n'; break;
+      case '\r': text += 'r'; break;
+      case '\t': text += 't'; break;
+      default:
+        text += 'x';
+        text += kHex[c >> 4];
+        text += kHex[c & 0xf];
+    }
+  }
+  text.append(line + done, length - done);
+}
+
 }  // namespace
 
 Logger &Logger::instance() {
@@ -80,7 +106,7 @@ bool Logger::write(LogLevel level, const char *line) {
   text += ' ';
   text += levelName(level);
   text += ' ';
-  text.append(line, length);
+  appendEscaped(text, line, length);
   text += '\n';
   std::lock_guard<std::mutex> lock(mutex_);
   return writeAll(fd_, text);

@@ -1,5 +1,7 @@
 #include "capture/dispatch/serial_queue.h"
 
+#include "vumo_crash/alternate_stack.h"
+
 #include <pthread.h>
 
 #include <condition_variable>
@@ -38,6 +40,8 @@ void SerialQueue::State::run(const std::shared_ptr<State>& self) {
   const std::string& n = self->name;
   pthread_setname_np(pthread_self(), n.substr(n.size() > 15 ? n.size() - 15 : 0).c_str());
   tCurrentQueue = self.get();
+  // A stack overflow in a task still reaches the host's crash handler.
+  vumo::crash::ensureAlternateSignalStack();
 
   std::unique_lock<std::mutex> lock(self->mutex);
   for (;;) {

@@ -1,5 +1,7 @@
 #include "capture/pipeline/capture_session.h"
 
+#include <cassert>
+
 #include "capture/pipeline/screen_frame.h"
 #include "capture/platform.h"
 #include "capture/platform_log.h"
@@ -50,8 +52,9 @@ bool CaptureSession::canAddInput(const std::shared_ptr<ScreenInput>& input) cons
 }
 
 void CaptureSession::addInput(const std::shared_ptr<ScreenInput>& input) {
-  if (!canAddInput(input)) return;
+  // Checked and added under one lock: two callers cannot both find the place free.
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!input || staged_.input) return;
   staged_.input = input;
   if (configurationDepth_ == 0) active_ = staged_;
 }
@@ -69,8 +72,8 @@ bool CaptureSession::canAddOutput(const std::shared_ptr<VideoDataOutput>& output
 }
 
 void CaptureSession::addOutput(const std::shared_ptr<VideoDataOutput>& output) {
-  if (!canAddOutput(output)) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!output || staged_.output) return;
   staged_.output = output;
   if (configurationDepth_ == 0) active_ = staged_;
 }
@@ -110,6 +113,7 @@ void CaptureSession::startRunning() {
   queue_->async([weak, generation] {
     auto self = weak.lock();
     if (!self) return;
+    assert(self->queue_->isCurrent());
     self->reported_ = Trouble::None;
     self->slotInterval_ = Clock::duration::zero();
     self->tick(generation);
@@ -123,6 +127,7 @@ void CaptureSession::stopRunning() {
 }
 
 void CaptureSession::tick(uint64_t generation) {
+  assert(queue_->isCurrent());
   if (generation != generation_) return;
   const Wiring w = wiring();
   const auto started = Clock::now();
@@ -138,6 +143,7 @@ void CaptureSession::tick(uint64_t generation) {
 // Frames keep to slots at fixed multiples of the interval, so a late wake-up costs that frame only instead
 // of pushing every later one back. Slots already missed are skipped, never made up in a burst.
 CaptureSession::Clock::time_point CaptureSession::nextSlot(Clock::duration interval, Clock::time_point started) {
+  assert(queue_->isCurrent());
   if (interval <= Clock::duration::zero()) return started;
   if (interval != slotInterval_) {
     slotInterval_ = interval;
@@ -189,6 +195,7 @@ CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t g
 }
 
 void CaptureSession::report(const Outcome& outcome) {
+  assert(queue_->isCurrent());
   const Trouble trouble = outcome.trouble;
   if (trouble == reported_) return;
   reported_ = trouble;

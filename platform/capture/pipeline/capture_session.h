@@ -93,7 +93,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   std::weak_ptr<CaptureSessionObserver> observer_;
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> generation_{0};
-  // Written on the session's queue only.
+  // Written on the session's queue only (asserted in debug builds).
   Trouble reported_ = Trouble::None;
   Clock::time_point slot_;
   Clock::duration slotInterval_ = Clock::duration::zero();

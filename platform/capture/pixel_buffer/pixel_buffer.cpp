@@ -3,11 +3,16 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <cstddef>
+#include <unordered_map>
 
 #include "capture/platform_log.h"
 
-struct VumoPixelBuffer {
+namespace {
+
+// The object behind a handle. Hosts and the library's own code only ever hold the handle (a
+// VumoPixelBuffer* that is never dereferenced), so this type is private to this file.
+struct PixelBufferObject {
   size_t width;
   size_t height;
   size_t bytesPerRow;
@@ -15,9 +20,12 @@ struct VumoPixelBuffer {
   uint8_t* base;
   std::function<void()> release;
   long references = 1;
+  VumoPixelBuffer* handle = nullptr;
   long readLocks = 0;
   long writeLocks = 0;
 };
+
+}  // namespace
 
 namespace vumo::capture {
 namespace {
@@ -25,11 +33,14 @@ namespace {
 constexpr size_t kMaxDimension = 1 << 15;
 constexpr const char* kModule = "PixelBuffer";
 
-// Every live buffer is listed, so that the C accessors can refuse pointers that are not (or no longer)
-// buffers instead of reading through them. The one lock also orders references and lock counts.
+// Every live buffer is listed under its handle, so that the C accessors can refuse pointers that are not
+// (or no longer) buffers instead of reading through them. Handles are never reused: a stale pointer kept
+// after its buffer was released cannot name a newer buffer, even one made at the same address. The one
+// lock also orders references and lock counts.
 struct Registry {
   std::mutex mutex;
-  std::unordered_set<const VumoPixelBuffer*> live;
+  std::unordered_map<const VumoPixelBuffer*, PixelBufferObject*> live;
+  uintptr_t lastHandle = 0;
 };
 
 Registry& registry() {
@@ -55,11 +66,15 @@ size_t checkedBytesPerRow(size_t width, size_t height, uint32_t format, size_t b
   return bytesPerRow;
 }
 
-PixelBufferRef registerBuffer(VumoPixelBuffer* buffer) {
+PixelBufferRef registerBuffer(PixelBufferObject* buffer) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.live.insert(buffer);
-  return PixelBufferRef::adopt(buffer);
+  // Aligned like a real object, and far too many to ever run out.
+  r.lastHandle += alignof(std::max_align_t);
+  auto* handle = reinterpret_cast<VumoPixelBuffer*>(r.lastHandle);
+  buffer->handle = handle;
+  r.live.emplace(handle, buffer);
+  return PixelBufferRef::adopt(handle);
 }
 
 // Runs f on the buffer under the registry lock, or returns fallback for a pointer that is not live.
@@ -67,12 +82,13 @@ template <typename F, typename R>
 R withLiveBuffer(const VumoPixelBuffer* buffer, const char* operation, R fallback, F f) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
-  if (buffer == nullptr || r.live.count(buffer) == 0) {
+  const auto it = buffer == nullptr ? r.live.end() : r.live.find(buffer);
+  if (it == r.live.end()) {
     LogPrint(vumo::kLogWarning, kModule, __LINE__, "%s: %p is not a pixel buffer", operation,
              static_cast<const void*>(buffer));
     return fallback;
   }
-  return f(*const_cast<VumoPixelBuffer*>(buffer));
+  return f(*it->second);
 }
 
 }  // namespace
@@ -93,8 +109,8 @@ PixelBufferRef createPixelBufferWithBytes(size_t width, size_t height, uint32_t 
   if (baseAddress == nullptr || bytesPerRow == 0) return {};
   const size_t rowBytes = checkedBytesPerRow(width, height, pixelFormat, bytesPerRow);
   if (rowBytes == 0) return {};
-  auto* buffer = new (std::nothrow)
-      VumoPixelBuffer{width, height, rowBytes, pixelFormat, static_cast<uint8_t*>(baseAddress), std::move(release)};
+  auto* buffer = new (std::nothrow) PixelBufferObject{width,       height, rowBytes, pixelFormat,
+                                                      static_cast<uint8_t*>(baseAddress), std::move(release)};
   if (buffer == nullptr) return {};
   return registerBuffer(buffer);
 }
@@ -107,29 +123,29 @@ using vumo::capture::withLiveBuffer;
 extern "C" {
 
 size_t vumo_pixel_buffer_get_width(const VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, size_t{0}, [](VumoPixelBuffer& b) { return b.width; });
+  return withLiveBuffer(buffer, __func__, size_t{0}, [](PixelBufferObject& b) { return b.width; });
 }
 
 size_t vumo_pixel_buffer_get_height(const VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, size_t{0}, [](VumoPixelBuffer& b) { return b.height; });
+  return withLiveBuffer(buffer, __func__, size_t{0}, [](PixelBufferObject& b) { return b.height; });
 }
 
 size_t vumo_pixel_buffer_get_bytes_per_row(const VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, size_t{0}, [](VumoPixelBuffer& b) { return b.bytesPerRow; });
+  return withLiveBuffer(buffer, __func__, size_t{0}, [](PixelBufferObject& b) { return b.bytesPerRow; });
 }
 
 size_t vumo_pixel_buffer_get_data_size(const VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, size_t{0}, [](VumoPixelBuffer& b) {
+  return withLiveBuffer(buffer, __func__, size_t{0}, [](PixelBufferObject& b) {
     return vumo::capture::readableBytes(b.width, b.height, b.bytesPerRow, vumo::capture::bytesPerPixel(b.pixelFormat));
   });
 }
 
 uint32_t vumo_pixel_buffer_get_pixel_format(const VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, uint32_t{0}, [](VumoPixelBuffer& b) { return b.pixelFormat; });
+  return withLiveBuffer(buffer, __func__, uint32_t{0}, [](PixelBufferObject& b) { return b.pixelFormat; });
 }
 
 int32_t vumo_pixel_buffer_lock(VumoPixelBuffer* buffer, uint64_t flags) {
-  return withLiveBuffer(buffer, __func__, int32_t{VUMO_PIXEL_BUFFER_INVALID_ARGUMENT}, [flags](VumoPixelBuffer& b) {
+  return withLiveBuffer(buffer, __func__, int32_t{VUMO_PIXEL_BUFFER_INVALID_ARGUMENT}, [flags](PixelBufferObject& b) {
     if (flags == VUMO_PIXEL_BUFFER_LOCK_READ_ONLY) {
       ++b.readLocks;
     } else if (flags == 0) {
@@ -142,7 +158,7 @@ int32_t vumo_pixel_buffer_lock(VumoPixelBuffer* buffer, uint64_t flags) {
 }
 
 int32_t vumo_pixel_buffer_unlock(VumoPixelBuffer* buffer, uint64_t flags) {
-  return withLiveBuffer(buffer, __func__, int32_t{VUMO_PIXEL_BUFFER_INVALID_ARGUMENT}, [flags](VumoPixelBuffer& b) {
+  return withLiveBuffer(buffer, __func__, int32_t{VUMO_PIXEL_BUFFER_INVALID_ARGUMENT}, [flags](PixelBufferObject& b) {
     long* count = flags == VUMO_PIXEL_BUFFER_LOCK_READ_ONLY ? &b.readLocks : flags == 0 ? &b.writeLocks : nullptr;
     if (count == nullptr) return int32_t{VUMO_PIXEL_BUFFER_INVALID_ARGUMENT};
     if (*count == 0) return int32_t{VUMO_PIXEL_BUFFER_ERROR};
@@ -152,24 +168,24 @@ int32_t vumo_pixel_buffer_unlock(VumoPixelBuffer* buffer, uint64_t flags) {
 }
 
 void* vumo_pixel_buffer_get_base_address(VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, static_cast<void*>(nullptr), [](VumoPixelBuffer& b) {
+  return withLiveBuffer(buffer, __func__, static_cast<void*>(nullptr), [](PixelBufferObject& b) {
     return b.readLocks + b.writeLocks > 0 ? static_cast<void*>(b.base) : nullptr;
   });
 }
 
 VumoPixelBuffer* vumo_pixel_buffer_retain(VumoPixelBuffer* buffer) {
-  return withLiveBuffer(buffer, __func__, static_cast<VumoPixelBuffer*>(nullptr), [](VumoPixelBuffer& b) {
+  return withLiveBuffer(buffer, __func__, static_cast<VumoPixelBuffer*>(nullptr), [](PixelBufferObject& b) {
     ++b.references;
-    return &b;
+    return b.handle;
   });
 }
 
 void vumo_pixel_buffer_release(VumoPixelBuffer* buffer) {
-  VumoPixelBuffer* last =
-      withLiveBuffer(buffer, __func__, static_cast<VumoPixelBuffer*>(nullptr), [](VumoPixelBuffer& b) {
-        if (--b.references > 0) return static_cast<VumoPixelBuffer*>(nullptr);
+  PixelBufferObject* last =
+      withLiveBuffer(buffer, __func__, static_cast<PixelBufferObject*>(nullptr), [](PixelBufferObject& b) {
+        if (--b.references > 0) return static_cast<PixelBufferObject*>(nullptr);
         // Unlisted under the same lock, so no other thread can retain it any more.
-        vumo::capture::registry().live.erase(&b);
+        vumo::capture::registry().live.erase(b.handle);
         return &b;
       });
   if (last == nullptr) return;

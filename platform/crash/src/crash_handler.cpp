@@ -1,6 +1,7 @@
 #include "vumo_crash/crash_handler.h"
 
 #include "signal_safe_writer.h"
+#include "vumo_crash/alternate_stack.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -121,19 +121,6 @@ bool makeDirectories(const std::string &path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A stack overflow leaves no room to run the handler on the faulting stack.
-void ensureAlternateStack() {
-  const size_t wanted = 64 * 1024 + static_cast<size_t>(sysconf(_SC_SIGSTKSZ));
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= wanted) return;
-  void *memory = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return;
-  stack_t stack{};
-  stack.ss_sp = memory;
-  stack.ss_size = wanted;
-  if (sigaltstack(&stack, nullptr) != 0) munmap(memory, wanted);
-}
-
 }  // namespace
 
 bool installCrashHandler(const std::string &dumpFolder) {
@@ -155,7 +142,8 @@ bool installCrashHandler(const std::string &dumpFolder) {
   void *frames[4];
   backtrace(frames, 4);
 
-  ensureAlternateStack();
+  // A stack overflow leaves no room to run the handler on the faulting stack.
+  ensureAlternateSignalStack();
   struct sigaction action {};
   action.sa_sigaction = &onCrash;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
