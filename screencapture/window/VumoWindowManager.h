@@ -4,8 +4,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "capture/dispatch/serial_queue.h"
+#include "screencapture/window/thumbnail_sizes.h"
 #include "vumo_screencapture_types.h"
 
 namespace vumo::capture {
@@ -44,6 +47,20 @@ class VumoWindowManager {
   std::vector<uint32_t> excludeWindows() const;
   void setExcludeWindows(std::vector<uint32_t> windows);
 
+  // Thumbnails of the host's window picker (VumoWindowManagerThumbnail.cpp). Records and bitmaps are the
+  // host's, freed through the thumbnail interface.
+  void setThumbnailSize(const vumo::capture::Size& imageSize, const vumo::capture::Size& iconSize);
+  vumo::window::ThumbnailBounds thumbnailBounds() const;
+  vumo_windowthumbnail_bitmap* imageForAppname(const std::string& name, const VumoWindow* item);
+  vumo_windowthumbnail_bitmap* iconForAppname(const std::string& name);
+  // With a kind 5 function and notify, a record with the item's picture goes to it on the main queue.
+  void notifyWindowPicture(const VumoWindow& item, bool notify);
+  void setThumbnailImage(const VumoWindow& item, bool notify) { notifyWindowPicture(item, notify); }
+  // False when nothing has the id; else the push is queued on imageQueue and true.
+  bool registTargetWindow(uint32_t windowId);
+  bool unRegistTargetWindowId(uint32_t windowId);
+  const std::shared_ptr<vumo::capture::SerialQueue>& imageQueue() const { return imageQueue_; }
+
  private:
   std::shared_ptr<VumoWindow> registryEntry(uint32_t windowId) const;
 
@@ -53,4 +70,10 @@ class VumoWindowManager {
   mutable std::mutex mutex_;
   std::vector<uint32_t> excludeWindows_;
   std::map<uint32_t, std::shared_ptr<VumoWindow>> targetWindowsDictionary_;
+
+  mutable std::mutex thumbnailMutex_;
+  vumo::window::ThumbnailBounds thumbnailBounds_;
+  // Last: its pending pushes finish while everything else is still there.
+  const std::shared_ptr<vumo::capture::SerialQueue> imageQueue_ =
+      vumo::capture::SerialQueue::create("com.vumo.window.manager");
 };
