@@ -27,6 +27,9 @@ struct WindowInfo {
   double alpha = 1.0;
   int32_t sharingState = 1;  // 0: the window may not be read
   bool onScreen = false;
+  // Iconified (minimised, or taken away with its hidden application): off screen with no fresh picture,
+  // yet still one of the user's windows.
+  bool minimized = false;
 };
 
 class WindowListService {

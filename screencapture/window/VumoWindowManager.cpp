@@ -1,15 +1,43 @@
 #include "screencapture/window/VumoWindowManager.h"
 
+#include <chrono>
+
 #include "capture/platform.h"
+#include "screencapture/log/LogPrint.h"
+#include "screencapture/window/VumoAppProxy.h"
 #include "screencapture/window/VumoWindow.h"
+#include "screencapture/window/VumoWindowProxy.h"
+#include "screencapture/window/VumoWindowStatus.h"
 #include "screencapture/window/window_enumeration.h"
 
 using vumo::capture::Platform;
 using vumo::capture::WindowInfo;
 namespace window_list_option = vumo::capture::window_list_option;
 
+namespace {
+
+constexpr double kOffScreenGraceSeconds = 1.0;
+constexpr int kDisplayGoneError = 3;
+constexpr int32_t kShowCommand = 1;
+constexpr int32_t kHideCommand = 2;
+
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 VumoWindowManager::VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings)
-    : platform_(Platform::current()), m_settings(std::move(settings)) {}
+    : platform_(Platform::current()), m_settings(std::move(settings)), clock_(monotonicSeconds) {}
+
+std::unique_lock<std::recursive_mutex> VumoWindowManager::lockTracking() const {
+  return std::unique_lock<std::recursive_mutex>(trackingMutex_);
+}
+
+void VumoWindowManager::setClock(Clock clock) {
+  const auto lock = lockTracking();
+  clock_ = clock ? std::move(clock) : Clock(monotonicSeconds);
+}
 
 std::vector<std::shared_ptr<VumoWindow>> VumoWindowManager::allWindow() {
   std::vector<std::shared_ptr<VumoWindow>> all;
@@ -39,31 +67,141 @@ std::shared_ptr<VumoWindow> VumoWindowManager::getOnScreenWindowInfoWithWindowId
   return nullptr;
 }
 
-std::shared_ptr<VumoWindow> VumoWindowManager::registryEntry(uint32_t windowId) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = targetWindowsDictionary_.find(windowId);
-  return it == targetWindowsDictionary_.end() ? nullptr : it->second;
-}
-
 std::shared_ptr<VumoWindow> VumoWindowManager::getItemWithTargetWindow(uint32_t windowId) {
-  if (auto entry = registryEntry(windowId)) return entry;
+  const auto lock = lockTracking();
+  const auto it = targetWindowsDictionary_.find(windowId);
+  if (it != targetWindowsDictionary_.end()) return it->second;
   auto fresh = getOnScreenWindowInfoWithWindowId(windowId);
-  if (!fresh) return nullptr;
-  std::lock_guard<std::mutex> lock(mutex_);
-  // Another thread may have registered it while the lookup ran; its entry is the one being tracked.
-  return targetWindowsDictionary_.emplace(windowId, std::move(fresh)).first->second;
+  if (fresh) targetWindowsDictionary_[windowId] = fresh;
+  return fresh;
 }
 
 void VumoWindowManager::setTargetWindow(uint32_t windowId) {
   auto fresh = getOnScreenWindowInfoWithWindowId(windowId);
   if (!fresh) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  const auto lock = lockTracking();
   targetWindowsDictionary_[windowId] = std::move(fresh);
 }
 
 void VumoWindowManager::removeTargerWindow(uint32_t windowId) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  const auto lock = lockTracking();
   targetWindowsDictionary_.erase(windowId);
+}
+
+bool VumoWindowManager::checkTargetWindowStatusIsNormal(uint32_t windowId, bool notify) {
+  const auto lock = lockTracking();
+  const auto item = getItemWithTargetWindow(windowId);
+  if (item) clearProcessWindows(*item);
+  if (!item) return false;
+  if (item->isScreen()) {
+    item->setIsWindowMinimized(false);
+    return checkScreenIsValid(item->windowID());
+  }
+  return checkWindowStatusIsNormal(item, notify);
+}
+
+bool VumoWindowManager::checkScreenIsValid(uint32_t displayId) {
+  for (const auto& display : platform_->displays().displays()) {
+    if (display.id == displayId) return true;
+  }
+  notifyCaptureError(kDisplayGoneError);
+  return false;
+}
+
+void VumoWindowManager::markDestroyed(VumoWindow& item) {
+  if (!item.isDestroyed()) {
+    item.setIsDestroyed(true);
+    notifyWindowStatusChange(VumoWindowStatusDestroyed, item);
+  }
+  removeProcessWindow(item.windowID());
+  lastErrorTime_ = 0;
+}
+
+bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWindow>& item, bool notify) {
+  if (!item) return false;
+  const auto lock = lockTracking();
+  VumoAppProxy app(item->ownerPID());
+  item->setIsWindowMoving(false);
+
+  if (!app.runningApplication()) {
+    LogPrint(vumo::kLogNotice, vumo::log_module::kWindowManager, __LINE__,
+             "Error: failed to obtain UIElement for appID : %d", item->ownerPID());
+    // Told once, like any window found gone, rather than on every tick that follows.
+    if (notify && !item->isDestroyed()) {
+      item->setIsDestroyed(true);
+      notifyWindowStatusChange(VumoWindowStatusDestroyed, *item);
+    }
+    lastErrorTime_ = 0;
+    return false;
+  }
+
+  if (checkProcessWindowStatus(item)) {
+    lastErrorTime_ = 0;
+    return true;
+  }
+
+  const auto info = getOnScreenWindowInfoWithWindowId(item->windowID());
+  if (!info) {
+    markDestroyed(*item);
+    return false;
+  }
+
+  if (platform_->accessibility().isProcessTrusted()) {
+    if (const auto element = app.windowWithWindowId(*info)) {
+      info->setIsWindowMinimized(element->isWindowMinimized());
+    } else if (!info->isOnScreen()) {
+      const double now = clock_();
+      if (lastErrorTime_ == 0) {
+        lastErrorTime_ = now;
+        return true;
+      }
+      if (now - lastErrorTime_ < kOffScreenGraceSeconds) return true;
+      markDestroyed(*item);
+      return false;
+    }
+  }
+  lastErrorTime_ = 0;
+
+  int32_t status = 0;
+  bool result = true;
+  if (item->isWindowMinimized() != info->isWindowMinimized()) {
+    const bool minimized = info->isWindowMinimized();
+    item->setIsWindowMinimized(minimized);
+    item->setIsOnScreen(!minimized);
+    item->setIsWindowMoving(true);
+    status = minimized ? VumoWindowStatusMinimized : VumoWindowStatusNormal;
+    result = !minimized;
+  } else if (item->isHidden() != app.isHidden()) {
+    item->setIsHidden(app.isHidden());
+    item->setIsActive(app.isActive());
+    status = app.isHidden() ? VumoWindowStatusHidden : VumoWindowStatusNormal;
+    result = !app.isHidden();
+  } else if (item->isOnScreen() != info->isOnScreen()) {
+    item->setIsOnScreen(info->isOnScreen());
+    status = info->isOnScreen() ? VumoWindowStatusNormal : VumoWindowStatusOffScreen;
+    result = info->isOnScreen();
+  } else if (item->isActive() != app.isActive()) {
+    item->setIsActive(app.isActive());
+    status = app.isActive() ? VumoWindowStatusActive : VumoWindowStatusInactive;
+  } else if (info->isOnScreen() && !(info->windowBounds() == item->windowBounds())) {
+    item->setIsWindowMoving(true);
+    item->setWindowBounds(info->windowBounds());
+    status = VumoWindowStatusMoved;
+  }
+
+  if (item->isWindowMoving() && info->isOnScreen()) notifyWindowMoveChangeItem(*item);
+  if (notify && status != 0) notifyWindowStatusChange(status, *item);
+  return result;
+}
+
+bool VumoWindowManager::showTargetWindow(uint32_t windowId, int32_t cmd) {
+  if (cmd != kShowCommand && cmd != kHideCommand) return false;
+  const auto window = getOnScreenWindowInfoWithWindowId(windowId);
+  VumoAppProxy app(window ? window->ownerPID() : 0);
+  if (cmd == kHideCommand) return app.hide();
+  const bool focused = window && app.focusWindow(*window);
+  if (window && !window->isScreen()) app.focus();
+  return focused;
 }
 
 vumo_screencapture_rect VumoWindowManager::getRectWithTargetWindow(uint32_t windowId) {
@@ -82,18 +220,34 @@ std::vector<uint32_t> VumoWindowManager::getAllWindowWithWindowID(uint32_t windo
   std::vector<uint32_t> ids;
   const auto target = getItemWithTargetWindow(windowId);
   if (!target) return ids;
+  const int32_t pid = target->ownerPID();
   for (const auto& window : allWindow()) {
-    if (window->ownerPID() == target->ownerPID()) ids.push_back(window->windowID());
+    if (window->ownerPID() == pid) ids.push_back(window->windowID());
   }
   return ids;
 }
 
 std::vector<uint32_t> VumoWindowManager::excludeWindows() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(excludeMutex_);
   return excludeWindows_;
 }
 
 void VumoWindowManager::setExcludeWindows(std::vector<uint32_t> windows) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(excludeMutex_);
   excludeWindows_ = std::move(windows);
+}
+
+double VumoWindowManager::lastErrorTime() const {
+  const auto lock = lockTracking();
+  return lastErrorTime_;
+}
+
+double VumoWindowManager::pptDelayTime() const {
+  const auto lock = lockTracking();
+  return pptDelayTime_;
+}
+
+std::vector<std::shared_ptr<VumoWindow>> VumoWindowManager::pptWindows() const {
+  const auto lock = lockTracking();
+  return pptWindows_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,16 +19,28 @@ class Platform;
 class VumoCaptureSettings;
 class VumoWindow;
 
-// Knows which windows and screens exist and keeps the registry of capture targets. Every call may come
-// from any thread: the registry and the exclusion list have a lock of their own, and the window-system
-// queries run outside it.
+// Knows which windows and screens exist, keeps the registry of capture targets and tells the host what
+// happens to them. Every call may come from any thread.
+//
+// Registry entries, the presentation windows and both grace periods are guarded by one recursive lock,
+// the tracking lock, which every registry and status method below takes for its whole run. Code that
+// reads or changes registry entries itself (a capture tick reading a target's bounds and flags) holds
+// lockTracking() while it does, around its status checks too, so that no check changes an entry that
+// the tick is reading. Host callbacks run later on the main queue with values copied under the lock.
 class VumoWindowManager {
  public:
+  // Seconds of a monotonic clock.
+  using Clock = std::function<double()>;
+
   explicit VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings);
 
   const std::shared_ptr<VumoCaptureSettings>& settings() const { return m_settings; }
+  std::unique_lock<std::recursive_mutex> lockTracking() const;
+  // The time source of both grace periods; tests step it.
+  void setClock(Clock clock);
 
-  // Every screen ("desk 1", ...), then every capturable application window, front to back.
+  // Every screen ("desk 1", ...), then every capturable application window, front to back; a minimised
+  // window is listed although no picture of it can be made now.
   std::vector<std::shared_ptr<VumoWindow>> allWindow();
   // A fresh lookup, screens first; nullptr when nothing has the id.
   std::shared_ptr<VumoWindow> getOnScreenWindowInfoWithWindowId(uint32_t windowId);
@@ -38,6 +51,31 @@ class VumoWindowManager {
   void setTargetWindow(uint32_t windowId);
   void removeTargerWindow(uint32_t windowId);
 
+  // Whether the target can be captured now. Compares the entry with a fresh look at the window, keeps
+  // what changed in the entry (whatever notify says) and reports the first change when notify is set;
+  // moves, and a window found gone, are reported in any case. False for an unknown id.
+  bool checkTargetWindowStatusIsNormal(uint32_t windowId, bool notify);
+  // Whether a display with that id exists; when not, the capture error callback gets code 3.
+  bool checkScreenIsValid(uint32_t displayId);
+  bool checkWindowStatusIsNormal(const std::shared_ptr<VumoWindow>& item, bool notify);
+
+  // For a presentation program's window: whether its process shows a full-screen window other than the
+  // item; announced to the host on every check after the first second it is seen.
+  bool checkProcessWindowStatus(const std::shared_ptr<VumoWindow>& item);
+  // The front on-screen window of the item's process whose size equals a display's frame size.
+  std::shared_ptr<VumoWindow> getProcessWindowInfoWithWindow(const VumoWindow& item);
+  // Announced presentation windows that are gone (and are not the item) are reported destroyed and dropped.
+  void clearProcessWindows(const VumoWindow& item);
+
+  // cmd 1: make the window the main one and activate its application; cmd 2: hide its application.
+  // False for any other command or when the request could not be made.
+  bool showTargetWindow(uint32_t windowId, int32_t cmd);
+
+  // Each logs at once and calls the host on the main queue with the item's values of this moment.
+  void notifyWindowStatusChange(int32_t status, const VumoWindow& item);
+  void notifyWindowMoveChangeItem(const VumoWindow& item);
+  void notifyCaptureProcessWindowChange(const VumoWindow& window);
+
   // The window's bounds as edges; all zero when nothing has the id.
   vumo_screencapture_rect getRectWithTargetWindow(uint32_t windowId);
   // The listed windows of the process that owns the target.
@@ -47,6 +85,9 @@ class VumoWindowManager {
   std::vector<uint32_t> excludeWindows() const;
   void setExcludeWindows(std::vector<uint32_t> windows);
 
+  double lastErrorTime() const;
+  double pptDelayTime() const;
+  std::vector<std::shared_ptr<VumoWindow>> pptWindows() const;
   // Thumbnails of the host's window picker (VumoWindowManagerThumbnail.cpp). Records and bitmaps are the
   // host's, freed through the thumbnail interface.
   void setThumbnailSize(const vumo::capture::Size& imageSize, const vumo::capture::Size& iconSize);
@@ -62,14 +103,24 @@ class VumoWindowManager {
   const std::shared_ptr<vumo::capture::SerialQueue>& imageQueue() const { return imageQueue_; }
 
  private:
-  std::shared_ptr<VumoWindow> registryEntry(uint32_t windowId) const;
+  // Expects the tracking lock to be held.
+  void markDestroyed(VumoWindow& item);
+  void removeProcessWindow(uint32_t windowId);
+  // The capture error callback, on the main queue.
+  void notifyCaptureError(int code);
 
   const std::shared_ptr<vumo::capture::Platform> platform_;
   const std::shared_ptr<VumoCaptureSettings> m_settings;
 
-  mutable std::mutex mutex_;
+  mutable std::mutex excludeMutex_;
   std::vector<uint32_t> excludeWindows_;
+
+  mutable std::recursive_mutex trackingMutex_;
+  Clock clock_;
   std::map<uint32_t, std::shared_ptr<VumoWindow>> targetWindowsDictionary_;
+  std::vector<std::shared_ptr<VumoWindow>> pptWindows_;
+  double lastErrorTime_ = 0;
+  double pptDelayTime_ = 0;
 
   mutable std::mutex thumbnailMutex_;
   vumo::window::ThumbnailBounds thumbnailBounds_;

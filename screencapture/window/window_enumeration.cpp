@@ -40,6 +40,9 @@ bool isCapturable(const capture::WindowInfo& info, capture::WindowImageService& 
   if (info.sharingState == 0) return false;
   if (info.bounds.width() < kMinimumSide || info.bounds.height() < kMinimumSide) return false;
   if (info.ownerName.empty() || isSystemOwner(info.ownerName)) return false;
+  // An iconified window has no picture to test, but its last one still stands for it (a capture repeats
+  // it), so it stays on offer.
+  if (info.minimized) return true;
   return images.windowImage(info.number) != nullptr;
 }
 

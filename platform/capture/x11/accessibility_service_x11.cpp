@@ -21,7 +21,8 @@ class WindowElementX11 : public AXElement {
     const bool standard = w->type == XCB_ATOM_NONE || w->type == atoms.typeNormal;
     state.subrole = standard ? ax::kStandardWindowSubrole
                              : w->type == atoms.typeDialog ? ax::kDialogSubrole : ax::kUnknownSubrole;
-    state.minimized = w->hasState(atoms.netWmStateHidden);
+    // Hiding an application iconifies its windows too; those count as hidden, not minimised.
+    state.minimized = w->hasState(atoms.netWmStateHidden) && !w->hiddenWithApplication;
     state.fullScreen = w->hasState(atoms.netWmStateFullscreen);
     // Asked only when wanted: each costs a round trip.
     if (attribute == ax::kMain) state.main = catalog_->activeWindow() == client_;

@@ -57,6 +57,7 @@ std::vector<WindowInfo> WindowListServiceX11::windowList(uint32_t options, uint3
     info.alpha = w.opacity ? *w.opacity / double(0xffffffffu) : 1.0;
     info.sharingState = 1;
     info.onScreen = onScreen;
+    info.minimized = w.hasState(atoms.netWmStateHidden);
     list.push_back(std::move(info));
   }
   return list;
