@@ -60,6 +60,9 @@ class ScreenCaptureImpl {
   bool SetThumbnailSize(const vumo_windowthumbnail_size *imageSize, const vumo_windowthumbnail_size *iconSize);
   bool RegistTargetWindow(uint32_t window);
   bool UnRegistTargetWindow(uint32_t window);
+  bool ShowTargetWindow(uint32_t window, int command);
+  // The status check without notifications.
+  bool CheckTargetWindow(uint32_t window);
 
   void registerCallback(int kind, VumoCaptureSettings::Callback function, void *userData);
 

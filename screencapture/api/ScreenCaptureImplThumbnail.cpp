@@ -39,3 +39,15 @@ bool ScreenCaptureImpl::UnRegistTargetWindow(uint32_t window) {
   const auto manager = windowManager();
   return manager && manager->unRegistTargetWindowId(window);
 }
+
+bool ScreenCaptureImpl::ShowTargetWindow(uint32_t window, int command) {
+  IMPL_LOG("%s", "ShowTargetWindow");
+  const auto manager = windowManager();
+  return manager && manager->showTargetWindow(window, command);
+}
+
+bool ScreenCaptureImpl::CheckTargetWindow(uint32_t window) {
+  IMPL_LOG("%s", "CheckTargetWindow");
+  const auto manager = windowManager();
+  return manager && manager->checkTargetWindowStatusIsNormal(window, false);
+}

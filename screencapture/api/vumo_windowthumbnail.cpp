@@ -67,6 +67,18 @@ bool vumo_windowthumbnail_unregister(uint32_t window_id) {
   return impl && impl->UnRegistTargetWindow(window_id);
 }
 
+bool vumo_windowthumbnail_show_source_window(uint32_t window_id, int32_t command) {
+  THUMBNAIL_LOG("%s", __func__);
+  ScreenCaptureImpl *impl = initialisedImpl();
+  return impl && impl->ShowTargetWindow(window_id, command);
+}
+
+bool vumo_windowthumbnail_window_checkStatus(uint32_t window_id) {
+  THUMBNAIL_LOG("%s", __func__);
+  ScreenCaptureImpl *impl = initialisedImpl();
+  return impl && impl->CheckTargetWindow(window_id);
+}
+
 void vumo_windowthumbnail_reg_window_status_change_notify(vumo_windowthumbnail_window_status_change_callback callback,
                                                           void *user_data) {
   THUMBNAIL_LOG("%s", __func__);

@@ -81,6 +81,14 @@ std::vector<std::shared_ptr<VumoWindowThumbnailModel>> VumoWindowThumbnail::find
   return models;
 }
 
+bool VumoWindowThumbnail::checkWindowStatusWithHandle(uint32_t handle) {
+  return vumo_windowthumbnail_window_checkStatus(handle);
+}
+
+bool VumoWindowThumbnail::showSourceWindowWithHandle(uint32_t handle, uint64_t cmd) {
+  return vumo_windowthumbnail_show_source_window(handle, static_cast<int32_t>(cmd));
+}
+
 void VumoWindowThumbnail::registWindowThumbnail(uint32_t handle) { vumo_windowthumbnail_register(handle); }
 
 std::shared_ptr<const VumoWindowThumbnailImage> VumoWindowThumbnail::imageRefFromBGRABytes(

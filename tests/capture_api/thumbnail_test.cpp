@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,32 @@ TEST_F(ThumbnailTest, AHalfTransparentIconKeepsItsPremultipliedAlpha) {
   delete icon;
 }
 
+TEST_F(ThumbnailTest, StatusChecksSeeTransitionsOnceAndShowNeedsAWindow) {
+  const uint32_t window = world.addWindow("Doc", Rect(10, 10, 300, 200));
+  struct Step {
+    const char *what;
+    std::function<void()> change;
+    bool usable;
+  };
+  const Step steps[] = {
+      {"first check tracks it", [] {}, true},
+      {"minimised", [&] { world.sim().updateWindow(window, [](auto &w) { w.minimized = true; }); }, false},
+      {"still minimised", [] {}, true},
+      {"closed", [&] { world.sim().destroyWindow(window); }, false},
+      {"closed, checked again", [] {}, false},
+  };
+  for (const Step &step : steps) {
+    step.change();
+    EXPECT_EQ(vumo_windowthumbnail_window_checkStatus(window), step.usable) << step.what;
+  }
+  EXPECT_FALSE(vumo_windowthumbnail_window_checkStatus(4242));
+  EXPECT_FALSE(vumo_windowthumbnail_show_source_window(kMainDisplay, 1)) << "a screen has no window to raise";
+  EXPECT_FALSE(vumo_windowthumbnail_show_source_window(world.addWindow("Other", Rect(0, 0, 300, 200)), 3));
+  const uint32_t shown = world.addWindow("Shown", Rect(0, 0, 300, 200));
+  EXPECT_EQ(VumoWindowThumbnail::sharedInstance()->showSourceWindowWithHandle(shown, 2),
+            vumo_windowthumbnail_show_source_window(shown, 2));
+}
+
 TEST_F(ThumbnailTest, ListsAreFreedWholeWhateverCountTheHostGives) {
   world.addWindow("A", Rect(0, 0, 300, 200));
   EXPECT_EQ(vumo_windowthumbnail_find_windows(nullptr), nullptr);
@@ -339,6 +366,8 @@ TEST(ThumbnailBeforeInitTest, FunctionsDoNothingAndTheWrapperListsNothing) {
   EXPECT_EQ(count, 7);
   EXPECT_FALSE(vumo_windowthumbnail_register(kMainDisplay));
   EXPECT_FALSE(vumo_windowthumbnail_unregister(kMainDisplay));
+  EXPECT_FALSE(vumo_windowthumbnail_window_checkStatus(kMainDisplay));
+  EXPECT_FALSE(vumo_windowthumbnail_show_source_window(kMainDisplay, 2));
   const vumo_windowthumbnail_size size{10, 10};
   vumo_windowthumbnail_set_thumbnailbitmap_size(&size, &size);
   EXPECT_TRUE(VumoWindowThumbnail::sharedInstance()->findWindows().empty());
