@@ -118,4 +118,5 @@ wait "$CLIENT_PID" 2>/dev/null || true
 echo "frames: out/demo/capture/; the library's log, read back:"
 "$VUMO_ROOT/build/tools/vumo-logcat/vumo-logcat" "$OUT/capture-log" | tail -n 5 | cut -c1-160
 
+"$VUMO_ROOT/scripts/demo/thumbnails.sh" "$OUT"
 echo "--- done: logs and pictures in out/demo/"
