@@ -24,6 +24,7 @@
 
 #include "vumo_screencapture_export.h"
 #include "vumo_screencapture_types.h"
+#include "vumo_windowthumbnail.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -121,4 +121,5 @@ echo "frames: out/demo/capture/; the library's log, read back:"
 "$VUMO_ROOT/build/tools/vumo-logcat/vumo-logcat" "$OUT/capture-log" | tail -n 5 | cut -c1-160
 
 echo "--- window capture"; "$VUMO_ROOT/scripts/demo/window_capture.sh" "$OUT"
+"$VUMO_ROOT/scripts/demo/thumbnails.sh" "$OUT"
 echo "--- done: logs and pictures in out/demo/"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/geometry.h"
 #include "capture/image/image.h"
 
 namespace vumo::capture {
@@ -31,6 +32,11 @@ class WorkspaceService {
   virtual std::optional<RunningApplication> runningApplication(int32_t pid) = 0;
   virtual std::vector<RunningApplication> runningApplications() = 0;
   virtual Image::Ptr applicationIcon(int32_t pid) = 0;
+  // The application's icon of the size that scales best to `bound` (pixels) where it has several.
+  virtual Image::Ptr applicationIconNear(int32_t pid, const Size& bound) {
+    (void)bound;
+    return applicationIcon(pid);
+  }
 
   // True when the request was made.
   virtual bool activate(int32_t pid, uint32_t activationOptions) = 0;

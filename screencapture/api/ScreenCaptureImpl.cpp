@@ -11,6 +11,7 @@
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowCaptureSession.h"
 #include "screencapture/window/VumoWindowManager.h"
+#include "screencapture/window/thumbnail_records.h"
 
 using vumo::kLogNotice;
 namespace log_module = vumo::log_module;
@@ -24,12 +25,6 @@ ScreenCaptureImpl *const g_instance = ScreenCaptureImpl::instance();
 
 // Log lines show list addresses the way the host's tools print them: the low 32 bits, then "ll".
 unsigned lowBits(const void *pointer) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)); }
-
-void releaseBitmap(vumo_windowthumbnail_bitmap *bitmap) {
-  if (!bitmap) return;
-  delete[] bitmap->data;
-  delete bitmap;
-}
 
 // Lists of the host: no count, or a negative one, means no ids.
 int idCount(const uint32_t *windows, int count) { return windows && count > 0 ? count : 0; }
@@ -248,24 +243,27 @@ void ScreenCaptureImpl::FreeScreenList(vumo_screencapture_screen_item *list) {
   delete[] list;
 }
 
-vumo_windowthumbnail_window_item *ScreenCaptureImpl::EnumWindowList(int *count) {
+void ScreenCaptureImpl::fillWindowRecord(VumoWindowManager &manager, VumoWindow &window, bool withoutImages,
+                                         vumo_windowthumbnail_window_item &record) {
+  record.window_id = window.windowID();
+  record.window_id2 = window.windowID();
+  vumo::copyRecordTitle(record.title, window.windowName());
+  record.is_screen = window.isScreen() ? 1 : 0;
+  record.icon = manager.iconForAppname(window.appName());
+  if (!withoutImages) record.image = manager.imageForAppname(window.appName(), &window);
+  IMPL_LOG("find out window %u, title: %s", record.window_id, record.title);
+}
+
+vumo_windowthumbnail_window_item *ScreenCaptureImpl::EnumWindowList(int *count, bool withoutImages) {
   IMPL_LOG("%s", "EnumWindowList");
   *count = 0;
   const auto manager = windowManager();
-  if (!manager) return new vumo_windowthumbnail_window_item[0];
-
-  const auto windows = manager->allWindow();
+  const auto windows = manager ? manager->allWindow() : std::vector<std::shared_ptr<VumoWindow>>{};
+  auto *list = vumo::window::newThumbnailRecords(windows.size());
+  if (!list) return nullptr;
   *count = static_cast<int>(windows.size());
-  auto *list = new vumo_windowthumbnail_window_item[windows.size()]();
   const auto start = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < windows.size(); ++i) {
-    const VumoWindow &window = *windows[i];
-    list[i].window_id = window.windowID();
-    list[i].window_id2 = window.windowID();
-    vumo::copyRecordTitle(list[i].title, window.windowName());
-    list[i].is_screen = window.isScreen() ? 1 : 0;
-    IMPL_LOG("find out window %u, title: %s", list[i].window_id, list[i].title);
-  }
+  for (size_t i = 0; i < windows.size(); ++i) fillWindowRecord(*manager, *windows[i], withoutImages, list[i]);
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   IMPL_LOG("find out window time %f ms", elapsed.count());
   IMPL_LOG("window list ptr: %ull, count: %d", lowBits(list), *count);
@@ -274,12 +272,10 @@ vumo_windowthumbnail_window_item *ScreenCaptureImpl::EnumWindowList(int *count) 
 
 void ScreenCaptureImpl::FreeWindowList(vumo_windowthumbnail_window_item *list, int count) {
   IMPL_LOG("%s, window list ptr: %ull", "FreeWindowList", lowBits(list));
-  if (!list) return;
-  for (int i = 0; i < count; ++i) {
-    releaseBitmap(list[i].icon);
-    releaseBitmap(list[i].image);
+  const size_t freed = vumo::window::deleteThumbnailRecords(list);
+  if (list && static_cast<long long>(count) != static_cast<long long>(freed)) {
+    IMPL_LOG("window list count %d differs from its %d records: all of them freed", count, static_cast<int>(freed));
   }
-  delete[] list;
 }
 
 void ScreenCaptureImpl::registerCallback(int kind, VumoCaptureSettings::Callback function, void *userData) {

@@ -6,8 +6,10 @@
 
 #include "VumoCaptureSettings.h"
 #include "vumo_screencapture_types.h"
+#include "vumo_windowthumbnail.h"
 
 class VumoCaptureSession;
+class VumoWindow;
 class VumoWindowManager;
 
 // The library-wide object behind the C interface: it owns the capture session and the callback registry.
@@ -48,9 +50,19 @@ class ScreenCaptureImpl {
   // Never null; *count is the number of items (0 without displays).
   vumo_screencapture_screen_item *EnumScreenList(uint32_t *count);
   void FreeScreenList(vumo_screencapture_screen_item *list);
-  // Screens, then capturable windows; never null; *count is the number of records.
-  vumo_windowthumbnail_window_item *EnumWindowList(int *count);
+  // Screens, then capturable windows, each with its icon and, unless withoutImages, its picture; never
+  // null; *count is the number of records.
+  vumo_windowthumbnail_window_item *EnumWindowList(int *count, bool withoutImages);
+  // The list knows its length: count is only compared with it.
   void FreeWindowList(vumo_windowthumbnail_window_item *list, int count);
+
+  // The thumbnail interface (ScreenCaptureImplThumbnail.cpp).
+  bool SetThumbnailSize(const vumo_windowthumbnail_size *imageSize, const vumo_windowthumbnail_size *iconSize);
+  bool RegistTargetWindow(uint32_t window);
+  bool UnRegistTargetWindow(uint32_t window);
+  bool ShowTargetWindow(uint32_t window, int command);
+  // The status check without notifications.
+  bool CheckTargetWindow(uint32_t window);
 
   void registerCallback(int kind, VumoCaptureSettings::Callback function, void *userData);
 
@@ -63,6 +75,8 @@ class ScreenCaptureImpl {
   // The session, or null after logging that there is none.
   std::shared_ptr<VumoCaptureSession> requireSession() const;
   std::shared_ptr<VumoWindowManager> windowManager() const;
+  void fillWindowRecord(VumoWindowManager &manager, VumoWindow &window, bool withoutImages,
+                        vumo_windowthumbnail_window_item &record);
   size_t excludedWindowCount() const;
 
   // Init and UnInit replace the two references while other threads may be reading them.

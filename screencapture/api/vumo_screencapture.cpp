@@ -224,7 +224,7 @@ vumo_screencapture_window_item *vumo_screencapture_enum_window_list(int flag, in
     *count = 0;
     int n = 0;
     vumo_windowthumbnail_window_item *records = withImpl<vumo_windowthumbnail_window_item *>(
-        nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumWindowList(&n); });
+        nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumWindowList(&n, true); });
     *count = n;
     auto *items = new vumo_screencapture_window_item[n > 0 ? n : 0]();
     for (int i = 0; i < n; ++i) {

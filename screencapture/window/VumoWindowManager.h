@@ -5,8 +5,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "capture/dispatch/serial_queue.h"
+#include "screencapture/window/thumbnail_sizes.h"
 #include "vumo_screencapture_types.h"
 
 namespace vumo::capture {
@@ -97,6 +100,19 @@ class VumoWindowManager {
   double lastErrorTime() const;
   double pptDelayTime() const;
   std::vector<std::shared_ptr<VumoWindow>> pptWindows() const;
+  // Thumbnails of the host's window picker (VumoWindowManagerThumbnail.cpp). Records and bitmaps are the
+  // host's, freed through the thumbnail interface.
+  void setThumbnailSize(const vumo::capture::Size& imageSize, const vumo::capture::Size& iconSize);
+  vumo::window::ThumbnailBounds thumbnailBounds() const;
+  vumo_windowthumbnail_bitmap* imageForAppname(const std::string& name, const VumoWindow* item);
+  vumo_windowthumbnail_bitmap* iconForAppname(const std::string& name);
+  // With a kind 5 function and notify, a record with the item's picture goes to it on the main queue.
+  void notifyWindowPicture(const VumoWindow& item, bool notify);
+  void setThumbnailImage(const VumoWindow& item, bool notify) { notifyWindowPicture(item, notify); }
+  // False when nothing has the id; else the push is queued on imageQueue and true.
+  bool registTargetWindow(uint32_t windowId);
+  bool unRegistTargetWindowId(uint32_t windowId);
+  const std::shared_ptr<vumo::capture::SerialQueue>& imageQueue() const { return imageQueue_; }
 
  private:
   // Expects the tracking lock to be held.
@@ -117,4 +133,10 @@ class VumoWindowManager {
   std::vector<std::shared_ptr<VumoWindow>> pptWindows_;
   double lastErrorTime_ = 0;
   double pptDelayTime_ = 0;
+
+  mutable std::mutex thumbnailMutex_;
+  vumo::window::ThumbnailBounds thumbnailBounds_;
+  // Last: its pending pushes finish while everything else is still there.
+  const std::shared_ptr<vumo::capture::SerialQueue> imageQueue_ =
+      vumo::capture::SerialQueue::create("com.vumo.window.manager");
 };

@@ -116,6 +116,33 @@ TEST_F(ToolTest, CapturesWindowsRectanglesAndScreensWithExclusionsAndRefusesMiss
   EXPECT_EQ(runTool(onDisplay(), "capture --size 0x5").status, 2);
 }
 
+TEST_F(ToolTest, WritesThumbnailsAndAContactSheet) {
+  vumo::test::TestClientOptions options;
+  options.title = "Sheet window";
+  options.iconSize = 32;
+  auto client = vumo::test::TestClient::launch(*session, options);
+  char folder[] = "/tmp/vumo-capture-thumbnails-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string id = std::to_string(client->window());
+  // A fresh process redirects the windows anew, and a window may need a moment to repaint into its pixmap.
+  ToolRun run;
+  for (int attempt = 0; attempt < 5 && run.out.find(id + " picture") == std::string::npos; ++attempt) {
+    run = runTool(onDisplay(), std::string("thumbnails --size 320x180 --png ") + folder);
+  }
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(id + " picture 320x"), std::string::npos) << run.out;
+  EXPECT_EQ(pngSize(folder + ("/icon-" + id + ".png")), std::make_pair(100u, 100u));
+  EXPECT_EQ(pngSize(folder + ("/picture-" + id + ".png")).first, 320u);
+  EXPECT_GT(pngSize(folder + std::string("/contact-sheet.png")).first, 0u);
+
+  run = runTool(onDisplay(), std::string("thumbnails --icons-only --png ") + folder + "/icons");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(id + " picture none icon 100x100"), std::string::npos) << run.out;
+  EXPECT_EQ(runTool(onDisplay(), "thumbnails --size 0x10 --png /tmp").status, 2);
+  EXPECT_EQ(runTool(onDisplay(), "thumbnails").status, 2);
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(ToolTest, RefusesABadCommandLineAndFailsWithoutADisplay) {
   EXPECT_EQ(runTool(onDisplay(), "capture --fps 4").status, 2);
   EXPECT_EQ(runTool(onDisplay(), "capture --window 5 --screen 1").status, 2);

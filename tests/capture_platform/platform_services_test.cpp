@@ -100,6 +100,30 @@ TEST(XdgApplications, FindsEntriesByNameOrFileAndTheirLargestIcon) {
   EXPECT_FALSE(apps.iconForFile(system.path("missing.desktop")));
 }
 
+TEST(XdgApplications, ScalableSvgIconsAreRenderedAndFilesThatAreNoImageGiveNone) {
+  TempTree system;
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+      "<rect width='10' height='10' fill='#ff0000'/></svg>";
+  system.write("applications/vector.desktop", "[Desktop Entry]\nName=Vector\nIcon=vector\n");
+  system.write("icons/hicolor/scalable/apps/vector.svg", svg);
+  system.write("applications/fake.desktop", "[Desktop Entry]\nName=Fake\nIcon=fake\n");
+  system.write("icons/hicolor/48x48/apps/fake.png", "this is no PNG");
+  system.write("applications/fakesvg.desktop", "[Desktop Entry]\nName=FakeSvg\nIcon=" + system.path("x.svg") + "\n");
+  system.write("x.svg", "<not svg");
+  system.write("applications/loop.desktop", "[Desktop Entry]\nName=Loop\nIcon=" + system.path("applications/loop.desktop") + "\n");
+
+  XdgApplications apps({system.path("")});
+  auto icon = apps.iconForFile(*apps.desktopEntryFor("Vector"));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width(), 256);
+  EXPECT_EQ(icon->height(), 256);
+  EXPECT_EQ(icon->pixel(128, 128), 0xffff0000u);
+  EXPECT_FALSE(apps.iconForFile(*apps.desktopEntryFor("Fake")));
+  EXPECT_FALSE(apps.iconForFile(*apps.desktopEntryFor("FakeSvg")));
+  EXPECT_FALSE(apps.iconForFile(*apps.desktopEntryFor("Loop"))) << "an icon that is a desktop entry is none";
+}
+
 std::vector<uint32_t> iconEntry(uint32_t w, uint32_t h, uint32_t argb) {
   std::vector<uint32_t> v = {w, h};
   v.resize(2 + size_t(w) * h, argb);
@@ -141,6 +165,23 @@ TEST(NetWmIcon, TakesTheLargestWholeEntryAndStopsAtDataThatLies) {
   auto translucent = x11::largestNetWmIcon(iconEntry(2, 2, 0x80ff4000u));
   ASSERT_TRUE(translucent);
   EXPECT_EQ(translucent->pixel(1, 1), 0x80802000u) << "straight alpha becomes premultiplied";
+}
+
+TEST(NetWmIcon, TakesTheSmallestEntryThatCoversTheBoundElseTheLargest) {
+  const auto value = joined({iconEntry(16, 16, 0xff0000ffu), iconEntry(128, 128, 0xff0000ffu),
+                             iconEntry(32, 32, 0xff0000ffu), iconEntry(64, 64, 0xff0000ffu),
+                             {65536, 65536, 0xffffffffu}});
+  struct Case {
+    Size bound;
+    int expectedSide;
+  };
+  const Case cases[] = {{{64, 64}, 64}, {{40, 40}, 64}, {{10, 10}, 16}, {{200, 200}, 128}, {{64, 100}, 128}};
+  for (const auto& c : cases) {
+    auto icon = x11::nearestNetWmIcon(value, c.bound);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->width(), c.expectedSide) << c.bound.width << " x " << c.bound.height;
+  }
+  EXPECT_FALSE(x11::nearestNetWmIcon({65536, 65536, 1, 2, 3}, Size{64, 64})) << "a claimed 65536 x 65536 icon";
 }
 
 TEST(NoDisplayPlatform, OffersNothingToCapture) {

@@ -124,10 +124,11 @@ private slots:
         QCOMPARE(childStderr.text().contains((prefix + QStringLiteral("execv error\n")).toUtf8()),
                  program != Program::Recorder && newer);
 
+        // The log writes control characters escaped, so the newline argument stays on one line.
+        const QString arguments = kHostileArguments.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), "\\n");
         const QStringList log = LogFile::instance().messagesUntilMarker(mark);
         QCOMPARE(log.value(0), prefix + QStringLiteral("program name:%1, arguments:%2, mac version:%3")
-                                            .arg(path, kHostileArguments.join(QLatin1Char(' ')),
-                                                 QString::fromLatin1(osVersion)));
+                                            .arg(path, arguments, QString::fromLatin1(osVersion)));
         if (newer) {
             QCOMPARE(log.size(), 3);
             const QString pid = log.at(1).section(QStringLiteral("pid:"), 1);

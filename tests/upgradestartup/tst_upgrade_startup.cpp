@@ -233,7 +233,8 @@ void TestUpgradeStartup::startupEnvironmentIsGivenBack()
     QProcessEnvironment env;
     if (!given.isNull())
         env.insert("QT_XCB_GL_INTEGRATION", given);
-    const ChildResult result = runChild({"-stand_app_data_path=" + dir.path() + "/AppData"}, env);
+    const ChildResult result = runChild(
+        {"-stand_app_data_path=" + dir.path() + "/AppData", "-stand_temp_path=" + dir.path() + "/temp"}, env);
     QCOMPARE(result.values.value("gl_integration_variable").toString(), expected);
 }
 

@@ -11,6 +11,7 @@
 #include "frame_recorder.h"
 #include "listing.h"
 #include "options.h"
+#include "thumbnail_sheet.h"
 #include "vumo_screencapture.h"
 
 using namespace vumo_capture;
@@ -164,6 +165,16 @@ int main(int argc, char **argv) {
       return 0;
     case Command::kCapture:
       return capture(options);
+    case Command::kThumbnails: {
+      if (mkdir(options.pngFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "vumo-capture: cannot create %s: %s\n", options.pngFolder.c_str(), std::strerror(errno));
+        return 2;
+      }
+      vumo_screencapture_init();
+      const int status = writeThumbnails(options, stdout);
+      vumo_screencapture_uninit();
+      return status;
+    }
   }
   return 2;
 }

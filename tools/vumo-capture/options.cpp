@@ -76,6 +76,7 @@ bool parseSize(const char *text, int *width, int *height) {
 const char *usage() {
   return "usage: vumo-capture list [--json]\n"
          "       vumo-capture capture [target] [options]\n"
+         "       vumo-capture thumbnails [--size WxH] [--icons-only] --png DIR\n"
          "\n"
          "Drives the VumoScreenCapture C interface on the display in $DISPLAY.\n"
          "\n"
@@ -106,6 +107,12 @@ const char *usage() {
          "  --log-level N      0..4 (default 3)\n"
          "  --json             print the summary as JSON\n"
          "\n"
+         "thumbnails           list the candidates with picture and icon and write them as DIR/picture-ID.png,\n"
+         "                     DIR/icon-ID.png and one DIR/contact-sheet.png of all of them with their titles\n"
+         "  --size WxH         the picture bound in pixels (default 400x400)\n"
+         "  --icons-only       list without pictures (no snapshot is taken)\n"
+         "  --log DIR, --log-level N as for capture\n"
+         "\n"
          "Exit status: 0 when frames arrived, 1 when none did or the library reported an error, 2 for a bad\n"
          "command line.\n";
 }
@@ -119,6 +126,8 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
     options->command = Command::kList;
   } else if (!std::strcmp(argv[1], "capture")) {
     options->command = Command::kCapture;
+  } else if (!std::strcmp(argv[1], "thumbnails")) {
+    options->command = Command::kThumbnails;
   } else {
     *error = std::string("unknown command: ") + argv[1];
     return false;
@@ -138,8 +147,19 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
     } else if (arg == "--help" || arg == "-h") {
       options->command = Command::kHelp;
       return true;
-    } else if (options->command != Command::kCapture) {
+    } else if (options->command == Command::kList) {
       return fail("list takes only --json, not " + arg);
+    } else if (options->command == Command::kThumbnails && arg == "--icons-only") {
+      options->iconsOnly = true;
+    } else if (options->command == Command::kThumbnails && hasValue && arg == "--size") {
+      int width = 0, height = 0;
+      if (!parseSize(value(), &width, &height) || width > 4096 || height > 4096) {
+        return fail("--size needs WxH with sides of 1 to 4096");
+      }
+      options->thumbnailSize = std::make_pair(width, height);
+    } else if (options->command == Command::kThumbnails && arg != "--png" && arg != "--log" &&
+               arg != "--log-level") {
+      return fail("thumbnails takes --size, --icons-only, --png, --log and --log-level, not " + arg);
     } else if (arg == "--no-cursor") {
       options->cursor = false;
     } else if (arg == "--pixel-buffer") {
@@ -201,6 +221,9 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
     return fail("--window cannot be combined with --screen or --rect");
   }
   if ((options->windowMode || options->crop) && !options->window) return fail("--mode and --crop need --window");
+  if (options->command == Command::kThumbnails && options->pngFolder.empty()) {
+    return fail("thumbnails needs --png DIR");
+  }
   if (options->frames == 0 && options->seconds == 0) options->seconds = 5;
   return true;
 }

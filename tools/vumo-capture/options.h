@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vumo_capture {
 
-enum class Command { kHelp, kList, kCapture };
+enum class Command { kHelp, kList, kCapture, kThumbnails };
 
 struct TargetRect {
   int left = 0, top = 0, width = 0, height = 0;
@@ -36,6 +37,10 @@ struct Options {
   int pngEvery = 1;
   std::string logFolder;
   int logLevel = 3;
+
+  // thumbnails: the picture bound (the library's default when not given) and whether to leave pictures out.
+  std::optional<std::pair<int, int>> thumbnailSize;
+  bool iconsOnly = false;
 };
 
 // Fills `options` from the command line; false with a message in `error` when it is not usable.

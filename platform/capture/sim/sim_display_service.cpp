@@ -11,6 +11,7 @@ std::vector<Display> SimDisplayService::displays() {
 
 Image::Ptr SimDisplayService::displayImage(uint32_t displayId) {
   std::lock_guard<std::mutex> lock(world_->mutex);
+  ++world_->snapshots;
   auto& displays = world_->displays;
   auto it = std::find_if(displays.begin(), displays.end(),
                          [displayId](const SimDisplay& d) { return d.monitor.id == displayId; });

@@ -87,6 +87,10 @@ bool SimPlatform::destroyWindow(uint32_t number) {
   });
 }
 
+int SimPlatform::snapshotCount() const {
+  return locked([](SimWorld& w) { return w.snapshots; });
+}
+
 std::optional<SimWindow> SimPlatform::window(uint32_t number) const {
   return locked([&](SimWorld& w) -> std::optional<SimWindow> {
     const SimWindow* window = w.findWindow(number);

@@ -53,6 +53,9 @@ class SimPlatform : public Platform {
 
   void setTrusted(bool trusted);
 
+  // How many window and display pictures were asked for so far.
+  int snapshotCount() const;
+
   // Cursor and mouse; the mouse in backend coordinates (y downwards).
   void setCursor(std::optional<CursorImage> cursor);
   void setMouseLocation(const Point& backendPoint);

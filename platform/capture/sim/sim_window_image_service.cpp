@@ -12,6 +12,7 @@ double mainScale(const DisplayLayout& layout) {
 
 Image::Ptr SimWindowImageService::windowImage(uint32_t windowId) {
   std::lock_guard<std::mutex> lock(world_->mutex);
+  ++world_->snapshots;
   const SimWindow* w = world_->findWindow(windowId);
   if (w == nullptr || w->snapshotFails) return nullptr;
   return world_->paint(w->bounds, w->scale, {w});

@@ -67,6 +67,7 @@ struct SimWorld {
   uint32_t pressedButtons = 0;
   std::map<std::string, std::string> applicationPaths;
   std::map<std::string, Image::Ptr> fileIcons;
+  int snapshots = 0;  // window and display pictures asked for
 
   // The rest expects the lock to be held.
   DisplayLayout layout() const;

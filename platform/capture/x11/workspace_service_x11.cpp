@@ -1,5 +1,6 @@
 #include "capture/x11/workspace_service_x11.h"
 
+#include <limits>
 #include <map>
 
 #include "capture/x11/accessibility_service_x11.h"
@@ -52,10 +53,15 @@ std::optional<RunningApplication> WorkspaceServiceX11::runningApplication(int32_
 }
 
 Image::Ptr WorkspaceServiceX11::applicationIcon(int32_t pid) {
+  const double unbounded = std::numeric_limits<double>::infinity();
+  return applicationIconNear(pid, Size{unbounded, unbounded});
+}
+
+Image::Ptr WorkspaceServiceX11::applicationIconNear(int32_t pid, const Size& bound) {
   xcb_connection_t* c = catalog_->connection().get();
   for (const ClientWindow& w : applicationWindows(*catalog_, pid)) {
     auto pending = requestProperty(c, w.client, catalog_->atoms().netWmIcon, kMaxIconBytes);
-    if (auto icon = largestNetWmIcon(values32(takeProperty(pending)))) return icon;
+    if (auto icon = nearestNetWmIcon(values32(takeProperty(pending)), bound)) return icon;
   }
   return nullptr;
 }

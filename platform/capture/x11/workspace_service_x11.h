@@ -19,7 +19,10 @@ class WorkspaceServiceX11 : public WorkspaceService {
 
   std::optional<RunningApplication> runningApplication(int32_t pid) override;
   std::vector<RunningApplication> runningApplications() override;
+  // The largest _NET_WM_ICON of the application's front window that has one.
   Image::Ptr applicationIcon(int32_t pid) override;
+  // The _NET_WM_ICON size nearest the bound (see nearestNetWmIcon).
+  Image::Ptr applicationIconNear(int32_t pid, const Size& bound) override;
   bool activate(int32_t pid, uint32_t activationOptions) override;
   bool hide(int32_t pid) override;
   bool unhide(int32_t pid) override;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "capture/xdg/png_file.h"
+#include "capture/xdg/svg_file.h"
 
 namespace vumo::capture {
 namespace {
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 // Desktop files live in applications/ and its sub-folders; a few levels are all that is ever used.
 constexpr int kMaxFolderDepth = 3;
 constexpr int kIconSizes[] = {512, 256, 192, 128, 96, 64, 48, 32, 24, 22, 16};
+// Large enough for any icon bound a picker uses; the icon is scaled to its bound afterwards.
+constexpr int kSvgIconSide = 256;
 
 std::vector<std::string> splitPaths(const char* value) {
   std::vector<std::string> out;
@@ -100,7 +103,8 @@ std::optional<std::string> XdgApplications::iconPath(const std::string& icon) co
     if (isRegularFile(icon)) return icon;
     return std::nullopt;
   }
-  // A theme icon name: the largest PNG of the fallback theme, then the old pixmaps folder.
+  // A theme icon name: the largest PNG of the fallback theme, its scalable SVG, then the old pixmaps
+  // folder.
   if (icon.find('/') != std::string::npos) return std::nullopt;
   for (int size : kIconSizes) {
     for (const std::string& dir : dataDirs_) {
@@ -110,8 +114,14 @@ std::optional<std::string> XdgApplications::iconPath(const std::string& icon) co
     }
   }
   for (const std::string& dir : dataDirs_) {
-    const fs::path candidate = fs::path(dir) / "pixmaps" / (icon + ".png");
+    const fs::path candidate = fs::path(dir) / "icons" / "hicolor" / "scalable" / "apps" / (icon + ".svg");
     if (isRegularFile(candidate)) return candidate.string();
+  }
+  for (const char* extension : {".png", ".svg"}) {
+    for (const std::string& dir : dataDirs_) {
+      const fs::path candidate = fs::path(dir) / "pixmaps" / (icon + extension);
+      if (isRegularFile(candidate)) return candidate.string();
+    }
   }
   return std::nullopt;
 }
@@ -119,12 +129,14 @@ std::optional<std::string> XdgApplications::iconPath(const std::string& icon) co
 Image::Ptr XdgApplications::iconForFile(const std::string& path) const {
   const fs::path file(path);
   if (file.extension() == ".png") return readPngFile(path);
+  if (file.extension() == ".svg") return readSvgFile(path, kSvgIconSide);
   if (file.extension() != ".desktop" || !isRegularFile(file)) return nullptr;
   const auto keys = readDesktopEntry(file);
   auto icon = keys.find("Icon");
   if (icon == keys.end()) return nullptr;
   const auto resolved = iconPath(icon->second);
-  return resolved ? readPngFile(*resolved) : nullptr;
+  // The resolved file is an image, never another desktop entry.
+  return resolved && fs::path(*resolved).extension() != ".desktop" ? iconForFile(*resolved) : nullptr;
 }
 
 }  // namespace vumo::capture

@@ -18,7 +18,7 @@ class XdgApplications {
   // The desktop entry whose Name is `name`, or whose file is named `name`.desktop; the first data
   // folder wins.
   std::optional<std::string> desktopEntryFor(const std::string& name) const;
-  // A desktop entry's Icon (an absolute path or a theme icon name), or a PNG file itself.
+  // A desktop entry's Icon (an absolute path or a theme icon name), or a PNG or SVG file itself.
   Image::Ptr iconForFile(const std::string& path) const;
 
  private:

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Demo stage: the window picker's view of the session. Opens a few windows (with and without their own
+# icon, next to whatever already runs), lists them through the thumbnail interface and writes their
+# pictures, icons and one contact sheet to <out>/thumbnails/. Needs $DISPLAY and a built tree.
+# usage: scripts/demo/thumbnails.sh <out>
+set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
+OUT="$1/thumbnails"
+rm -rf "$OUT"
+mkdir -p "$OUT"
+CLIENT="$VUMO_ROOT/build/tests/fixtures/vumo-test-xclient"
+CAPTURE="$VUMO_ROOT/build/tools/vumo-capture/vumo-capture"
+
+# The test windows run until their stdin ends: a pipe this script holds open until it exits.
+FIFO="$(mktemp -u)"
+mkfifo "$FIFO"
+exec 9<>"$FIFO"
+rm -f "$FIFO"
+if [ -x "$CLIENT" ]; then
+  "$CLIENT" --title "Notes (landscape)" --class DemoNotes --rgb cc3322 --geometry 640x360+60+80 --icon-size 64 <&9 >/dev/null &
+  "$CLIENT" --title "Chat (portrait)" --class DemoChat --rgb 2266cc --geometry 300x600+760+120 --icon-size 32 <&9 >/dev/null &
+  "$CLIENT" --title "Board, no icon of its own" --class DemoBoard --rgb 33aa55 --geometry 500x500+1120+300 <&9 >/dev/null &
+  # Listed once managed and painted.
+  for _ in $(seq 1 50); do
+    [ "$("$CAPTURE" list | grep -cE "Notes|Chat|Board")" -ge 3 ] && break
+    sleep 0.1
+  done
+fi
+
+echo "--- thumbnails: pictures, icons and a contact sheet"
+"$CAPTURE" thumbnails --size 400x400 --png "$OUT"
+echo "contact sheet: ${OUT#"$VUMO_ROOT"/}/contact-sheet.png"
