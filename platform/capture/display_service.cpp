@@ -10,6 +10,10 @@ std::optional<Bitmap> DisplayService::displayBitmap(uint32_t displayId) {
   return Bitmap::copyOf(*picture);
 }
 
+std::unique_ptr<DisplayChanges> DisplayService::watchChanges(uint32_t) { return nullptr; }
+
+bool DisplayService::readAreas(uint32_t, Bitmap&, const std::vector<Rect>&) { return false; }
+
 std::optional<Display> findDisplay(const std::vector<Display>& displays, uint32_t id) {
   auto it = std::find_if(displays.begin(), displays.end(), [id](const Display& d) { return d.id == id; });
   if (it == displays.end()) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,16 @@ struct Display {
   bool isMain = false;
 };
 
+// The areas of one display that changed, as the backend learns of them.
+class DisplayChanges {
+ public:
+  virtual ~DisplayChanges() = default;
+  // What changed since the last call (the first time: since the watch began), in pixels of the display's
+  // picture (top-left origin). nullopt when changes may have gone unseen (the display changed size, the
+  // server failed): the caller reads the whole display again.
+  virtual std::optional<std::vector<Rect>> take() = 0;
+};
+
 class DisplayService {
  public:
   virtual ~DisplayService() = default;
@@ -32,6 +43,12 @@ class DisplayService {
   // it and handed out without a copy. This default copies displayImage(); backends that can have the
   // server write a defined alpha straight into such memory do so.
   virtual std::optional<Bitmap> displayBitmap(uint32_t displayId);
+
+  // A watch of its own on the changes of one display; nullptr when the backend cannot tell (the default).
+  virtual std::unique_ptr<DisplayChanges> watchChanges(uint32_t displayId);
+  // Reads `areas` (pixels of the display's picture) into `picture`, a bitmap of the display's size with
+  // alpha defined; false when they could not all be read (the default).
+  virtual bool readAreas(uint32_t displayId, Bitmap& picture, const std::vector<Rect>& areas);
 };
 
 std::optional<Display> findDisplay(const std::vector<Display>& displays, uint32_t id);

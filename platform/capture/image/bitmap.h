@@ -38,6 +38,8 @@ class Bitmap {
   int height() const { return height_; }
   int bytesPerRow() const { return bytesPerRow_; }
   uint8_t* data() { return pixels_.get(); }
+  // The memory, shared with whoever keeps it.
+  const std::shared_ptr<uint8_t>& memory() const { return pixels_; }
 
   // Draws `source` scaled into `destination` (pixels, top-left origin, may be fractional and may reach
   // outside: what falls outside the bitmap is clipped away).

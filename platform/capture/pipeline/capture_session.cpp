@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "capture/pipeline/screen_frame.h"
+#include "capture/pipeline/incremental_screen_frames.h"
 #include "capture/platform.h"
 #include "capture/platform_log.h"
 
@@ -30,7 +30,7 @@ std::shared_ptr<CaptureSession> CaptureSession::create(std::shared_ptr<Platform>
 }
 
 CaptureSession::CaptureSession(std::shared_ptr<Platform> platform)
-    : platform_(std::move(platform)), queue_(SerialQueue::create("vumo.capture.screen-input")) {}
+    : platform_(std::move(platform)), queue_(SerialQueue::create("vumo.capture.screen-input")), frames_(platform_) {}
 
 // The queue goes last: its pending frame tick is dropped and its thread joined.
 CaptureSession::~CaptureSession() { ++generation_; }
@@ -160,15 +160,14 @@ CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t g
   if (!w.output) return {Trouble::RuntimeError, "The capture session has no video output"};
   const auto display = findDisplay(platform_->displays().displays(), w.input->displayId());
   if (!display) return {Trouble::Interrupted, "The display is gone"};
-  std::optional<Bitmap> picture = platform_->displays().displayBitmap(display->id);
-  if (!picture) return {Trouble::RuntimeError, "The display could not be read"};
-
   const ScreenInput::Settings settings = w.input->settings();
   PointerState pointer;
   if (settings.capturesCursor) pointer.cursor = platform_->cursor().currentCursor();
   if (settings.capturesCursor || settings.capturesMouseClicks) pointer.location = platform_->cursor().mouseLocation();
   if (settings.capturesMouseClicks) pointer.pressedButtons = platform_->cursor().pressedMouseButtons();
-  Image::Ptr frame = composeScreenFrame(*display, std::move(*picture), settings, pointer);
+  const IncrementalScreenFrames::Result made = frames_.next(*display, settings, pointer);
+  if (made.readFailed) return {Trouble::RuntimeError, "The display could not be read"};
+  const Image::Ptr& frame = made.frame;
   if (!frame) return {Trouble::RuntimeError, "The crop rectangle lies off the display"};
 
   const VideoDataOutput::Target target = w.output->target();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "capture/dispatch/serial_queue.h"
+#include "capture/pipeline/incremental_screen_frames.h"
 #include "capture/pipeline/screen_input.h"
 #include "capture/pipeline/video_data_output.h"
 
@@ -97,6 +98,7 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   Trouble reported_ = Trouble::None;
   Clock::time_point slot_;
   Clock::duration slotInterval_ = Clock::duration::zero();
+  IncrementalScreenFrames frames_;
 };
 
 }  // namespace vumo::capture

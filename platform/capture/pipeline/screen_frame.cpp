@@ -49,6 +49,23 @@ struct PointerMarks {
 
   bool any() const { return ring || cursor; }
 
+  // What the marks may touch, in whole pixels.
+  Rect area() const {
+    std::optional<Rect> all;
+    const auto add = [&all](const Rect& r) {
+      const Rect whole = integral(r);
+      if (!all) {
+        all = whole;
+        return;
+      }
+      const double x0 = std::min(all->x(), whole.x()), y0 = std::min(all->y(), whole.y());
+      all = Rect(x0, y0, std::max(all->maxX(), whole.maxX()) - x0, std::max(all->maxY(), whole.maxY()) - y0);
+    };
+    if (ring) add(Rect(at.x - ringRadius, at.y - ringRadius, 2 * ringRadius, 2 * ringRadius));
+    if (cursor) add(cursorArea);
+    return all ? *all : Rect();
+  }
+
   // Touches only the pixels under the ring and the cursor.
   void drawInto(Bitmap& bitmap, const PointerState& pointer) const {
     if (ring) bitmap.drawRing(at, ringRadius, ringThickness, kClickRingColor);
@@ -87,6 +104,15 @@ Image::Ptr composeScreenFrame(const Display& display, Bitmap&& picture, const Sc
   if (!whole || settings.cropRect.isEmpty()) return whole;
   // A view of the crop rectangle, rows as long as the display's: no copy either.
   return cropImage(whole, frameArea(display, *whole, settings));
+}
+
+Rect screenFrameMarksArea(const Display& display, int width, int height, const ScreenInput::Settings& settings,
+                          const PointerState& pointer) {
+  if (display.frame.isEmpty()) return Rect();
+  const PointerMarks marks(display, width / display.frame.width(), Point{0, 0}, Size{double(width), double(height)},
+                           settings, pointer);
+  const auto inside = intersection(marks.area(), Rect(0, 0, width, height));
+  return inside ? *inside : Rect();
 }
 
 }  // namespace vumo::capture

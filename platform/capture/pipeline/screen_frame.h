@@ -28,5 +28,9 @@ Image::Ptr composeScreenFrame(const Display& display, const Image::Ptr& picture,
 // place and cropped as a view, so no pixel is copied.
 Image::Ptr composeScreenFrame(const Display& display, Bitmap&& picture, const ScreenInput::Settings& settings,
                               const PointerState& pointer);
+// The whole pixels that composeScreenFrame draws on in a picture of the whole display (width x height),
+// clipped to it; empty when it draws nothing.
+Rect screenFrameMarksArea(const Display& display, int width, int height, const ScreenInput::Settings& settings,
+                          const PointerState& pointer);
 
 }  // namespace vumo::capture

@@ -19,6 +19,8 @@ class DisplayServiceX11 : public DisplayService {
   std::vector<Display> displays() override;
   Image::Ptr displayImage(uint32_t displayId) override;
   std::optional<Bitmap> displayBitmap(uint32_t displayId) override;
+  std::unique_ptr<DisplayChanges> watchChanges(uint32_t displayId) override;
+  bool readAreas(uint32_t displayId, Bitmap& picture, const std::vector<Rect>& areas) override;
 
  private:
   // The part of the display's monitor that lies on the root, in root pixels.

@@ -23,6 +23,7 @@ class ScreenGeometry {
   explicit ScreenGeometry(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
 
   X11Connection& connection() const { return *connection_; }
+  std::shared_ptr<X11Connection> sharedConnection() const { return connection_; }
   // The geometry as the server last reported it; after a broken connection, read afresh on every call.
   std::shared_ptr<const Snapshot> current();
 

@@ -1,0 +1,123 @@
+#include "capture/pipeline/incremental_screen_frames.h"
+
+#include <cstring>
+
+#include "capture/image/buffer_pool.h"
+#include "capture/platform.h"
+
+namespace vumo::capture {
+namespace {
+
+// Past this share of the picture changed, one read of the whole display costs less than reading the
+// changes and copying them in.
+constexpr double kMostChangedShare = 0.5;
+
+bool samePointer(const PointerState& a, const PointerState& b) {
+  const bool sameCursor = a.cursor.has_value() == b.cursor.has_value() &&
+                          (!a.cursor || (a.cursor->image == b.cursor->image && a.cursor->size == b.cursor->size &&
+                                         a.cursor->hotSpot == b.cursor->hotSpot));
+  return sameCursor && a.location == b.location && a.pressedButtons == b.pressedButtons;
+}
+
+bool sameLook(const ScreenInput::Settings& a, const ScreenInput::Settings& b) {
+  return a.capturesCursor == b.capturesCursor && a.capturesMouseClicks == b.capturesMouseClicks &&
+         a.cropRect == b.cropRect;
+}
+
+double areaOf(const std::vector<Rect>& rects) {
+  double sum = 0;
+  for (const Rect& r : rects) sum += r.width() * r.height();
+  return sum;
+}
+
+// Rows of `rowBytes` bytes from one place to another.
+void copyRows(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, int rows, size_t rowBytes) {
+  for (int y = 0; y < rows; ++y) std::memcpy(to + y * toStride, from + y * fromStride, rowBytes);
+}
+
+}  // namespace
+
+IncrementalScreenFrames::Result IncrementalScreenFrames::next(const Display& display,
+                                                              const ScreenInput::Settings& settings,
+                                                              const PointerState& pointer) {
+  if (untracked_ || !pixels_ || display.id != display_.id || !(display.frame == display_.frame)) {
+    return readWhole(display, settings, pointer);
+  }
+  std::optional<std::vector<Rect>> changed = changes_->take();
+  if (!changed || areaOf(*changed) > kMostChangedShare * width_ * height_) {
+    if (!changed) changes_.reset();
+    return readWhole(display, settings, pointer);
+  }
+  if (changed->empty() && sameAsLast(display, settings, pointer)) return {frame_};
+
+  // Our picture alone once no frame holds it; else a copy, so that a kept frame keeps its pixels.
+  frame_.reset();
+  if (pixels_.use_count() != 1) {
+    std::shared_ptr<uint8_t> copy = BufferPool::shared().take(static_cast<size_t>(bytesPerRow_) * height_);
+    if (!copy) return readWhole(display, settings, pointer);
+    std::memcpy(copy.get(), pixels_.get(), static_cast<size_t>(bytesPerRow_) * height_);
+    pixels_ = std::move(copy);
+  }
+  // The pointer comes off: what lay under it returns.
+  copyRows(underMarks_.data(), markedRowBytes(), markedPixels(), bytesPerRow_, static_cast<int>(marked_.height()),
+           markedRowBytes());
+  if (!changed->empty()) {
+    auto picture = Bitmap::over(width_, height_, bytesPerRow_, pixels_);
+    if (!picture || !platform_->displays().readAreas(display.id, *picture, *changed)) {
+      return readWhole(display, settings, pointer);
+    }
+  }
+  return compose(display, settings, pointer);
+}
+
+IncrementalScreenFrames::Result IncrementalScreenFrames::readWhole(const Display& display,
+                                                                   const ScreenInput::Settings& settings,
+                                                                   const PointerState& pointer) {
+  forget();
+  // The watch begins before the read, so that nothing drawn after the read goes unseen.
+  if (!untracked_ && (!changes_ || display.id != display_.id)) {
+    changes_ = platform_->displays().watchChanges(display.id);
+    untracked_ = !changes_;
+  }
+  if (changes_) changes_->take();
+  std::optional<Bitmap> picture = platform_->displays().displayBitmap(display.id);
+  if (!picture) return {nullptr, true};
+  if (untracked_) return {composeScreenFrame(display, std::move(*picture), settings, pointer)};
+  pixels_ = picture->memory();
+  width_ = picture->width();
+  height_ = picture->height();
+  bytesPerRow_ = picture->bytesPerRow();
+  return compose(display, settings, pointer);
+}
+
+IncrementalScreenFrames::Result IncrementalScreenFrames::compose(const Display& display,
+                                                                 const ScreenInput::Settings& settings,
+                                                                 const PointerState& pointer) {
+  marked_ = screenFrameMarksArea(display, width_, height_, settings, pointer);
+  underMarks_.resize(markedRowBytes() * static_cast<size_t>(marked_.height()));
+  copyRows(markedPixels(), bytesPerRow_, underMarks_.data(), markedRowBytes(), static_cast<int>(marked_.height()),
+           markedRowBytes());
+  display_ = display;
+  settings_ = settings;
+  pointer_ = pointer;
+  frame_ = composeScreenFrame(display, *Bitmap::over(width_, height_, bytesPerRow_, pixels_), settings, pointer);
+  return {frame_};
+}
+
+bool IncrementalScreenFrames::sameAsLast(const Display& display, const ScreenInput::Settings& settings,
+                                         const PointerState& pointer) const {
+  return frame_ && display.id == display_.id && display.frame == display_.frame && sameLook(settings, settings_) &&
+         samePointer(pointer, pointer_);
+}
+
+uint8_t* IncrementalScreenFrames::markedPixels() const {
+  return pixels_.get() + static_cast<size_t>(marked_.y()) * bytesPerRow_ + static_cast<size_t>(marked_.x()) * 4;
+}
+
+void IncrementalScreenFrames::forget() {
+  pixels_.reset();
+  frame_.reset();
+  marked_ = Rect();
+}
+
+}  // namespace vumo::capture

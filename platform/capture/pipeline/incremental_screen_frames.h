@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "capture/display_service.h"
+#include "capture/image/image.h"
+#include "capture/pipeline/screen_frame.h"
+#include "capture/pipeline/screen_input.h"
+
+namespace vumo::capture {
+
+class Platform;
+
+// Makes the frames of one display, reading only what changed where the backend can tell: with nothing
+// changed and the pointer as it was, the previous frame comes again; with a little changed, only that is
+// read, into the previous picture once no one holds it any more, else into a copy of it. A frame once
+// handed out never changes. Where the backend cannot tell, every frame is read whole. One thread uses it.
+class IncrementalScreenFrames {
+ public:
+  explicit IncrementalScreenFrames(std::shared_ptr<Platform> platform) : platform_(std::move(platform)) {}
+
+  struct Result {
+    Image::Ptr frame;
+    bool readFailed = false;  // else a missing frame means the crop rectangle lies off the display
+  };
+  Result next(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
+
+ private:
+  Result readWhole(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
+  // Draws the pointer on the picture in `pixels_`, keeping what lies under it, and makes the frame.
+  Result compose(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
+  bool sameAsLast(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer) const;
+  void forget();
+  uint8_t* markedPixels() const;
+  size_t markedRowBytes() const { return static_cast<size_t>(marked_.width()) * 4; }
+
+  const std::shared_ptr<Platform> platform_;
+  std::unique_ptr<DisplayChanges> changes_;
+  bool untracked_ = false;  // the backend cannot tell what changed: no watch, nothing kept
+
+  // The last picture: the display's pixels, with the pointer drawn over `marked_` (whose clean pixels are
+  // in underMarks_).
+  std::shared_ptr<uint8_t> pixels_;
+  int width_ = 0, height_ = 0, bytesPerRow_ = 0;
+  Rect marked_;
+  std::vector<uint8_t> underMarks_;
+  // What the last frame was made of, and the frame.
+  Display display_;
+  ScreenInput::Settings settings_;
+  PointerState pointer_;
+  Image::Ptr frame_;
+};
+
+}  // namespace vumo::capture
