@@ -124,7 +124,9 @@ TEST_F(WindowTrackingX11Test, TransitionsOfAWindowThroughTheWindowManager) {
   EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const auto& w) { return w->windowID() == id; }))
       << "a minimised window stays listed";
 
-  ASSERT_TRUE(manager->showTargetWindow(id, 1));
+  // openbox animates the iconify: until its frame settles, the window's accessible bounds differ from the
+  // bounds it keeps in the list, so the show command finds no matching window.
+  ASSERT_TRUE(waitUntil([&] { return manager->showTargetWindow(id, 1); }));
   ASSERT_TRUE(waitUntil([&] { return listed(id)->onScreen && listed(id)->bounds == normal; }));
   const Tick restored = check(id);
   EXPECT_TRUE(restored.result);
