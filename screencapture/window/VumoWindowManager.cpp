@@ -199,6 +199,9 @@ bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWind
 
 bool VumoWindowManager::showTargetWindow(uint32_t windowId, int32_t cmd) {
   if (cmd != kShowCommand && cmd != kHideCommand) return false;
+  // One reading for the lookup and the accessibility match, so that a window the window manager is
+  // still animating matches itself.
+  const auto batch = lockTracking();
   const auto window = getOnScreenWindowInfoWithWindowId(windowId);
   VumoAppProxy app(window ? window->ownerPID() : 0);
   if (cmd == kHideCommand) return app.hide();

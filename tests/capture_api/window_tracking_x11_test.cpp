@@ -178,6 +178,29 @@ TEST_F(WindowTrackingX11Test, ACheckWithoutNotifyTakesTheTransitionAway) {
   EXPECT_EQ(countOf(ticks, "status 3"), 0);
 }
 
+TEST_F(WindowTrackingX11Test, ChecksUnderOneTrackingLockShareAReadingThatARequestEnds) {
+  auto client = trackedClient("Batched Window", 0x0000ff, 120);
+  const uint32_t id = client->window();
+  ASSERT_TRUE(manager->showTargetWindow(id, 1));
+  ASSERT_TRUE(waitUntil([&] { return VumoAppProxy(client->pid()).isActive(); }));
+  checkUntilSteady(id);
+  const auto lock = manager->lockTracking();
+  EXPECT_TRUE(check(id).result);
+  const Rect before = listed(id)->bounds;
+
+  xdotool("windowmove " + std::to_string(id) + " 700 500");
+  // Another thread has no batch of its own open: it sees the move.
+  bool seen = false;
+  std::thread([&] { seen = waitUntil([&] { return listed(id)->bounds != before; }); }).join();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(listed(id)->bounds, before) << "this thread still answers from its reading";
+  EXPECT_TRUE(check(id).events.empty());
+
+  ASSERT_TRUE(manager->showTargetWindow(id, 1));
+  EXPECT_NE(listed(id)->bounds, before) << "a request that changes windows ends the reading";
+  EXPECT_EQ(check(id).events, (Events{"moved", "status 8"}));
+}
+
 TEST_F(WindowTrackingX11Test, AWithdrawnWindowIsDestroyedOnce) {
   auto client = trackedClient("Withdrawn Window", 0xff0000, 200);
   const uint32_t id = client->window();

@@ -89,6 +89,7 @@ WindowCatalog::Reading* WindowCatalog::batchReading() const {
     reading.active = firstValue32(takeProperty(active)).value_or(XCB_WINDOW_NONE);
     reading.desktop = firstValue32(takeProperty(desktop));
     reading.clients = describeFresh(reading.stacking);
+    rememberPlaces({}, &reading.stacking);
     batch->reading = std::move(reading);
   }
   return &*batch->reading;
@@ -110,6 +111,19 @@ bool WindowCatalog::windowManagerRuns() const {
   return runs;
 }
 
+void WindowCatalog::rememberPlaces(const std::vector<ClientWindow>& described,
+                                   const std::vector<xcb_window_t>* listed) const {
+  std::lock_guard<std::mutex> lock(placesMutex_);
+  for (const ClientWindow& w : described) {
+    if (!w.hasState(atoms_.netWmStateHidden)) lastPlaces_[w.client] = w.frameArea;
+  }
+  if (!listed) return;
+  for (auto it = lastPlaces_.begin(); it != lastPlaces_.end();) {
+    const bool kept = std::find(listed->begin(), listed->end(), it->first) != listed->end();
+    it = kept ? std::next(it) : lastPlaces_.erase(it);
+  }
+}
+
 std::vector<xcb_window_t> WindowCatalog::clientsFrontToBack() const {
   if (const Reading* reading = batchReading()) return reading->stacking;
   return readStacking();
@@ -121,6 +135,7 @@ std::vector<xcb_window_t> WindowCatalog::readStacking() const {
   auto pending = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
   std::vector<uint32_t> list = values32(takeProperty(pending));
   std::reverse(list.begin(), list.end());
+  rememberPlaces({}, &list);
   return list;
 }
 
@@ -227,14 +242,22 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
     auto g = geometry[i] ? geometry[i]->take() : nullptr;
     if (gone[i] || !attributes || !g) continue;
     w.frameArea = Rect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-    // openbox leaves an iconified frame at the last step of its iconify animation (a title bar somewhere
-    // near), so an iconified window's frame is worked out from the client and the frame extents.
+    // openbox moves and shrinks an iconified frame through its animation and leaves it at the last step
+    // (a title bar somewhere near), so an iconified window keeps the frame it had when last seen, or,
+    // iconified since before that, the one its client and the frame extents describe.
     if (place[i]) {
-      if (auto area = iconifiedFrameArea(*place[i])) w.frameArea = *area;
+      std::lock_guard<std::mutex> lock(placesMutex_);
+      const auto last = lastPlaces_.find(w.client);
+      if (last != lastPlaces_.end()) {
+        w.frameArea = last->second;
+      } else if (auto area = iconifiedFrameArea(*place[i])) {
+        w.frameArea = *area;
+      }
     }
     w.depth = g->depth;
     out.push_back(std::move(w));
   }
+  rememberPlaces(out, nullptr);
   return out;
 }
 
