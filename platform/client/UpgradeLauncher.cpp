@@ -1,5 +1,7 @@
 #include "UpgradeLauncher.h"
 
+#include "StagingCopy.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,9 +25,9 @@ QString perUserTempPath()
 
 UpgradeLauncher::UpgradeLauncher(const QString &bundleContents) : contents(bundleContents) {}
 
-QString UpgradeLauncher::updaterPath() const
+QString UpgradeLauncher::updaterPath(const QString &bundleRoot)
 {
-    return contents + QStringLiteral("/Upgrade/TamoVideoConferenceUpgrade");
+    return bundleRoot + QStringLiteral("/Contents/Upgrade/TamoVideoConferenceUpgrade");
 }
 
 QStringList UpgradeLauncher::arguments(const QString &responseJson) const
@@ -49,5 +51,9 @@ QStringList UpgradeLauncher::arguments(const QString &responseJson) const
 
 bool UpgradeLauncher::launch(const QString &responseJson) const
 {
-    return QProcess::startDetached(updaterPath(), arguments(responseJson));
+    const QString bundle = QFileInfo(contents).absolutePath();
+    const QString staging = StagingCopy::stagingBundlePath(QFileInfo(bundle).fileName());
+    if (!StagingCopy::refresh(bundle, staging))
+        return false;
+    return QProcess::startDetached(updaterPath(staging), arguments(responseJson));
 }

@@ -6,6 +6,7 @@
 #include "controller/VumoUpgradeController.h"
 #include "controller/VumoUpgradeController_p.h"
 #include "installer/VumoUpgradeFullInstaller.h"
+#include "installer/VumoUpgradeIncrementInstaller.h"
 #include "installer/VumoUpgradeFullInstaller_p.h"
 #include "widget_probe.h"
 #include "window/VumoUpgradeWindow.h"
@@ -211,13 +212,15 @@ private slots:
         }
     }
 
-    void incrementalPackagesSayTheyAreNotInstalled()
+    // Type 1 goes to the incremental installer, whose result reaches the window: here the package was
+    // never downloaded.
+    void incrementalPackagesGoToTheIncrementalInstaller()
     {
-        showWithAnswer(1, false);
+        showWithAnswer(1, true);
         controller->d->installPackage();
-        QVERIFY(!controller->d->installer);
+        QVERIFY(qobject_cast<VumoUpgradeIncrementInstaller *>(controller->d->installer));
         QVERIFY(QTest::qWaitFor(
-            [&] { return fatalText(*controller) == VumoWordings::m_upgrade_error_upgrade_p.arg(1); }, 30000));
+            [&] { return fatalText(*controller) == VumoWordings::m_upgrade_error_pkg_not_exist_p; }, 30000));
     }
 
     void unknownUpdateTypeStaysOnTheInstallStep()

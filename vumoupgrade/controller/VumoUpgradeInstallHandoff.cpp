@@ -3,6 +3,7 @@
 
 #include "VumoLog.h"
 #include "installer/VumoUpgradeFullInstaller.h"
+#include "installer/VumoUpgradeIncrementInstaller.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "installer/VumoUpgradePrograms.h"
 #include "window/VumoUpgradeWindow.h"
@@ -64,13 +65,7 @@ void VumoUpgradeControllerPrivate::installPackage()
     if (updateType == 2) {
         installer = new VumoUpgradeFullInstaller(this);
     } else if (updateType == 1) {
-        // Never a silent stop: the user learns that this package cannot be installed here.
-        VUMO_LOG(VumoLogModule::Upgrade, "incremental packages are not installed by this build yet");
-        if (window)
-            window->hideLoadingTip();
-        enableControl(true);
-        showFatal(VumoWordings::m_upgrade_error_upgrade_p.arg(updateType), true);
-        return;
+        installer = new VumoUpgradeIncrementInstaller(this);
     }
     // Any other type keeps an earlier installer; without one the window stays on the install step.
     if (!installer)

@@ -2,11 +2,13 @@
 
 #include "VumoLog.h"
 #include "installer/VumoBundleEntryPath.h"
+#include "installer/VumoFileCopy.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 using Vumo::Upgrade::VumoOnlineVersionInfo;
 
@@ -39,7 +41,7 @@ bool copyWithReplacement(const QString &from, const QString &to)
         VUMO_LOG(VumoLogModule::IncrementInstaller, "directory is not exist, create:%s", VUMO_UTF8(folder));
         QDir().mkpath(folder);
     }
-    const bool copied = QFile::copy(from, to);
+    const bool copied = VumoFileCopy::copyFile(from, to);
     if (copied)
         dropSharedWriteBits(to);
     VUMO_LOG(VumoLogModule::IncrementInstaller, "append, is copied:%s, from %s to %s", vumoBoolText(copied),
@@ -47,29 +49,46 @@ bool copyWithReplacement(const QString &from, const QString &to)
     return copied;
 }
 
-// The entry for the unpacked file name in folder, or null. An entry that would leave the bundle is never
-// taken: it fails, so the run rolls back instead of writing outside.
-const VumoOnlineVersionInfo *findEntry(const VumoVersionList &fileList, const QString &name, const QString &folder,
-                                       bool *ok)
+// The file list by name, each entry with its folder in the form unpacked folders take, so matching a
+// file costs only the entries of its name.
+class EntryIndex
 {
-    for (const VumoOnlineVersionInfo &entry : fileList) {
-        if (entry.name != name)
-            continue;
-        QString entryFolder = entry.folder;
-        entryFolder = VumoUpgradeIncrementInstaller::simplizeFileFolder(entryFolder.replace(QLatin1Char('\\'), QLatin1Char('/')));
-        if (!VumoBundleEntryPath::staysInside(entry)) {
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "entry leaves the bundle, name:%s, folder:%s",
-                     VUMO_UTF8(entry.name), VUMO_UTF8(entry.folder));
-            *ok = false;
-            continue;
+public:
+    explicit EntryIndex(const VumoVersionList &fileList) : list(fileList)
+    {
+        folders.reserve(list.size());
+        for (int i = 0; i < list.size(); ++i) {
+            QString folder = list.at(i).folder;
+            folders << VumoUpgradeIncrementInstaller::simplizeFileFolder(folder.replace(QLatin1Char('\\'), QLatin1Char('/')));
+            byName[list.at(i).name] << i;
         }
-        if (entryFolder == folder)
-            return &entry;
-        VUMO_LOG(VumoLogModule::IncrementInstaller, "find file have same name, name:%s, folder:%s",
-                 VUMO_UTF8(entry.name), VUMO_UTF8(entryFolder));
     }
-    return nullptr;
-}
+
+    // The entry for the unpacked file name in folder, or null. An entry that would leave the bundle is
+    // never taken: it fails, so the run rolls back instead of writing outside.
+    const VumoOnlineVersionInfo *find(const QString &name, const QString &folder, bool *ok) const
+    {
+        for (const int i : byName.value(name)) {
+            const VumoOnlineVersionInfo &entry = list.at(i);
+            if (!VumoBundleEntryPath::staysInside(entry)) {
+                VUMO_LOG(VumoLogModule::IncrementInstaller, "entry leaves the bundle, name:%s, folder:%s",
+                         VUMO_UTF8(entry.name), VUMO_UTF8(entry.folder));
+                *ok = false;
+                continue;
+            }
+            if (folders.at(i) == folder)
+                return &entry;
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "find file have same name, name:%s, folder:%s",
+                     VUMO_UTF8(entry.name), VUMO_UTF8(folders.at(i)));
+        }
+        return nullptr;
+    }
+
+private:
+    const VumoVersionList &list;
+    QStringList folders;
+    QHash<QString, QVector<int>> byName;
+};
 
 enum class Outcome { Applied, Failed, FailedAfterChange, Skipped };
 
@@ -122,6 +141,7 @@ VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList
 {
     bool ok = true;
     VumoVersionList applied;
+    const EntryIndex index(fileList);
     for (const QString &path : qAsConst(unpackedFiles)) {
         if (installer->isAbortActived()) {
             ok = false;
@@ -132,7 +152,7 @@ VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList
             QDir::toNativeSeparators(unpacked.path()).remove(unpackPath));
         const QString name = unpacked.fileName();
 
-        const VumoOnlineVersionInfo *entry = findEntry(fileList, name, folder, &ok);
+        const VumoOnlineVersionInfo *entry = index.find(name, folder, &ok);
         if (!entry) {
             VUMO_LOG(VumoLogModule::IncrementInstaller, "could not find file, name:%s, folder:%s", VUMO_UTF8(name),
                      VUMO_UTF8(folder));

@@ -1,0 +1,87 @@
+// The stand-in client starts the updater from a complete per-user copy of its bundle.
+#include "StagingCopy.h"
+#include "TreeSnapshot.h"
+#include "UpgradeLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content, mode_t mode)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    file.close();
+    chmod(QFile::encodeName(path).constData(), mode);
+}
+
+// A bundle with the kinds of entries a real one has: programs, libraries behind relative links, a
+// link to a folder, a dangling link and a private folder.
+QString makeBundle(const QString &root)
+{
+    const QString app = root + QStringLiteral("/TamoVideoConference.app");
+    writeFile(app + "/Contents/MacOS/TamoVideoConference", "client\n", 0755);
+    writeFile(app + "/Contents/Frameworks/libfoo.so.1", "foo\n", 0644);
+    QFile::link(QStringLiteral("libfoo.so.1"), app + "/Contents/Frameworks/libfoo.so");
+    QFile::link(QStringLiteral("../Frameworks"), app + "/Contents/Resources/frameworks");
+    QFile::link(QStringLiteral("missing"), app + "/Contents/Resources/dangling");
+    writeFile(app + "/Contents/Resources/private/key.txt", "key\n", 0600);
+    chmod(QFile::encodeName(app + "/Contents/Resources/private").constData(), 0700);
+    writeFile(app + "/Contents/Upgrade/TamoVideoConferenceUpgrade",
+              "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$VUMO_TEST_STAGING_RECORD\"\n", 0755);
+    return app;
+}
+
+} // namespace
+
+class TestStagingCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Links stay links with their own text, modes are kept, and a stale copy is replaced whole.
+    void copyIsTheBundleItself()
+    {
+        QTemporaryDir root;
+        const QString bundle = makeBundle(root.path());
+        const QString staging = root.filePath(QStringLiteral("cache/UpgradeStaging/TamoVideoConference.app"));
+        writeFile(staging + "/Contents/Resources/stale.txt", "stale\n", 0644);
+
+        QVERIFY(StagingCopy::refresh(bundle, staging));
+        const TreeSnapshot copy = snapshotTree(staging);
+        QVERIFY2(copy == snapshotTree(bundle), qPrintable(describeDifference(copy, snapshotTree(bundle))));
+        QVERIFY(!QFileInfo::exists(staging + QStringLiteral(".new")));
+        QCOMPARE(QFileInfo(QFileInfo(staging).absolutePath()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // The updater starts from the staging copy and is told to upgrade the installed bundle.
+    void launchStartsTheUpdaterFromTheStagingCopy()
+    {
+        QTemporaryDir root;
+        const QString bundle = makeBundle(root.path());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+        const QString record = root.filePath(QStringLiteral("record.txt"));
+        qputenv("VUMO_TEST_STAGING_RECORD", QFile::encodeName(record));
+
+        QVERIFY(UpgradeLauncher(bundle + QStringLiteral("/Contents")).launch(QString()));
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 30000));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        const QString staging = StagingCopy::stagingBundlePath(QStringLiteral("TamoVideoConference.app"));
+        QVERIFY(staging.startsWith(root.path()));
+        QCOMPARE(lines.first(), UpgradeLauncher::updaterPath(staging));
+        QVERIFY(lines.contains(QStringLiteral("-app_dir_path=") + bundle));
+        QCOMPARE(snapshotTree(staging), snapshotTree(bundle));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStagingCopy)
+#include "tst_staging_copy.moc"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Copies one regular file the way the apply needs it: into a new file beside the target that is renamed
+// into place when complete, with the source's mode, never following a link at the target. Unlike
+// QFile::copy it does not sync each file to disk (like cp): a sync per file made the apply several times
+// slower, and after a crash the staging copy, not the disk cache, is what restores the bundle.
+namespace VumoFileCopy {
+
+bool copyFile(const QString &from, const QString &to);
+
+} // namespace VumoFileCopy
