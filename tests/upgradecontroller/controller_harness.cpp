@@ -89,6 +89,17 @@ int ControllerHarness::requestCount(const QString &path) const
     return count;
 }
 
+QList<double> ControllerHarness::requestTimes(const QString &path) const
+{
+    QList<double> times;
+    for (const std::string &request : server->requests()) {
+        const QJsonObject entry = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
+        if (entry.value(QStringLiteral("path")).toString() == path)
+            times.append(entry.value(QStringLiteral("time")).toDouble());
+    }
+    return times;
+}
+
 QStringList ControllerHarness::killRecords() const
 {
     QStringList names;

@@ -30,6 +30,8 @@ public:
     void setSequence(const QString &name, const QStringList &queries);
 
     int requestCount(const QString &path) const;
+    // When each request for path reached the server (seconds of its monotonic clock), in arrival order.
+    QList<double> requestTimes(const QString &path) const;
     QStringList killRecords() const;  // the names killall was asked to kill, in order
     void clearRecords();
     QString tempPath() const { return temp.path(); }

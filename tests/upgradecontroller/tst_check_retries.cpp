@@ -35,6 +35,19 @@ void TestCheckRetries::sevenFailedAnswersRetrySixTimes()
                             60000));
     QCOMPARE(harness.requestCount("/update"), 7);
 
+    // The gaps the server saw between the checks follow the schedule in retry units: never early (Qt's
+    // coarse timers may fire 5 % before time), late only by what a loaded machine adds.
+    const QList<double> times = harness.requestTimes("/update").mid(harness.requestCount("/update") - 7);
+    const int unitMs = qEnvironmentVariableIntValue("VUMO_UPGRADE_RETRY_UNIT_MS");
+    const int schedule[] = {1, 2, 4, 8, 32, 64};
+    for (int i = 0; i < 6; ++i) {
+        const double gapMs = (times.at(i + 1) - times.at(i)) * 1000;
+        const double expectedMs = schedule[i] * unitMs;
+        QVERIFY2(gapMs >= expectedMs * 0.94 && gapMs <= expectedMs * 1.5 + 200,
+                 qPrintable(QStringLiteral("retry %1: %2 ms between checks, schedule %3 ms")
+                                .arg(i).arg(gapMs).arg(expectedMs)));
+    }
+
     const QStringList retries = InstallerTest::LogFile::instance().messagesUntilMarker(mark).filter(kRetrySignature);
     const QStringList expected{
         "upgrade check failed, count:0, will retry after 1 s", "upgrade check failed, count:1, will retry after 2 s",
