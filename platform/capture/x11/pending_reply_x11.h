@@ -36,6 +36,8 @@ class PendingReply {
 using PendingProperty = PendingReply<xcb_get_property_reply_t, xcb_get_property_cookie_t, xcb_get_property_reply>;
 using PendingTree = PendingReply<xcb_query_tree_reply_t, xcb_query_tree_cookie_t, xcb_query_tree_reply>;
 using PendingGeometry = PendingReply<xcb_get_geometry_reply_t, xcb_get_geometry_cookie_t, xcb_get_geometry_reply>;
+using PendingTranslate = PendingReply<xcb_translate_coordinates_reply_t, xcb_translate_coordinates_cookie_t,
+                                      xcb_translate_coordinates_reply>;
 using PendingAttributes =
     PendingReply<xcb_get_window_attributes_reply_t, xcb_get_window_attributes_cookie_t, xcb_get_window_attributes_reply>;
 

@@ -28,6 +28,7 @@ X11Atoms::X11Atoms(X11Connection& connection) {
       {&netWmStateHidden, "_NET_WM_STATE_HIDDEN"},
       {&netWmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"},
       {&netWmStateAbove, "_NET_WM_STATE_ABOVE"},
+      {&netFrameExtents, "_NET_FRAME_EXTENTS"},
       {&netWmWindowType, "_NET_WM_WINDOW_TYPE"},
       {&typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
       {&typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG"},

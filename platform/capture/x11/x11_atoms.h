@@ -13,7 +13,7 @@ struct X11Atoms {
   xcb_atom_t utf8String, wmChangeState, wmProtocols, wmDeleteWindow;
   xcb_atom_t netSupportingWmCheck, netClientListStacking, netActiveWindow, netCurrentDesktop;
   xcb_atom_t netWmName, netWmPid, netWmIcon, netWmDesktop, netWmWindowOpacity;
-  xcb_atom_t netWmState, netWmStateHidden, netWmStateFullscreen, netWmStateAbove;
+  xcb_atom_t netWmState, netWmStateHidden, netWmStateFullscreen, netWmStateAbove, netFrameExtents;
   xcb_atom_t netWmWindowType, typeNormal, typeDialog, typeDock, typeDesktop, typeNotification;
   xcb_atom_t rootPixmap;
   // Marks the windows that hiding their application iconified, so that minimising one window does not
