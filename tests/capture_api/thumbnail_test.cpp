@@ -359,6 +359,37 @@ TEST_F(ThumbnailTest, StatusChecksSeeTransitionsOnceAndShowNeedsAWindow) {
             vumo_windowthumbnail_show_source_window(shown, 2));
 }
 
+TEST_F(ThumbnailTest, EveryCallLogsItsNameAndTheForwardedOperation) {
+  LogCapture log;
+  const uint32_t window = world.addWindow("Logged", Rect(0, 0, 300, 200));
+  const vumo_windowthumbnail_size image{320, 180}, icon{64, 64};
+  vumo_windowthumbnail_set_thumbnailbitmap_size(&image, &icon);
+  vumo_windowthumbnail_register(window);
+  vumo_windowthumbnail_unregister(window);
+  vumo_windowthumbnail_show_source_window(window, 7);
+  vumo_windowthumbnail_window_checkStatus(window);
+  int32_t count = 0;
+  vumo_windowthumbnail_free_windows(vumo_windowthumbnail_find_windows(&count), count);
+  const std::pair<const char *, const char *> lines[] = {
+      {"Thumbnail", "vumo_windowthumbnail_set_thumbnailbitmap_size"},
+      {"Thumbnail", "image_size(320,180)"},
+      {"Thumbnail", "icon_size(64,64)"},
+      {"ScreenCaptureImpl", "SetThumbnailSize, image size: 320/180, icon size: 64/64"},
+      {"Thumbnail", "vumo_windowthumbnail_register"},
+      {"ScreenCaptureImpl", "RegistTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_unregister"},
+      {"ScreenCaptureImpl", "UnRegistTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_show_source_window"},
+      {"ScreenCaptureImpl", "ShowTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_window_checkStatus"},
+      {"ScreenCaptureImpl", "CheckTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_find_windows"},
+      {"ScreenCaptureImpl", "EnumWindowList"},
+      {"Thumbnail", "vumo_windowthumbnail_free_windows"},
+  };
+  for (const auto &[module, message] : lines) EXPECT_TRUE(log.waitForLine(module, message)) << message;
+}
+
 TEST_F(ThumbnailTest, ListsAreFreedWholeWhateverCountTheHostGives) {
   world.addWindow("A", Rect(0, 0, 300, 200));
   EXPECT_EQ(vumo_windowthumbnail_find_windows(nullptr), nullptr);
