@@ -33,12 +33,21 @@ vumo_windowthumbnail_bitmap* ThumbnailMaker::imageForAppname(const std::string&,
   if (!item) return nullptr;
   const capture::Image::Ptr snapshot = item->isScreen() ? platform_->displays().displayImage(item->windowID())
                                                         : platform_->windowImages().windowImage(item->windowID());
-  if (!snapshot) {
-    MANAGER_LOG(item->isScreen() ? "%s screen image is nil windowtitle %s" : "%s window image is nil windowtitle %s",
-                kImageForAppname, item->windowName().c_str());
-    return nullptr;
+  if (snapshot) return scaledBitmap(snapshot, pictureTargetSize(bounds_.image, sizeOf(*snapshot)));
+  MANAGER_LOG(item->isScreen() ? "%s screen image is nil windowtitle %s" : "%s window image is nil windowtitle %s",
+              kImageForAppname, item->windowName().c_str());
+  if (item->isScreen() || !isIconified(item->windowID())) return nullptr;
+  // An iconified window has no picture to read; its application's icon stands for it in the picker.
+  const auto icon = appIconForAppName(*platform_, item->appName(), bounds_.image);
+  return icon ? scaledBitmap(icon, pictureTargetSize(bounds_.image, sizeOf(*icon))) : nullptr;
+}
+
+bool ThumbnailMaker::isIconified(uint32_t windowId) const {
+  for (const capture::WindowInfo& info :
+       platform_->windowList().windowList(capture::window_list_option::kIncludingWindow, windowId)) {
+    if (info.number == windowId) return info.minimized;
   }
-  return scaledBitmap(snapshot, pictureTargetSize(bounds_.image, sizeOf(*snapshot)));
+  return false;
 }
 
 vumo_windowthumbnail_bitmap* ThumbnailMaker::iconForAppname(const std::string& name) const {

@@ -21,7 +21,8 @@ class ThumbnailMaker {
  public:
   ThumbnailMaker(std::shared_ptr<capture::Platform> platform, ThumbnailBounds bounds);
 
-  // The window's or screen's picture; nullptr without a snapshot or for an empty target size.
+  // The window's or screen's picture; an iconified window without a snapshot shows its application's icon.
+  // nullptr without either, or for an empty target size.
   vumo_windowthumbnail_bitmap* imageForAppname(const std::string& name, const VumoWindow* item) const;
   // The application's icon; nullptr when it has none.
   vumo_windowthumbnail_bitmap* iconForAppname(const std::string& name) const;
@@ -35,6 +36,8 @@ class ThumbnailMaker {
                                                                 const capture::Image::Ptr& sourceImage);
 
  private:
+  bool isIconified(uint32_t windowId) const;
+
   std::shared_ptr<capture::Platform> platform_;
   ThumbnailBounds bounds_;
 };

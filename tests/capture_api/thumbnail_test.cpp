@@ -256,21 +256,35 @@ TEST_F(ThumbnailTest, WithoutAStatusFunctionRegisteringBuildsNothing) {
   EXPECT_EQ(world.sim().snapshotCount(), before);
 }
 
-TEST_F(ThumbnailTest, AWindowGoneBeforeItsPushIsDeliveredWithoutAPicture) {
+TEST_F(ThumbnailTest, WindowsWithoutASnapshotAreRefusedOrPushedWithoutAPicture) {
   pushes.registerWithLibrary();
   const uint32_t window = world.addWindow("Short-lived", Rect(10, 10, 300, 200));
   list();
   world.sim().destroyWindow(window);
   EXPECT_FALSE(vumo_windowthumbnail_register(window));
 
+  // Iconified, with no picture to read: the application's icon stands in, in the picture's bound.
+  const uint32_t iconified = world.addWindow("Iconified", Rect(10, 10, 300, 200));
+  world.sim().updateWindow(iconified, [](auto &w) {
+    w.minimized = true;
+    w.snapshotFails = true;
+  });
+  EXPECT_TRUE(vumo_windowthumbnail_register(iconified));
+  ThumbnailPushes::drain();
+  ASSERT_EQ(pushes.pushes().size(), 1u);
+  const vumo_windowthumbnail_bitmap *standIn = pushes.pushes()[0].record->image;
+  ASSERT_NE(standIn, nullptr);
+  EXPECT_EQ(standIn->width, 400);
+  EXPECT_EQ(bitmapPixel(*standIn, 200, 200), 0xff3366ccu);
+
   const uint32_t failing = world.addWindow("No picture", Rect(10, 10, 300, 200));
   world.sim().updateWindow(failing, [](auto &w) { w.snapshotFails = true; });
   EXPECT_TRUE(vumo_windowthumbnail_register(failing));
   ThumbnailPushes::drain();
   const auto got = pushes.pushes();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].record->image, nullptr);
-  EXPECT_NE(got[0].record->icon, nullptr);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].record->image, nullptr);
+  EXPECT_NE(got[1].record->icon, nullptr);
 }
 
 TEST_F(ThumbnailTest, IconsComeFromTheRunningApplicationThenTheWorkspaceByName) {
@@ -343,6 +357,37 @@ TEST_F(ThumbnailTest, StatusChecksSeeTransitionsOnceAndShowNeedsAWindow) {
   const uint32_t shown = world.addWindow("Shown", Rect(0, 0, 300, 200));
   EXPECT_EQ(VumoWindowThumbnail::sharedInstance()->showSourceWindowWithHandle(shown, 2),
             vumo_windowthumbnail_show_source_window(shown, 2));
+}
+
+TEST_F(ThumbnailTest, EveryCallLogsItsNameAndTheForwardedOperation) {
+  LogCapture log;
+  const uint32_t window = world.addWindow("Logged", Rect(0, 0, 300, 200));
+  const vumo_windowthumbnail_size image{320, 180}, icon{64, 64};
+  vumo_windowthumbnail_set_thumbnailbitmap_size(&image, &icon);
+  vumo_windowthumbnail_register(window);
+  vumo_windowthumbnail_unregister(window);
+  vumo_windowthumbnail_show_source_window(window, 7);
+  vumo_windowthumbnail_window_checkStatus(window);
+  int32_t count = 0;
+  vumo_windowthumbnail_free_windows(vumo_windowthumbnail_find_windows(&count), count);
+  const std::pair<const char *, const char *> lines[] = {
+      {"Thumbnail", "vumo_windowthumbnail_set_thumbnailbitmap_size"},
+      {"Thumbnail", "image_size(320,180)"},
+      {"Thumbnail", "icon_size(64,64)"},
+      {"ScreenCaptureImpl", "SetThumbnailSize, image size: 320/180, icon size: 64/64"},
+      {"Thumbnail", "vumo_windowthumbnail_register"},
+      {"ScreenCaptureImpl", "RegistTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_unregister"},
+      {"ScreenCaptureImpl", "UnRegistTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_show_source_window"},
+      {"ScreenCaptureImpl", "ShowTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_window_checkStatus"},
+      {"ScreenCaptureImpl", "CheckTargetWindow"},
+      {"Thumbnail", "vumo_windowthumbnail_find_windows"},
+      {"ScreenCaptureImpl", "EnumWindowList"},
+      {"Thumbnail", "vumo_windowthumbnail_free_windows"},
+  };
+  for (const auto &[module, message] : lines) EXPECT_TRUE(log.waitForLine(module, message)) << message;
 }
 
 TEST_F(ThumbnailTest, ListsAreFreedWholeWhateverCountTheHostGives) {

@@ -127,4 +127,22 @@ TEST_F(X11ThumbnailTest, ARegisteredWindowIsPushedWithItsPicture) {
   EXPECT_EQ(bitmapPixel(*record.image, record.image->width / 2, record.image->height / 2), 0xff11aa55u);
 }
 
+TEST_F(X11ThumbnailTest, AnIconifiedWindowShowsItsIconAsThePicture) {
+  auto client = launch("VumoIconified", 0x8844cc, 32);
+  vumo_screencapture_init();
+  ASSERT_TRUE(listed(client->window(), [](const vumo_windowthumbnail_window_item &) {}));
+  const std::string command = "DISPLAY=" + session->display() + " xdotool windowminimize " +
+                              std::to_string(client->window()) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // The square icon, in the picture's bound, instead of the 320 x 240 window.
+  bool iconInstead = false;
+  EXPECT_TRUE(waitUntil([&] {
+    listed(client->window(), [&](const vumo_windowthumbnail_window_item &record) {
+      iconInstead = record.image->width == 400 && record.image->height == 400 &&
+                    bitmapPixel(*record.image, 200, 200) == 0xff8844ccu;
+    });
+    return iconInstead;
+  }));
+}
+
 }  // namespace
