@@ -18,8 +18,13 @@ exec 9<>"$FIFO"
 rm -f "$FIFO"
 if [ -x "$CLIENT" ]; then
   "$CLIENT" --title "Notes (landscape)" --class DemoNotes --rgb cc3322 --geometry 640x360+60+80 --icon-size 64 <&9 >/dev/null &
+  CLIENTS="$!"
   "$CLIENT" --title "Chat (portrait)" --class DemoChat --rgb 2266cc --geometry 300x600+760+120 --icon-size 32 <&9 >/dev/null &
+  CLIENTS+=" $!"
   "$CLIENT" --title "Board, no icon of its own" --class DemoBoard --rgb 33aa55 --geometry 500x500+1120+300 <&9 >/dev/null &
+  CLIENTS+=" $!"
+  # Each holds the pipe's write end too (it reads fd 9), so the windows go by pid when this script ends.
+  trap 'kill $CLIENTS 2>/dev/null || true' EXIT
   # Listed once managed and painted.
   for _ in $(seq 1 50); do
     [ "$("$CAPTURE" list | grep -cE "Notes|Chat|Board")" -ge 3 ] && break
