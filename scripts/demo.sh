@@ -164,6 +164,10 @@ vumo_demo_note "$OUT" section capture "The screen, captured at 30 fps (every 30t
 "$CAPTURE" capture --fps 30 --seconds 3 --png "$OUT/capture" --png-every 30 --log "$OUT/capture-log" \
   | tee "$OUT/rates/screen-30.txt"
 vumo_demo_note "$OUT" rate rates/screen-30.txt "the screen, 1920 x 1080, 30 fps requested"
+for png in "$OUT"/capture/frame-*.png; do
+  number="$(basename "$png" .png)"
+  vumo_demo_note "$OUT" picture "capture/${number}.png" "Frame $((10#${number#frame-})) of the screen at 30 fps: the client and the desktop's note"
+done
 "$CAPTURE" capture --fps 60 --seconds 2 >"$OUT/rates/screen-60.txt"
 vumo_demo_note "$OUT" rate rates/screen-60.txt "the screen, 1920 x 1080, 60 fps requested"
 CLIENT_WINDOW="$(xdotool search --sync --onlyvisible --pid "$CLIENT_PID" | tail -n 1)"

@@ -33,5 +33,13 @@ if [ -x "$CLIENT" ]; then
 fi
 
 echo "--- thumbnails: pictures, icons and a contact sheet"
-"$CAPTURE" thumbnails --size 400x400 --png "$OUT"
+"$CAPTURE" thumbnails --size 400x400 --png "$OUT" | tee "$OUT/listing.txt"
+vumo_demo_note "$1" section thumbnails "Thumbnails: what the window picker lists, with pictures and icons"
+vumo_demo_note "$1" picture thumbnails/contact-sheet.png "The contact sheet of every candidate, as a picker would show it"
+# Listing lines: <id> [screen] picture WxH icon WxH|none <title>
+while read -r id rest; do
+  title="$(sed -E 's/.*icon [0-9x]+ |.*icon none //' <<<"$rest")"
+  vumo_demo_note "$1" picture "thumbnails/picture-$id.png" "The picture of \"$title\""
+  vumo_demo_note "$1" picture "thumbnails/icon-$id.png" "The icon of \"$title\""
+done < <(grep -E '^[0-9]+ ' "$OUT/listing.txt")
 echo "contact sheet: ${OUT#"$VUMO_ROOT"/}/contact-sheet.png"

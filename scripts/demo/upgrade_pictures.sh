@@ -16,8 +16,9 @@ declare -A STATES=([checking]="checking for a new version" [downloading]="downlo
   [text_hud]="a passing note: the install cannot be cancelled")
 for language in en zh_CN zh_TW ja ko; do
   vumo_demo_note "$OUT" section "upgrade-pictures/$language" "The updater's window in ${NAMES[$language]}"
-  for png in "$OUT/upgrade-pictures/$language"/*.png; do
-    state="$(basename "$png" .png)"
+  for state in checking downloading installing finished fatal fatal_long confirm_forced confirm_optional \
+      loading_hud text_hud; do
+    [ -f "$OUT/upgrade-pictures/$language/$state.png" ] || continue
     vumo_demo_note "$OUT" picture "upgrade-pictures/$language/$state.png" \
       "${NAMES[$language]}: ${STATES[$state]:-$state}"
   done

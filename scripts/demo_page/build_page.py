@@ -34,11 +34,12 @@ def pictures_by_folder(root):
     return folders
 
 
-def folder_order(root, folders, notes):
-    noted = [f for f in notes["section"] if f in folders]
-    rest = sorted((f for f in folders if f not in noted),
-                  key=lambda f: min((root / p).stat().st_mtime for p in folders[f]))
-    return noted + rest
+def ordered(root, folders, notes):
+    """Folders in the order the stages made them; in each, the noted pictures in note order first."""
+    noted = list(notes["picture"])
+    rank = lambda path: (noted.index(path) if path in noted else len(noted), path)
+    first_made = lambda folder: min((root / path).stat().st_mtime for path in folders[folder])
+    return [(folder, sorted(folders[folder], key=rank)) for folder in sorted(folders, key=first_made)]
 
 
 def humane(path):
@@ -69,9 +70,11 @@ def section(folder, files, notes):
 
 
 STYLE = """body{font:15px sans-serif;margin:2em;max-width:1400px}h2{margin-top:2em;border-bottom:1px solid #ccc}
-.path{color:#666;font-family:monospace;margin:0 0 .5em}figure{display:inline-block;vertical-align:top;
-margin:0 1em 1em 0;width:320px}img{max-width:320px;max-height:240px;border:1px solid #ddd;background:#eee}
-figcaption{font-size:13px}table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.3em .6em;text-align:left}"""
+.path{color:#666;font-family:monospace;margin:0 0 .5em}
+figure{display:inline-table;width:1px;vertical-align:top;margin:0 1em 1em 0}
+figcaption{display:table-caption;caption-side:bottom;font-size:13px;min-width:200px}
+img{max-width:660px;max-height:240px;border:1px solid #ddd;background:#eee}
+table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.3em .6em;text-align:left}"""
 
 
 def main():
@@ -80,7 +83,7 @@ def main():
     folders = pictures_by_folder(root)
     body = [f"<h1>The demo's run</h1><p>Every picture the demo took, folder by folder; click one for its full "
             f"size. Logs are next to them in out/demo/.</p>", rates_table(root, notes)]
-    body += [section(folder, folders[folder], notes) for folder in folder_order(root, folders, notes)]
+    body += [section(folder, files, notes) for folder, files in ordered(root, folders, notes)]
     (root / "index.html").write_text(f"<!doctype html><meta charset=utf-8><title>Demo</title>"
                                      f"<style>{STYLE}</style>" + "".join(body) + "\n")
     print(f"summary page: {root / 'index.html'} ({sum(map(len, folders.values()))} pictures)")
