@@ -21,21 +21,6 @@ enum class Tree { Old, New };
 
 using Tweak = std::function<void(IncrementFixture &)>;
 
-QJsonObject archiveFile(const QString &name, const QString &text = QStringLiteral("x\n"))
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}, {QStringLiteral("mode"), 0644}};
-}
-
-QJsonObject archiveLink(const QString &name, const QString &target)
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("link"), target}};
-}
-
-QJsonObject listEntry(int operation, const QString &name, const QString &folder)
-{
-    return {{QStringLiteral("operation"), operation}, {QStringLiteral("name"), name}, {QStringLiteral("folder"), folder}};
-}
-
 void replacePackage(IncrementFixture &fixture, const QByteArray &bytes)
 {
     QFile package(fixture.packagePath());

@@ -14,16 +14,6 @@ namespace {
 
 constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kHashCompareFailed = 401, kChmodAppFailed = 501;
 
-QJsonObject archiveFile(const QString &name, const QString &text)
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}, {QStringLiteral("mode"), 0644}};
-}
-
-QJsonObject listEntry(int operation, const QString &name, const QString &folder)
-{
-    return {{QStringLiteral("operation"), operation}, {QStringLiteral("name"), name}, {QStringLiteral("folder"), folder}};
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
