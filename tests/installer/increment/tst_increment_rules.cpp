@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kHashCompareFailed = 401, kChmodAppFailed = 501;
+constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kRollbackSucceeded = 303, kHashCompareFailed = 401, kChmodAppFailed = 501;
 
 QByteArray readFile(const QString &path)
 {
@@ -118,6 +118,19 @@ private slots:
         QCOMPARE(result.subCode, -1);
         QCOMPARE(readFile(fixture.staging() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("1001\n"));
         QCOMPARE(snapshotTree(fixture.staging()).size(), fixture.oldTree.size());
+    }
+
+    // A run that failed before applying anything rolls back at once, touching no file.
+    void emptyAppliedListRollsBackAtOnce()
+    {
+        IncrementFixture fixture;
+        fixture.archive = {archiveFile("Contents/Resources/version.txt", "1001\n")};
+        fixture.fileList = {listEntry(4, "version.txt", "..\\..\\escaped")};
+        QVERIFY(fixture.writePackage());
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5());
+        QCOMPARE(result.code, kRollbackSucceeded);
+        QVERIFY2(!result.log.contains(QStringLiteral("ready rollback /")), qPrintable(result.log));
+        QCOMPARE(snapshotTree(fixture.installed()), fixture.oldTree);
     }
 
     // An abort during the check: after a passed check the run ends as aborted before any work; a
