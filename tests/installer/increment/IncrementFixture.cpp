@@ -200,5 +200,7 @@ IncrementFixture::Result IncrementFixture::run(const QString &md5, const QString
             result.subCode = words.at(2).toInt();
         }
     }
+    // A sanitizer's report at exit ends the program with another code.
+    result.finished = result.finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return result;
 }
