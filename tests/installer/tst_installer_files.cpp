@@ -16,20 +16,6 @@ namespace {
 const char *const kCopyFolderSignature =
     "static bool VumoUpgradeInstaller::copyFolder(const QString&, const QString&, const QStringList&, bool, bool)";
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every file below root (hidden ones too), relative to root, sorted.
 QStringList filesBelow(const QString &root)
 {

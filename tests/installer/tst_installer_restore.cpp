@@ -13,20 +13,6 @@ using namespace InstallerTest;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray linkText(const QString &path)
 {
     char text[4096];
@@ -132,13 +118,22 @@ private slots:
     }
 
     // An existing target becomes the bundle itself: no copy nested inside it, stale files replaced.
+    void restoreMakesTheTargetTheBundle_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("existing target") << true;
+        QTest::newRow("missing target") << false;
+    }
+
     void restoreMakesTheTargetTheBundle()
     {
+        QFETCH(bool, targetExists);
         const QTemporaryDir dir;
         const QString backup = dir.filePath(QStringLiteral("staging/TamoVideoConference.app"));
         const QString target = dir.filePath(QStringLiteral("installed/TamoVideoConference.app"));
         makeBundle(backup, "old");
-        writeFile(target + QStringLiteral("/Contents/MacOS/TamoVideoConference"), "half-new");
+        if (targetExists)
+            writeFile(target + QStringLiteral("/Contents/MacOS/TamoVideoConference"), "half-new");
         PlainInstaller installer;
 
         QVERIFY(installer.restoreWholeBundle(backup, target));
@@ -146,17 +141,6 @@ private slots:
         QCOMPARE(entriesBelow(target), kBundleEntries);
         QCOMPARE(readFile(target + QStringLiteral("/Contents/MacOS/TamoVideoConference")), QByteArray("old"));
         QCOMPARE(linkText(target + QStringLiteral("/Contents/Libraries")), QByteArray("Frameworks"));
-    }
-
-    void restoreIntoAMissingTarget()
-    {
-        const QTemporaryDir dir;
-        const QString backup = dir.filePath(QStringLiteral("staging/TamoVideoConference.app"));
-        const QString target = dir.filePath(QStringLiteral("installed/TamoVideoConference.app"));
-        makeBundle(backup, "old");
-        PlainInstaller installer;
-        QVERIFY(installer.restoreWholeBundle(backup, target));
-        QCOMPARE(entriesBelow(target), kBundleEntries);
     }
 
     // Any exit code but 0 is a failed copy: five tries, the target emptied between them.

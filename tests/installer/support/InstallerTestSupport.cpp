@@ -26,6 +26,20 @@ constexpr int kWaitMs = 30000;
 
 QString recorderPath() { return QStringLiteral(VUMO_TEST_RECORDER); }
 
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool RecordFile::exists() const { return QFile::exists(filePath); }
 
 QList<QStringList> RecordFile::records() const

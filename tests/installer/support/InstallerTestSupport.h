@@ -13,6 +13,11 @@ namespace InstallerTest {
 
 QString recorderPath();
 
+// Writes content to path, making its folders; a failure fails the calling test.
+void writeFile(const QString &path, const QByteArray &content);
+// The file's bytes, empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
 // Only the concrete installers know how to install; the base's own members are what such tests drive.
 class PlainInstaller : public VumoUpgradeInstaller
 {
