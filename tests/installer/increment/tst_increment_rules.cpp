@@ -1,6 +1,7 @@
 // The incremental installer's matching, finishing and abort rules, each in a real run from a staging
 // bundle.
 #include "IncrementFixture.h"
+#include "InstallerTestSupport.h"
 
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
@@ -14,13 +15,9 @@ namespace {
 
 constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kRollbackSucceeded = 303, kHashCompareFailed = 401, kChmodAppFailed = 501;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
+
+using InstallerTest::readFile;
 
 class TestIncrementRules : public QObject
 {
