@@ -126,6 +126,9 @@ private slots:
         QTest::newRow("archive file where a folder is due") << hostile(archiveFile("Contents/Resources/lang")) << none
                                                             << QString() << QString() << kDecompressFailed << -2
                                                             << Tree::Old;
+        QTest::newRow("archive naming a file twice") << hostile(archiveFile("Contents/Resources/./version.txt"))
+                                                     << none << QString() << QString() << kDecompressFailed << -2
+                                                     << Tree::Old;
         QTest::newRow("traversal in the file list") << Tweak([](IncrementFixture &f) {
             f.fileList.prepend(listEntry(1, "version.txt", "..\\..\\..\\escaped"));
         }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
