@@ -172,6 +172,10 @@ private slots:
         QCOMPARE(result.code, code);
         QCOMPARE(result.subCode, subCode);
         QCOMPARE(result.began, code == kSucceeded || code == kRollbackSucceeded);
+        // Hostile archives are refused by the entry checks, not by a reader that happens to fail.
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag.startsWith(QLatin1String("zip-slip")) || tag.startsWith(QLatin1String("archive ")) || tag == "empty entry name")
+            QVERIFY2(result.log.contains(QStringLiteral("refuse archive")), qPrintable(result.log));
         const TreeSnapshot after = snapshotTree(fixture.installed());
         const TreeSnapshot &expected = tree == Tree::New ? fixture.newTree : fixture.oldTree;
         QVERIFY2(after == expected, qPrintable(describeDifference(after, expected)));
