@@ -107,6 +107,7 @@ stop_updater
 grep -E 'online version|current version is newest' "$LOG" | cut -c1-160
 
 source "$VUMO_ROOT/scripts/demo/full_package.sh"
+"$VUMO_ROOT/scripts/demo/incremental_package.sh" "$OUT"
 
 echo "--- VumoScreenCapture on the same X session"
 "$BUNDLE/Contents/MacOS/TamoVideoConference" &

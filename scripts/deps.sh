@@ -13,7 +13,7 @@ PACKAGES=(
   libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-util-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps
+  xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps util-linux e2fsprogs
   fonts-dejavu-core fonts-noto-cjk ca-certificates openssl
   # benchmarks
   ffmpeg libswscale-dev unzip curl
