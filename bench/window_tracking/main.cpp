@@ -57,7 +57,7 @@ Sample median(std::vector<Sample> samples) {
 }
 
 void report(const char* what, const Sample& m, double bareMs) {
-  std::printf("%-34s %8.3f ms  %4llu round trips  %6.2f %% of a 60 fps frame  %6.1f x a bare round trip\n", what,
+  std::printf("%-34s %8.3f ms  %4llu reply waits  %6.2f %% of a 60 fps frame  %6.1f x a bare round trip\n", what,
               m.ms, static_cast<unsigned long long>(m.roundTrips), 100 * m.ms / kFramePeriodMs, m.ms / bareMs);
 }
 
