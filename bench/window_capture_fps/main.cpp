@@ -33,16 +33,6 @@ struct Measurement {
   bool ok = false;
 };
 
-bool numberAfter(const std::string &line, const std::string &key, double *value) {
-  const size_t at = line.find(key);
-  if (at == std::string::npos) return false;
-  char *end = nullptr;
-  const double v = std::strtod(line.c_str() + at + key.size(), &end);
-  if (end == line.c_str() + at + key.size()) return false;
-  *value = v;
-  return true;
-}
-
 void perFrame(Measurement *m, const ProcessResult &run, double xvfbSeconds) {
   m->ok = run.exitStatus == 0 && m->frames > 0;
   if (m->frames <= 0) return;
