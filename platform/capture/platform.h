@@ -24,6 +24,11 @@ class Platform {
   virtual AccessibilityService& accessibility() = 0;
   virtual WorkspaceService& workspace() = 0;
 
+  // Until the returned object goes, the window list, accessibility and workspace queries of this thread
+  // may answer from one reading of the window system, because a round of status checks asks the same
+  // things many times. Batches nest; requests that change windows end the reading. May be empty.
+  virtual std::shared_ptr<void> beginQueryBatch() { return nullptr; }
+
   // The platform in use: the installed one; else, on first use, X11 when $DISPLAY can be opened, and
   // otherwise a platform without displays, windows or pictures, on which every capture fails.
   static std::shared_ptr<Platform> current();

@@ -30,8 +30,11 @@ double monotonicSeconds() {
 VumoWindowManager::VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings)
     : platform_(Platform::current()), m_settings(std::move(settings)), clock_(monotonicSeconds) {}
 
-std::unique_lock<std::recursive_mutex> VumoWindowManager::lockTracking() const {
-  return std::unique_lock<std::recursive_mutex>(trackingMutex_);
+VumoWindowManager::TrackingLock::TrackingLock(std::recursive_mutex& mutex, std::shared_ptr<void> batch)
+    : lock_(mutex), batch_(std::move(batch)) {}
+
+VumoWindowManager::TrackingLock VumoWindowManager::lockTracking() const {
+  return TrackingLock(trackingMutex_, platform_->beginQueryBatch());
 }
 
 void VumoWindowManager::setClock(Clock clock) {
@@ -196,6 +199,9 @@ bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWind
 
 bool VumoWindowManager::showTargetWindow(uint32_t windowId, int32_t cmd) {
   if (cmd != kShowCommand && cmd != kHideCommand) return false;
+  // One reading for the lookup and the accessibility match, so that a window the window manager is
+  // still animating matches itself.
+  const auto batch = lockTracking();
   const auto window = getOnScreenWindowInfoWithWindowId(windowId);
   VumoAppProxy app(window ? window->ownerPID() : 0);
   if (cmd == kHideCommand) return app.hide();

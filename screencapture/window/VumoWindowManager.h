@@ -23,16 +23,28 @@ class VumoWindow;
 // the tracking lock, which every registry and status method below takes for its whole run. Code that
 // reads or changes registry entries itself (a capture tick reading a target's bounds and flags) holds
 // lockTracking() while it does, around its status checks too, so that no check changes an entry that
-// the tick is reading. Host callbacks run later on the main queue with values copied under the lock.
+// the tick is reading, and so that all checks of one tick share one reading of the window system.
+// Host callbacks run later on the main queue with values copied under the lock.
 class VumoWindowManager {
  public:
   // Seconds of a monotonic clock.
   using Clock = std::function<double()>;
 
+  // The tracking lock, held together with a batch of window-system queries for this thread: the checks
+  // made while it is held share one reading of the window system.
+  class TrackingLock {
+   public:
+    TrackingLock(std::recursive_mutex& mutex, std::shared_ptr<void> batch);
+
+   private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    std::shared_ptr<void> batch_;  // ends before the lock is let go
+  };
+
   explicit VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings);
 
   const std::shared_ptr<VumoCaptureSettings>& settings() const { return m_settings; }
-  std::unique_lock<std::recursive_mutex> lockTracking() const;
+  TrackingLock lockTracking() const;
   // The time source of both grace periods; tests step it.
   void setClock(Clock clock);
 

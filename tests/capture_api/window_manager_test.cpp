@@ -9,38 +9,17 @@
 #include "capture/sim/sim_platform.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowManager.h"
+#include "support/sim_window_manager_test.h"
 
 using namespace vumo::capture;
 using vumo::capture::sim::SimPlatform;
 using vumo::capture::sim::SimWindow;
+using namespace capture_api_test;
 
 namespace {
 
-constexpr uint32_t kMainDisplay = 7;
-constexpr uint32_t kSecondDisplay = 9;
-constexpr int32_t kEditorPid = 300;
-
-class WindowManagerTest : public ::testing::Test {
+class WindowManagerTest : public capture_api_test::SimWindowManagerTest {
  protected:
-  void SetUp() override {
-    sim = SimPlatform::create();
-    sim->addDisplay(Monitor{kMainDisplay, Rect(0, 0, 1920, 1080), true, 1.0});
-    sim->addDisplay(Monitor{kSecondDisplay, Rect(1920, 0, 1280, 1024), false, 2.0});
-    Platform::install(sim);
-    manager = std::make_shared<VumoWindowManager>(std::make_shared<VumoCaptureSettings>());
-  }
-  void TearDown() override { Platform::install(nullptr); }
-
-  uint32_t addWindow(const std::function<void(SimWindow&)>& change = {}) {
-    SimWindow w;
-    w.name = "Document";
-    w.ownerName = "Editor";
-    w.ownerPid = kEditorPid;
-    w.bounds = Rect(100, 100, 400, 300);
-    if (change) change(w);
-    return sim->addWindow(w);
-  }
-
   std::vector<uint32_t> listedIds() {
     std::vector<uint32_t> ids;
     for (const auto& w : manager->allWindow()) ids.push_back(w->windowID());
@@ -52,8 +31,6 @@ class WindowManagerTest : public ::testing::Test {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   }
 
-  std::shared_ptr<SimPlatform> sim;
-  std::shared_ptr<VumoWindowManager> manager;
 };
 
 TEST_F(WindowManagerTest, ListsScreensFirstThenWindowsFrontToBack) {

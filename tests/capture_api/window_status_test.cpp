@@ -12,6 +12,7 @@
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowManager.h"
 #include "screencapture/window/presentation_programs.h"
+#include "support/sim_window_manager_test.h"
 #include "support/window_event_recorder.h"
 
 using namespace vumo::capture;
@@ -20,39 +21,21 @@ using vumo::capture::sim::SimApplication;
 using vumo::capture::sim::SimPlatform;
 using vumo::capture::sim::SimWindow;
 using Events = std::vector<std::string>;
+using namespace capture_api_test;
 
 namespace {
 
-constexpr uint32_t kMainDisplay = 7;
-constexpr uint32_t kSecondDisplay = 9;
-constexpr int32_t kEditorPid = 300;
-
-class WindowStatusTest : public ::testing::Test {
+class WindowStatusTest : public capture_api_test::SimWindowManagerTest {
  protected:
   void SetUp() override {
-    sim = SimPlatform::create();
-    sim->addDisplay(Monitor{kMainDisplay, Rect(0, 0, 1920, 1080), true, 1.0});
-    sim->addDisplay(Monitor{kSecondDisplay, Rect(1920, 0, 1280, 1024), false, 1.0});
+    SimWindowManagerTest::SetUp();
     sim->addApplication(SimApplication{kEditorPid, "Editor", "org.example.editor", nullptr, true, false});
-    Platform::install(sim);
-    settings = std::make_shared<VumoCaptureSettings>();
     recorder.registerWith(*settings);
-    manager = std::make_shared<VumoWindowManager>(settings);
     manager->setClock([this] { return now; });
   }
   void TearDown() override {
     vumo::capture::mainQueue()->waitForQueued();
-    Platform::install(nullptr);
-  }
-
-  uint32_t addWindow(const std::function<void(SimWindow&)>& change = {}) {
-    SimWindow w;
-    w.name = "Document";
-    w.ownerName = "Editor";
-    w.ownerPid = kEditorPid;
-    w.bounds = Rect(100, 100, 400, 300);
-    if (change) change(w);
-    return sim->addWindow(w);
+    SimWindowManagerTest::TearDown();
   }
 
   // A window tracked from now, its first check (activation) already seen.
@@ -69,10 +52,7 @@ class WindowStatusTest : public ::testing::Test {
   }
 
   double now = 1000;
-  std::shared_ptr<SimPlatform> sim;
-  std::shared_ptr<VumoCaptureSettings> settings;
   WindowEventRecorder recorder;
-  std::shared_ptr<VumoWindowManager> manager;
 };
 
 // One tick of a script: what changes before it, with which notify flag it runs, what it answers and what

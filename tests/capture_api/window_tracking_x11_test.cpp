@@ -84,6 +84,14 @@ class WindowTrackingX11Test : public X11BackendTest {
     return ticks;
   }
 
+  // A test client's window, registered as a target and checked until the window manager has settled.
+  std::unique_ptr<vumo::test::TestClient> trackedClient(const std::string& title, uint32_t rgb, int at) {
+    auto client = launch(clientOptions(title, rgb, at, at, 300, 200));
+    manager->setTargetWindow(client->window());
+    checkUntilSteady(client->window());
+    return client;
+  }
+
   void xdotool(const std::string& arguments) { test_x::run(session->display(), "xdotool " + arguments); }
 
   std::shared_ptr<VumoCaptureSettings> settings;
@@ -155,10 +163,8 @@ TEST_F(WindowTrackingX11Test, TransitionsOfAWindowThroughTheWindowManager) {
 }
 
 TEST_F(WindowTrackingX11Test, ACheckWithoutNotifyTakesTheTransitionAway) {
-  auto client = launch(clientOptions("Quiet Window", 0x00ff00, 150, 150, 300, 200));
+  auto client = trackedClient("Quiet Window", 0x00ff00, 150);
   const uint32_t id = client->window();
-  manager->setTargetWindow(id);
-  checkUntilSteady(id);
 
   xdotool("windowminimize " + std::to_string(id));
   ASSERT_TRUE(waitUntil([&] {
@@ -170,11 +176,32 @@ TEST_F(WindowTrackingX11Test, ACheckWithoutNotifyTakesTheTransitionAway) {
   EXPECT_EQ(countOf(ticks, "status 3"), 0);
 }
 
-TEST_F(WindowTrackingX11Test, AWithdrawnWindowIsDestroyedOnce) {
-  auto client = launch(clientOptions("Withdrawn Window", 0xff0000, 200, 200, 300, 200));
+TEST_F(WindowTrackingX11Test, ChecksUnderOneTrackingLockShareAReadingThatARequestEnds) {
+  auto client = trackedClient("Batched Window", 0x0000ff, 120);
   const uint32_t id = client->window();
-  manager->setTargetWindow(id);
+  ASSERT_TRUE(manager->showTargetWindow(id, 1));
+  ASSERT_TRUE(waitUntil([&] { return VumoAppProxy(client->pid()).isActive(); }));
   checkUntilSteady(id);
+  const auto lock = manager->lockTracking();
+  EXPECT_TRUE(check(id).result);
+  const Rect before = listed(id)->bounds;
+
+  xdotool("windowmove " + std::to_string(id) + " 700 500");
+  // Another thread has no batch of its own open: it sees the move.
+  bool seen = false;
+  std::thread([&] { seen = waitUntil([&] { return listed(id)->bounds != before; }); }).join();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(listed(id)->bounds, before) << "this thread still answers from its reading";
+  EXPECT_TRUE(check(id).events.empty());
+
+  ASSERT_TRUE(manager->showTargetWindow(id, 1));
+  EXPECT_NE(listed(id)->bounds, before) << "a request that changes windows ends the reading";
+  EXPECT_EQ(check(id).events, (Events{"moved", "status 8"}));
+}
+
+TEST_F(WindowTrackingX11Test, AWithdrawnWindowIsDestroyedOnce) {
+  auto client = trackedClient("Withdrawn Window", 0xff0000, 200);
+  const uint32_t id = client->window();
 
   xdotool("windowunmap " + std::to_string(id));
   const auto ticks = checkUntil(id, "status 1");

@@ -104,17 +104,7 @@ std::vector<ClientWindow> applicationWindows(const WindowCatalog& catalog, int32
   return windows;
 }
 
-bool AccessibilityServiceX11::isProcessTrusted() {
-  // An EWMH window manager names a child window on the root that names itself in turn.
-  X11Connection& connection = catalog_->connection();
-  xcb_connection_t* c = connection.get();
-  const xcb_atom_t check = catalog_->atoms().netSupportingWmCheck;
-  auto onRoot = requestProperty(c, connection.root(), check, 4);
-  const auto child = firstValue32(takeProperty(onRoot));
-  if (!child) return false;
-  auto onChild = requestProperty(c, *child, check, 4);
-  return firstValue32(takeProperty(onChild)) == child;
-}
+bool AccessibilityServiceX11::isProcessTrusted() { return catalog_->windowManagerRuns(); }
 
 AXElementPtr AccessibilityServiceX11::createApplication(int32_t pid) {
   return std::make_shared<ApplicationElementX11>(catalog_, actions_, pid);

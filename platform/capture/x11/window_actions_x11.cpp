@@ -23,6 +23,7 @@ xcb_client_message_event_t message(xcb_window_t window, xcb_atom_t type) {
 }  // namespace
 
 bool WindowActionsX11::sendToRoot(xcb_window_t client, xcb_atom_t type, uint32_t d0, uint32_t d1, uint32_t d2) {
+  catalog_->forgetBatchReading();
   X11Connection& connection = catalog_->connection();
   xcb_client_message_event_t event = message(client, type);
   event.data.data32[0] = d0;
@@ -44,11 +45,13 @@ bool WindowActionsX11::iconify(xcb_window_t client) {
 }
 
 bool WindowActionsX11::restore(xcb_window_t client) {
+  catalog_->forgetBatchReading();
   xcb_connection_t* c = catalog_->connection().get();
   return checkRequest(c, xcb_map_window_checked(c, client)) == 0;
 }
 
 bool WindowActionsX11::setHiddenMark(xcb_window_t client, bool hidden) {
+  catalog_->forgetBatchReading();
   xcb_connection_t* c = catalog_->connection().get();
   const xcb_atom_t mark = catalog_->atoms().applicationHidden;
   const uint32_t one = 1;
@@ -59,6 +62,7 @@ bool WindowActionsX11::setHiddenMark(xcb_window_t client, bool hidden) {
 }
 
 bool WindowActionsX11::close(xcb_window_t client) {
+  catalog_->forgetBatchReading();
   X11Connection& connection = catalog_->connection();
   const X11Atoms& atoms = catalog_->atoms();
   xcb_connection_t* c = connection.get();
@@ -73,6 +77,7 @@ bool WindowActionsX11::close(xcb_window_t client) {
 }
 
 bool WindowActionsX11::kill(xcb_window_t client) {
+  catalog_->forgetBatchReading();
   xcb_connection_t* c = catalog_->connection().get();
   return checkRequest(c, xcb_kill_client_checked(c, client)) == 0;
 }

@@ -27,12 +27,14 @@ void splitWmClass(const std::optional<Property>& property, ClientWindow& window)
 struct ClientPlace {
   PendingGeometry geometry;
   PendingTranslate origin;
+  PendingProperty extents;
 };
 
 // The frame around the client as _NET_FRAME_EXTENTS (left, right, top, bottom) describes it.
-std::optional<Rect> iconifiedFrameArea(ClientPlace& place, const std::vector<uint32_t>& extents) {
+std::optional<Rect> iconifiedFrameArea(ClientPlace& place) {
   auto g = place.geometry.take();
   auto origin = place.origin.take();
+  const std::vector<uint32_t> extents = values32(takeProperty(place.extents));
   if (!g || !origin || extents.size() != 4) return std::nullopt;
   const double left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
   const double border = g->border_width;
@@ -49,12 +51,91 @@ bool ClientWindow::hasState(xcb_atom_t state) const {
 WindowCatalog::WindowCatalog(std::shared_ptr<X11Connection> connection, std::shared_ptr<ScreenGeometry> screen)
     : connection_(std::move(connection)), screen_(std::move(screen)), atoms_(*connection_) {}
 
+void WindowCatalog::openBatch() {
+  std::lock_guard<std::mutex> lock(batchMutex_);
+  ++batches_[std::this_thread::get_id()].depth;
+}
+
+void WindowCatalog::closeBatch() {
+  std::lock_guard<std::mutex> lock(batchMutex_);
+  const auto it = batches_.find(std::this_thread::get_id());
+  if (it != batches_.end() && --it->second.depth <= 0) batches_.erase(it);
+}
+
+void WindowCatalog::forgetBatchReading() {
+  std::lock_guard<std::mutex> lock(batchMutex_);
+  const auto it = batches_.find(std::this_thread::get_id());
+  if (it != batches_.end()) it->second.reading.reset();
+}
+
+WindowCatalog::Reading* WindowCatalog::batchReading() const {
+  Batch* batch = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(batchMutex_);
+    const auto it = batches_.find(std::this_thread::get_id());
+    if (it == batches_.end()) return nullptr;
+    batch = &it->second;
+  }
+  if (!batch->reading) {
+    xcb_connection_t* c = connection_->get();
+    connection_->processEvents();
+    // The root's properties in one round trip, then the clients in a few more.
+    auto stacking = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
+    auto active = requestProperty(c, connection_->root(), atoms_.netActiveWindow, 4);
+    auto desktop = requestProperty(c, connection_->root(), atoms_.netCurrentDesktop, 4);
+    Reading reading;
+    reading.stacking = values32(takeProperty(stacking));
+    std::reverse(reading.stacking.begin(), reading.stacking.end());
+    reading.active = firstValue32(takeProperty(active)).value_or(XCB_WINDOW_NONE);
+    reading.desktop = firstValue32(takeProperty(desktop));
+    reading.clients = describeFresh(reading.stacking);
+    rememberPlaces({}, &reading.stacking);
+    batch->reading = std::move(reading);
+  }
+  return &*batch->reading;
+}
+
+bool WindowCatalog::windowManagerRuns() const {
+  Reading* reading = batchReading();
+  if (reading && reading->windowManager) return *reading->windowManager;
+  xcb_connection_t* c = connection_->get();
+  const xcb_atom_t check = atoms_.netSupportingWmCheck;
+  auto onRoot = requestProperty(c, connection_->root(), check, 4);
+  const auto child = firstValue32(takeProperty(onRoot));
+  bool runs = false;
+  if (child) {
+    auto onChild = requestProperty(c, *child, check, 4);
+    runs = firstValue32(takeProperty(onChild)) == child;
+  }
+  if (reading) reading->windowManager = runs;
+  return runs;
+}
+
+void WindowCatalog::rememberPlaces(const std::vector<ClientWindow>& described,
+                                   const std::vector<xcb_window_t>* listed) const {
+  std::lock_guard<std::mutex> lock(placesMutex_);
+  for (const ClientWindow& w : described) {
+    if (!w.hasState(atoms_.netWmStateHidden)) lastPlaces_[w.client] = w.frameArea;
+  }
+  if (!listed) return;
+  for (auto it = lastPlaces_.begin(); it != lastPlaces_.end();) {
+    const bool kept = std::find(listed->begin(), listed->end(), it->first) != listed->end();
+    it = kept ? std::next(it) : lastPlaces_.erase(it);
+  }
+}
+
 std::vector<xcb_window_t> WindowCatalog::clientsFrontToBack() const {
+  if (const Reading* reading = batchReading()) return reading->stacking;
+  return readStacking();
+}
+
+std::vector<xcb_window_t> WindowCatalog::readStacking() const {
   xcb_connection_t* c = connection_->get();
   connection_->processEvents();
   auto pending = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
   std::vector<uint32_t> list = values32(takeProperty(pending));
   std::reverse(list.begin(), list.end());
+  rememberPlaces({}, &list);
   return list;
 }
 
@@ -85,16 +166,29 @@ std::vector<xcb_window_t> WindowCatalog::frames(const std::vector<xcb_window_t>&
 }
 
 std::vector<ClientWindow> WindowCatalog::describe(const std::vector<xcb_window_t>& clients) const {
+  const Reading* reading = batchReading();
+  if (!reading) return describeFresh(clients);
+  std::vector<ClientWindow> out;
+  for (xcb_window_t client : clients) {
+    const auto it = std::find_if(reading->clients.begin(), reading->clients.end(),
+                                 [client](const ClientWindow& w) { return w.client == client; });
+    // A window outside the client list (or gone since): everything is asked about afresh.
+    if (it == reading->clients.end()) return describeFresh(clients);
+    out.push_back(*it);
+  }
+  return out;
+}
+
+std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_window_t>& clients) const {
   xcb_connection_t* c = connection_->get();
   struct Requests {
-    PendingProperty netName, name, wmClass, pid, state, type, desktop, opacity, hiddenMark, extents;
+    PendingProperty netName, wmClass, pid, state, type, desktop, opacity, hiddenMark;
     PendingAttributes attributes;
   };
   std::vector<Requests> requests;
   requests.reserve(clients.size());
   for (xcb_window_t w : clients) {
     requests.push_back(Requests{requestProperty(c, w, atoms_.netWmName, kMaxTextBytes),
-                                requestProperty(c, w, XCB_ATOM_WM_NAME, kMaxTextBytes),
                                 requestProperty(c, w, XCB_ATOM_WM_CLASS, kMaxTextBytes),
                                 requestProperty(c, w, atoms_.netWmPid, 4),
                                 requestProperty(c, w, atoms_.netWmState, kMaxTextBytes),
@@ -102,32 +196,43 @@ std::vector<ClientWindow> WindowCatalog::describe(const std::vector<xcb_window_t
                                 requestProperty(c, w, atoms_.netWmDesktop, 4),
                                 requestProperty(c, w, atoms_.netWmWindowOpacity, 4),
                                 requestProperty(c, w, atoms_.applicationHidden, 4),
-                                requestProperty(c, w, atoms_.netFrameExtents, 16),
                                 PendingAttributes(c, xcb_get_window_attributes(c, w))});
   }
   const std::vector<xcb_window_t> frameOf = frames(clients);
+  // These replies came with the frames' round trips. They tell which windows need more asked in the
+  // geometry's round trip: the old name where there is no _NET_WM_NAME, the place of an iconified one.
+  std::vector<std::vector<uint32_t>> states(clients.size());
+  std::vector<std::optional<Property>> netNames(clients.size());
+  std::vector<bool> gone(clients.size(), false);
+  std::vector<std::optional<PendingProperty>> oldNames(clients.size());
   std::vector<std::optional<PendingGeometry>> geometry(frameOf.size());
   std::vector<std::optional<ClientPlace>> place(frameOf.size());
-  for (size_t i = 0; i < frameOf.size(); ++i) {
-    if (!frameOf[i]) continue;
+  const xcb_atom_t hidden = atoms_.netWmStateHidden;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    bool missing = false;
+    netNames[i] = takeProperty(requests[i].netName, &missing);
+    gone[i] = missing;
+    states[i] = values32(takeProperty(requests[i].state));
+    if (!frameOf[i] || gone[i]) continue;
+    if (!netNames[i]) oldNames[i].emplace(requestProperty(c, clients[i], XCB_ATOM_WM_NAME, kMaxTextBytes));
     geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
-    // Asked for every window in the same round trip; used only for iconified ones.
+    if (std::find(states[i].begin(), states[i].end(), hidden) == states[i].end()) continue;
     place[i].emplace(ClientPlace{PendingGeometry(c, xcb_get_geometry(c, clients[i])),
-                                 PendingTranslate(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0))});
+                                 PendingTranslate(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0)),
+                                 requestProperty(c, clients[i], atoms_.netFrameExtents, 16)});
   }
 
   std::vector<ClientWindow> out;
   for (size_t i = 0; i < clients.size(); ++i) {
     Requests& r = requests[i];
-    bool gone = false;
     ClientWindow w;
     w.client = clients[i];
     w.frame = frameOf[i];
-    const auto netName = takeProperty(r.netName, &gone);
-    w.name = netName ? textOf(netName, atoms_.utf8String) : textOf(takeProperty(r.name), atoms_.utf8String);
+    w.name = textOf(netNames[i] ? netNames[i] : oldNames[i] ? takeProperty(*oldNames[i]) : std::nullopt,
+                    atoms_.utf8String);
     splitWmClass(takeProperty(r.wmClass), w);
     w.pid = static_cast<int32_t>(firstValue32(takeProperty(r.pid)).value_or(0));
-    w.states = values32(takeProperty(r.state));
+    w.states = std::move(states[i]);
     w.type = firstValue32(takeProperty(r.type)).value_or(XCB_ATOM_NONE);
     w.desktop = firstValue32(takeProperty(r.desktop));
     w.opacity = firstValue32(takeProperty(r.opacity));
@@ -135,16 +240,24 @@ std::vector<ClientWindow> WindowCatalog::describe(const std::vector<xcb_window_t
     auto attributes = r.attributes.take();
     w.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     auto g = geometry[i] ? geometry[i]->take() : nullptr;
-    if (gone || !attributes || !g) continue;
+    if (gone[i] || !attributes || !g) continue;
     w.frameArea = Rect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-    // openbox leaves an iconified frame at the last step of its iconify animation (a title bar somewhere
-    // near), so an iconified window's frame is worked out from the client and the frame extents.
-    if (w.hasState(atoms_.netWmStateHidden)) {
-      if (auto area = iconifiedFrameArea(*place[i], values32(takeProperty(r.extents)))) w.frameArea = *area;
+    // openbox moves and shrinks an iconified frame through its animation and leaves it at the last step
+    // (a title bar somewhere near), so an iconified window keeps the frame it had when last seen, or,
+    // iconified since before that, the one its client and the frame extents describe.
+    if (place[i]) {
+      std::lock_guard<std::mutex> lock(placesMutex_);
+      const auto last = lastPlaces_.find(w.client);
+      if (last != lastPlaces_.end()) {
+        w.frameArea = last->second;
+      } else if (auto area = iconifiedFrameArea(*place[i])) {
+        w.frameArea = *area;
+      }
     }
     w.depth = g->depth;
     out.push_back(std::move(w));
   }
+  rememberPlaces(out, nullptr);
   return out;
 }
 
@@ -155,11 +268,13 @@ std::optional<ClientWindow> WindowCatalog::describeOne(xcb_window_t client) cons
 }
 
 xcb_window_t WindowCatalog::activeWindow() const {
+  if (const Reading* reading = batchReading()) return reading->active;
   auto pending = requestProperty(connection_->get(), connection_->root(), atoms_.netActiveWindow, 4);
   return firstValue32(takeProperty(pending)).value_or(XCB_WINDOW_NONE);
 }
 
 std::optional<uint32_t> WindowCatalog::currentDesktop() const {
+  if (const Reading* reading = batchReading()) return reading->desktop;
   auto pending = requestProperty(connection_->get(), connection_->root(), atoms_.netCurrentDesktop, 4);
   return firstValue32(takeProperty(pending));
 }

@@ -2,7 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +48,16 @@ class WindowCatalog {
   // Where windows are placed: monitors, the root's size.
   ScreenGeometry& screen() const { return *screen_; }
 
+  // Within a batch of this thread, the queries below answer from one reading of the root's properties
+  // and of every client, taken on first need; forgetBatchReading() (after a request that changes
+  // windows) makes the next query read again.
+  void openBatch();
+  void closeBatch();
+  void forgetBatchReading();
+
+  // An EWMH window manager runs: the root names a child window that names itself in turn.
+  bool windowManagerRuns() const;
+
   // _NET_CLIENT_LIST_STACKING turned front to back.
   std::vector<xcb_window_t> clientsFrontToBack() const;
   // One entry per window that still exists, in the given order.
@@ -61,9 +74,33 @@ class WindowCatalog {
   std::vector<xcb_window_t> frames(const std::vector<xcb_window_t>& windows) const;
 
  private:
+  struct Reading {
+    std::vector<xcb_window_t> stacking;  // front to back
+    std::vector<ClientWindow> clients;
+    xcb_window_t active = XCB_WINDOW_NONE;
+    std::optional<uint32_t> desktop;
+    std::optional<bool> windowManager;
+  };
+  struct Batch {
+    int depth = 0;
+    std::optional<Reading> reading;
+  };
+  // This thread's reading while it has a batch open, read on first need; nullptr outside a batch.
+  Reading* batchReading() const;
+  std::vector<ClientWindow> describeFresh(const std::vector<xcb_window_t>& clients) const;
+  std::vector<xcb_window_t> readStacking() const;
+  // Keeps what describe needs of the clients' places, and forgets clients no longer listed.
+  void rememberPlaces(const std::vector<ClientWindow>& described, const std::vector<xcb_window_t>* listed) const;
+
   std::shared_ptr<X11Connection> connection_;
   std::shared_ptr<ScreenGeometry> screen_;
   X11Atoms atoms_;
+  // The frame each client had when last seen not iconified, for its iconified frame (see describe).
+  mutable std::mutex placesMutex_;
+  mutable std::map<xcb_window_t, Rect> lastPlaces_;
+  mutable std::mutex batchMutex_;
+  // Nodes stay put while other threads add theirs; each is used only by its own thread.
+  mutable std::map<std::thread::id, Batch> batches_;
 };
 
 }  // namespace vumo::capture::x11

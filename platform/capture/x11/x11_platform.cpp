@@ -33,6 +33,10 @@ class X11Platform : public Platform {
   CursorService& cursor() override { return cursor_; }
   AccessibilityService& accessibility() override { return accessibility_; }
   WorkspaceService& workspace() override { return workspace_; }
+  std::shared_ptr<void> beginQueryBatch() override {
+    catalog_->openBatch();
+    return std::shared_ptr<void>(nullptr, [catalog = catalog_](void*) { catalog->closeBatch(); });
+  }
 
  private:
   std::shared_ptr<ScreenGeometry> screen_;
