@@ -34,17 +34,6 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A number that follows `key` in a line, e.g. "\"frames\": " or "frame=".
-bool numberAfter(const std::string &line, const std::string &key, double *value) {
-  const size_t at = line.find(key);
-  if (at == std::string::npos) return false;
-  char *end = nullptr;
-  const double v = std::strtod(line.c_str() + at + key.size(), &end);
-  if (end == line.c_str() + at + key.size()) return false;
-  *value = v;
-  return true;
-}
-
 Measurement finish(const ProcessResult &run, int frames, double fps, double xvfbSeconds) {
   Measurement m;
   m.frames = frames;
