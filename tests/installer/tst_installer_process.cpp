@@ -134,9 +134,11 @@ private slots:
                  program != Program::Recorder && newer);
 
         const QStringList log = LogFile::instance().messagesUntilMarker(mark);
+        // One line in the log: the argument's line break is written escaped.
+        const QString arguments =
+            kHostileArguments.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1String("\\n"));
         QCOMPARE(log.value(0), prefix + QStringLiteral("program name:%1, arguments:%2, mac version:%3")
-                                            .arg(path, kHostileArguments.join(QLatin1Char(' ')),
-                                                 QString::fromLatin1(osVersion)));
+                                            .arg(path, arguments, QString::fromLatin1(osVersion)));
         if (newer) {
             QCOMPARE(log.size(), 3);
             const QString pid = log.at(1).section(QStringLiteral("pid:"), 1);
