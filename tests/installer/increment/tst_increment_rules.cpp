@@ -3,9 +3,12 @@
 #include "IncrementFixture.h"
 #include "InstallerTestSupport.h"
 
+#include "installer/VumoIncrementTasks.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QTest>
 
@@ -128,6 +131,31 @@ private slots:
         QCOMPARE(result.code, kRollbackSucceeded);
         QVERIFY2(!result.log.contains(QStringLiteral("ready rollback /")), qPrintable(result.log));
         QCOMPARE(snapshotTree(fixture.installed()), fixture.oldTree);
+    }
+
+    // An upgrade whose old file is gone but whose new copy failed is handed to the rollback too, so
+    // the old file comes back. The copy fails here because the unpacked "file" is a folder.
+    void failedCopyAfterRemovalJoinsTheRollback()
+    {
+        QTemporaryDir root;
+        const QString unpacked = root.filePath(QStringLiteral("unpacked"));
+        const QString bundle = root.filePath(QStringLiteral("bundle"));
+        QVERIFY(QDir().mkpath(unpacked + QStringLiteral("/Contents/Resources/version.txt")));
+        QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/Resources")));
+        QFile old(bundle + QStringLiteral("/Contents/Resources/version.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        Vumo::Upgrade::VumoOnlineVersionInfo entry;
+        entry.operation = 4;
+        entry.name = QStringLiteral("version.txt");
+        entry.folder = QStringLiteral("Contents/Resources");
+
+        VumoUpgradeIncrementInstaller installer;
+        const VumoApplyResult result = VumoIncrementTasks::applyFiles(
+            &installer, {unpacked + QStringLiteral("/Contents/Resources/version.txt")}, {entry}, bundle, unpacked);
+        QVERIFY(!result.first);
+        QCOMPARE(result.second, VumoVersionList{entry});
+        QVERIFY(!old.exists());
     }
 
     // An abort during the check: after a passed check the run ends as aborted before any work; a
