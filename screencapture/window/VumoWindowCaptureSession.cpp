@@ -116,19 +116,22 @@ void VumoWindowCaptureSession::onTimer(uint32_t generation) {
   // Every target's status check under one hold of the tracking lock (they share one reading of the
   // window system), each on a copy of its entry so that tracking never changes it mid-frame.
   std::vector<VumoWindow> items;
+  bool screenGone = false;
   {
     const auto lock = windowManager_->lockTracking();
     for (uint32_t id : settings.targets) {
       const auto entry = windowManager_->getItemWithTargetWindow(id);
       if (!entry) continue;
       const bool normal = windowManager_->checkTargetWindowStatusIsNormal(id, true);
-      if (!normal && entry->isScreen()) {
-        // The display has gone.
-        stopCapture();
-        return;
-      }
+      screenGone = !normal && entry->isScreen();
+      if (screenGone) break;
       items.push_back(*entry);
     }
+  }
+  // Stopped outside the tracking lock: the list setters take the session's lock before it.
+  if (screenGone) {
+    stopCapture();
+    return;
   }
   for (VumoWindow& item : items) produceFrame(item, settings, generation);
 
