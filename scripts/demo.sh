@@ -155,6 +155,7 @@ echo "the message was confirmed and the updater ended"
 grep -E 'online version|current version is newest' "$LOG" | cut -c1-160
 
 source "$VUMO_ROOT/scripts/demo/full_package.sh"
+"$VUMO_ROOT/scripts/demo/incremental_package.sh" "$OUT"
 
 stage "VumoScreenCapture on the same X session"
 start_client

@@ -11,10 +11,14 @@ PACKAGES=(
   libpixman-1-dev libpng-dev zlib1g-dev librsvg2-dev
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-render0-dev
   libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-util-dev
+  # Wayland capture: PipeWire streams, the portal over GDBus
+  libpipewire-0.3-dev libglib2.0-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps
+  xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps util-linux e2fsprogs
   fonts-dejavu-core fonts-noto-cjk ca-certificates openssl
+  pipewire pipewire-bin wireplumber dbus-daemon python3-dbus python3-gi
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire
   # benchmarks
   ffmpeg libswscale-dev unzip curl
 )

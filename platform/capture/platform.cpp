@@ -2,9 +2,13 @@
 
 #include <mutex>
 
+#include <cstdlib>
+
 #include "capture/platform_log.h"
 
+#include "capture/backend_choice.h"
 #include "capture/no_display_platform.h"
+#include "capture/wayland/wayland_platform.h"
 #include "capture/x11/x11_platform.h"
 
 namespace vumo::capture {
@@ -22,6 +26,18 @@ CurrentPlatform& state() {
 }
 
 std::shared_ptr<Platform> createDefaultPlatform() {
+  constexpr int kPortalAnswerMs = 2000;
+  const BackendChoice choice = chooseBackend(std::getenv("VUMO_CAPTURE_BACKEND"), wayland::waylandSessionDetected(),
+                                             [] { return wayland::screenCastPortalAnswers(kPortalAnswerMs); });
+  static const char* const kNames[] = {"x11", "wayland", "sim"};
+  LogPrint(vumo::kLogNotice, "Platform", __LINE__, "capture backend %s: %s", kNames[static_cast<int>(choice.backend)],
+           choice.reason.c_str());
+  if (choice.backend == Backend::Wayland) return wayland::createWaylandPlatform();
+  if (choice.backend == Backend::Sim) {
+    // The simulated world is linked into tests only, which install it before anyone asks.
+    LogPrint(vumo::kLogWarning, "Platform", __LINE__, "no simulated backend in this library: no screens");
+    return createNoDisplayPlatform();
+  }
   if (auto x11 = x11::createX11Platform()) return x11;
   LogPrint(vumo::kLogWarning, "Platform", __LINE__, "no X display: no screens, windows or pictures");
   return createNoDisplayPlatform();

@@ -61,8 +61,8 @@ std::optional<Bitmap> Bitmap::over(int width, int height, int bytesPerRow, std::
   return Bitmap(width, height, bytesPerRow, std::move(pixels));
 }
 
-std::optional<Bitmap> Bitmap::overBlack(const Image& frame) {
-  auto bitmap = create(frame.width(), frame.height(), frame.bytesPerRow());
+std::optional<Bitmap> Bitmap::overBlack(const Image& frame, int bytesPerRow) {
+  auto bitmap = create(frame.width(), frame.height(), bytesPerRow ? bytesPerRow : frame.bytesPerRow());
   if (!bitmap) return std::nullopt;
   // Premultiplied pixels over opaque black keep their colour and become opaque; so do pixels whose alpha
   // byte is padding.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <pipewire/pipewire.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vumo::capture::wayland {
+
+// The PipeWire connection the portal handed out, served by a loop thread of its own. Streams are
+// created and destroyed with the loop locked (Lock).
+class PipeWireConnection {
+ public:
+  // Takes `fd`; nullptr (fd closed) when PipeWire cannot be reached through it.
+  static std::unique_ptr<PipeWireConnection> open(int fd, std::function<void(const std::string&)> onGone);
+  ~PipeWireConnection();
+  PipeWireConnection(const PipeWireConnection&) = delete;
+  PipeWireConnection& operator=(const PipeWireConnection&) = delete;
+
+  pw_core* core() const { return core_; }
+  bool gone() const { return gone_; }
+
+  class Lock {
+   public:
+    explicit Lock(PipeWireConnection& c) : loop_(c.loop_) { pw_thread_loop_lock(loop_); }
+    ~Lock() { pw_thread_loop_unlock(loop_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    pw_thread_loop* loop_;
+  };
+
+ private:
+  PipeWireConnection() = default;
+  static void onCoreError(void* data, uint32_t id, int seq, int res, const char* message);
+
+  pw_thread_loop* loop_ = nullptr;
+  pw_context* context_ = nullptr;
+  pw_core* core_ = nullptr;
+  spa_hook coreListener_{};
+  std::function<void(const std::string&)> onGone_;
+  std::atomic<bool> gone_{false};
+};
+
+}  // namespace vumo::capture::wayland

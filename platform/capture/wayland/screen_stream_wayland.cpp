@@ -1,0 +1,240 @@
+#include "capture/wayland/screen_stream_wayland.h"
+
+#include <spa/buffer/meta.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <cstring>
+
+#include "capture/platform_log.h"
+
+namespace vumo::capture::wayland {
+namespace {
+
+constexpr const char* kModule = "Wayland";
+constexpr int kLargestSide = 16384;
+constexpr int kLargestCursor = 256;
+
+constexpr size_t cursorMetaSize(int w, int h) {
+  return sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + static_cast<size_t>(w) * h * 4;
+}
+
+// Copies rows and makes every pixel opaque: screens have no transparency, and BGRx leaves the byte open.
+void copyOpaque(const uint8_t* source, int sourceStride, Bitmap& target) {
+  const int width = target.width();
+  for (int y = 0; y < target.height(); ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(y) * sourceStride);
+    auto* out = reinterpret_cast<uint32_t*>(target.data() + static_cast<size_t>(y) * target.bytesPerRow());
+    for (int x = 0; x < width; ++x) out[x] = in[x] | 0xff000000u;
+  }
+}
+
+}  // namespace
+
+ScreenStream::ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndHandler onEnd)
+    : nodeId_(nodeId), onEnd_(std::move(onEnd)) {
+  stream_ = pw_stream_new(connection.core(), "vumo-screen",
+                          pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
+                                            PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+  if (!stream_) {
+    ended_ = true;
+    return;
+  }
+  static const pw_stream_events events = [] {
+    pw_stream_events e{};
+    e.version = PW_VERSION_STREAM_EVENTS;
+    e.state_changed = &ScreenStream::onStateChanged;
+    e.param_changed = &ScreenStream::onParamChanged;
+    e.remove_buffer = &ScreenStream::onRemoveBuffer;
+    e.process = &ScreenStream::onProcess;
+    return e;
+  }();
+  pw_stream_add_listener(stream_, &listener_, &events, this);
+  uint8_t storage[1024];
+  spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+  spa_rectangle defaultSize{1920, 1080}, smallest{1, 1}, largest{kLargestSide, kLargestSide};
+  spa_fraction defaultRate{30, 1}, slowest{0, 1}, fastest{1000, 1};
+  const spa_pod* format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+      SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+      SPA_POD_CHOICE_ENUM_Id(3, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA),
+      SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&defaultSize, &smallest, &largest),
+      SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &slowest, &fastest)));
+  const int connected = pw_stream_connect(
+      stream_, PW_DIRECTION_INPUT, nodeId,
+      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), &format, 1);
+  if (connected < 0) {
+    LogPrint(vumo::kLogError, kModule, __LINE__, "cannot connect to PipeWire node %u: %s", nodeId, strerror(-connected));
+    ended_ = true;
+  }
+}
+
+ScreenStream::~ScreenStream() {
+  if (!stream_) return;
+  spa_hook_remove(&listener_);
+  pw_stream_destroy(stream_);
+}
+
+std::optional<Size> ScreenStream::frameSize() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (serial_ == 0) return std::nullopt;
+  return Size{double(width_), double(height_)};
+}
+
+uint64_t ScreenStream::frameSerial() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return serial_;
+}
+
+std::optional<StreamCursor> ScreenStream::cursor() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cursor_;
+}
+
+std::optional<Bitmap> ScreenStream::copyFrame() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!held_ || faulted_) return std::nullopt;
+  // The producer does not touch a buffer we hold: read it in place, the one copy there is.
+  const spa_data& d = held_->buffer->datas[0];
+  const int stride = d.chunk->stride > 0 ? d.chunk->stride : width_ * 4;
+  auto bitmap = Bitmap::create(width_, height_);
+  if (!bitmap) return std::nullopt;
+  copyOpaque(static_cast<const uint8_t*>(d.data) + d.chunk->offset, stride, *bitmap);
+  return bitmap;
+}
+
+void ScreenStream::onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char* error) {
+  auto* self = static_cast<ScreenStream*>(data);
+  if (state == PW_STREAM_STATE_STREAMING) self->streamed_ = true;
+  if (state == PW_STREAM_STATE_ERROR) self->end(std::string("the stream failed: ") + (error ? error : "no reason"));
+  if (state == PW_STREAM_STATE_UNCONNECTED && self->streamed_) self->end("the stream ended");
+}
+
+void ScreenStream::onParamChanged(void* data, uint32_t id, const spa_pod* param) {
+  auto* self = static_cast<ScreenStream*>(data);
+  if (id != SPA_PARAM_Format || !param) return;
+  spa_video_info_raw info{};
+  if (spa_format_video_raw_parse(param, &info) < 0 ||
+      (info.format != SPA_VIDEO_FORMAT_BGRx && info.format != SPA_VIDEO_FORMAT_BGRA) || info.size.width == 0 ||
+      info.size.height == 0 || info.size.width > kLargestSide || info.size.height > kLargestSide) {
+    self->end("the stream offers no usable format");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->width_ = static_cast<int>(info.size.width);
+    self->height_ = static_cast<int>(info.size.height);
+  }
+  self->announceBuffers();
+}
+
+void ScreenStream::announceBuffers() {
+  uint8_t storage[1024];
+  spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
+  // Memory we can read in place: shared memory, or DMA-BUF that PipeWire can map for us.
+  const int dataTypes = (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_DmaBuf);
+  const spa_pod* params[3];
+  params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+      SPA_POD_CHOICE_RANGE_Int(8, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
+      SPA_POD_CHOICE_FLAGS_Int(dataTypes)));
+  params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+  params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
+      SPA_PARAM_META_size,
+      SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(64, 64), cursorMetaSize(1, 1),
+                               cursorMetaSize(kLargestCursor, kLargestCursor))));
+  pw_stream_update_params(stream_, params, 3);
+}
+
+bool ScreenStream::usable(const spa_buffer& buffer) const {
+  if (buffer.n_datas < 1 || !buffer.datas[0].data || !buffer.datas[0].chunk) return false;
+  const spa_data& d = buffer.datas[0];
+  const size_t rowBytes = static_cast<size_t>(width_) * 4;
+  const size_t stride = d.chunk->stride > 0 ? static_cast<size_t>(d.chunk->stride) : rowBytes;
+  if (stride < rowBytes || height_ <= 0) return false;
+  const size_t needed = stride * static_cast<size_t>(height_ - 1) + rowBytes;
+  return d.chunk->size >= needed && static_cast<size_t>(d.chunk->offset) + needed <= d.maxsize;
+}
+
+void ScreenStream::readCursor(spa_buffer& buffer) {
+  auto* meta = static_cast<spa_meta_cursor*>(spa_buffer_find_meta_data(&buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
+  if (!meta || !spa_meta_cursor_is_valid(meta)) return;
+  StreamCursor cursor = cursor_.value_or(StreamCursor{});
+  cursor.position = Point{double(meta->position.x), double(meta->position.y)};
+  cursor.hotSpot = Point{double(meta->hotspot.x), double(meta->hotspot.y)};
+  const spa_meta* whole = spa_buffer_find_meta(&buffer, SPA_META_Cursor);
+  if (meta->bitmap_offset >= sizeof(spa_meta_cursor) &&
+      meta->bitmap_offset + sizeof(spa_meta_bitmap) <= whole->size) {
+    const auto* bitmap = SPA_PTROFF(meta, meta->bitmap_offset, const spa_meta_bitmap);
+    const uint32_t w = bitmap->size.width, h = bitmap->size.height;
+    const size_t stride = bitmap->stride > 0 ? static_cast<size_t>(bitmap->stride) : size_t{w} * 4;
+    const bool fits = w > 0 && h > 0 && w <= kLargestCursor && h <= kLargestCursor && stride >= size_t{w} * 4 &&
+                      meta->bitmap_offset + bitmap->offset + stride * h <= whole->size;
+    if (fits && (bitmap->format == SPA_VIDEO_FORMAT_BGRA || bitmap->format == SPA_VIDEO_FORMAT_BGRx)) {
+      cursor.image = Image::copyOf(static_cast<int>(w), static_cast<int>(h),
+                                   SPA_PTROFF(bitmap, bitmap->offset, const uint8_t), static_cast<int>(stride));
+    }
+  }
+  cursor_ = cursor;
+}
+
+void ScreenStream::onRemoveBuffer(void* data, pw_buffer* buffer) {
+  auto* self = static_cast<ScreenStream*>(data);
+  std::lock_guard<std::mutex> lock(self->mutex_);
+  if (self->held_ == buffer) self->held_ = nullptr;
+}
+
+void ScreenStream::onProcess(void* data) {
+  auto* self = static_cast<ScreenStream*>(data);
+  pw_buffer* newest = nullptr;
+  while (pw_buffer* b = pw_stream_dequeue_buffer(self->stream_)) {
+    if (newest) pw_stream_queue_buffer(self->stream_, newest);
+    newest = b;
+  }
+  if (!newest) return;
+  spa_buffer* buffer = newest->buffer;
+  std::unique_lock<std::mutex> lock(self->mutex_);
+  self->readCursor(*buffer);
+  const auto* header = static_cast<const spa_meta_header*>(spa_buffer_find_meta_data(buffer, SPA_META_Header, sizeof(spa_meta_header)));
+  const bool corrupted = header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED);
+  // A buffer with no picture carries only a cursor update.
+  const bool pictureless = buffer->n_datas < 1 || !buffer->datas[0].chunk || buffer->datas[0].chunk->size == 0;
+  if (corrupted || pictureless) {
+    lock.unlock();
+    pw_stream_queue_buffer(self->stream_, newest);
+    return;
+  }
+  if (!self->usable(*buffer)) {
+    if (!self->faulted_) {
+      LogPrint(vumo::kLogError, kModule, __LINE__, "node %u sent a buffer smaller than its %dx%d picture",
+               self->nodeId_, self->width_, self->height_);
+    }
+    self->faulted_ = true;
+    lock.unlock();
+    pw_stream_queue_buffer(self->stream_, newest);
+    return;
+  }
+  pw_buffer* previous = self->held_;
+  self->held_ = newest;
+  self->faulted_ = false;
+  ++self->serial_;
+  lock.unlock();
+  if (previous) pw_stream_queue_buffer(self->stream_, previous);
+}
+
+void ScreenStream::end(const std::string& reason) {
+  if (ended_) return;
+  ended_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Its buffers go with the stream: nothing may read them any more.
+    held_ = nullptr;
+  }
+  LogPrint(vumo::kLogWarning, kModule, __LINE__, "node %u: %s", nodeId_, reason.c_str());
+  onEnd_(reason);
+}
+
+}  // namespace vumo::capture::wayland

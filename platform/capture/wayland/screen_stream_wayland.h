@@ -1,0 +1,74 @@
+#pragma once
+
+#include <pipewire/pipewire.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "capture/geometry.h"
+#include "capture/image/bitmap.h"
+#include "capture/image/image.h"
+#include "capture/wayland/pipewire_connection_wayland.h"
+
+namespace vumo::capture::wayland {
+
+// The pointer as a stream's cursor metadata tells it, in pixels of the stream's picture.
+struct StreamCursor {
+  Point position;
+  Point hotSpot;
+  Image::Ptr image;  // the last bitmap the producer sent; nullptr before the first
+};
+
+// One portal source as a PipeWire video stream, negotiated to BGRx or BGRA in mappable memory. The
+// newest buffer is kept dequeued until a newer one arrives, so a frame is read straight out of the
+// producer's memory, once, when the pipeline asks for it.
+class ScreenStream {
+ public:
+  using EndHandler = std::function<void(const std::string& reason)>;
+  // With the connection's loop locked.
+  ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndHandler onEnd);
+  // With the connection's loop locked.
+  ~ScreenStream();
+  ScreenStream(const ScreenStream&) = delete;
+  ScreenStream& operator=(const ScreenStream&) = delete;
+
+  uint32_t nodeId() const { return nodeId_; }
+  // Set once the first frame arrived; the size of the latest one.
+  std::optional<Size> frameSize() const;
+  // Counts arriving frames, so a watcher can tell whether anything new came.
+  uint64_t frameSerial() const;
+  // The latest frame, opaque, in memory of the caller's own; nullopt before the first frame or while the
+  // producer sends buffers shorter than they claim.
+  std::optional<Bitmap> copyFrame() const;
+  std::optional<StreamCursor> cursor() const;
+
+ private:
+  static void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char* error);
+  static void onParamChanged(void* data, uint32_t id, const spa_pod* param);
+  static void onRemoveBuffer(void* data, pw_buffer* buffer);
+  static void onProcess(void* data);
+  void announceBuffers();
+  // False for a buffer whose memory does not hold the whole picture.
+  bool usable(const spa_buffer& buffer) const;
+  void readCursor(spa_buffer& buffer);
+  void end(const std::string& reason);
+
+  const uint32_t nodeId_;
+  EndHandler onEnd_;
+  pw_stream* stream_ = nullptr;
+  spa_hook listener_{};
+  bool streamed_ = false;
+  bool ended_ = false;
+
+  mutable std::mutex mutex_;
+  int width_ = 0, height_ = 0;
+  pw_buffer* held_ = nullptr;
+  bool faulted_ = false;
+  uint64_t serial_ = 0;
+  std::optional<StreamCursor> cursor_;
+};
+
+}  // namespace vumo::capture::wayland
