@@ -61,22 +61,12 @@ std::optional<Bitmap> Bitmap::over(int width, int height, int bytesPerRow, std::
 
 std::optional<Bitmap> Bitmap::overBlack(const Image& frame, int bytesPerRow) {
   if (bytesPerRow == 0) bytesPerRow = frame.bytesPerRow();
-  // An opaque frame is over black already: pixman's copy sets the padding alpha on the way.
-  if (frame.alphaByte() == Image::AlphaByte::Padding) return copyOf(frame, bytesPerRow);
-  auto bitmap = forEveryPixel(frame.width(), frame.height(), bytesPerRow);
-  if (!bitmap) return std::nullopt;
-  // Premultiplied pixels over opaque black keep their colour and become opaque.
-  for (int y = 0; y < frame.height(); ++y) {
-    const uint8_t* in = frame.storedRow(y);
-    uint8_t* out = bitmap->data() + static_cast<size_t>(y) * bitmap->bytesPerRow();
-    for (int x = 0; x < frame.width(); ++x) {
-      uint32_t p;
-      std::memcpy(&p, in + x * 4, 4);
-      p |= 0xff000000u;
-      std::memcpy(out + x * 4, &p, 4);
-    }
-  }
-  return bitmap;
+  // Premultiplied pixels over opaque black keep their colour bytes and become opaque: exactly what
+  // pixman's copy of the pixels read as opaque (alpha byte taken for padding) writes.
+  const Image::Ptr opaque = Image::wrap(frame.width(), frame.height(), frame.bytesPerRow(), frame.storedData(),
+                                        nullptr, Image::AlphaByte::Padding);
+  if (!opaque) return std::nullopt;
+  return copyOf(*opaque, bytesPerRow);
 }
 
 std::optional<Bitmap> Bitmap::forEveryPixel(int width, int height, int bytesPerRow) {
