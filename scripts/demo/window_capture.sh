@@ -4,7 +4,7 @@
 # the front window left out, a cropped window and a fit-scaled window into $1/window-capture/.
 set -euo pipefail
 OUT="$1/window-capture"
-BUILD="${VUMO_ROOT:?}/build"
+BUILD="$(cd "$(dirname "$0")/../.." && pwd)/build"
 CAPTURE="$BUILD/tools/vumo-capture/vumo-capture"
 CLIENT="$BUILD/tests/fixtures/vumo-test-xclient"
 mkdir -p "$OUT"
