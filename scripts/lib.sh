@@ -18,6 +18,12 @@ vumo_build_progress() {
     END { if (open) printf "\n" }'
 }
 
+# vumo_demo_note <demo-out> <kind> <path under demo-out> <text>: a line for the demo's summary page;
+# kinds: section (a folder's heading), picture, rate (a vumo-capture run's output). See scripts/demo_page/.
+vumo_demo_note() {
+  printf '%s\t%s\t%s\n' "$2" "$3" "$4" >>"$1/page.tsv"
+}
+
 vumo_sanitizer_env() {
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
   export LSAN_OPTIONS="suppressions=$VUMO_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"

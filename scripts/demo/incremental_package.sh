@@ -6,10 +6,12 @@
 # 1000 back. Pictures and logs go to $1/incremental/.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
+DEMO_OUT="$1"
 STAGE="$1/incremental"
 rm -rf "$STAGE"
 mkdir -p "$STAGE/service/pkg" "$STAGE/pictures" "$STAGE/data" "$STAGE/cache"
 mkdir -m 0700 "$STAGE/run"
+vumo_demo_note "$DEMO_OUT" section incremental/pictures "Incremental package: an upgrade from 1000 to 1001, then one rolled back"
 BUILT="$VUMO_ROOT/build/bundle/TamoVideoConference.app"
 PRISTINE="$STAGE/pristine/TamoVideoConference.app"
 INSTALLED="$STAGE/installed/TamoVideoConference.app"
@@ -66,9 +68,10 @@ wait_for_log() {  # <pattern> <seconds>
   return 1
 }
 
-picture() {
+picture() {  # <name> <line for the summary page>
   xdotool mousemove 0 0
   ffmpeg -loglevel error -y -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 "$STAGE/pictures/$1.png"
+  vumo_demo_note "$DEMO_OUT" picture "incremental/pictures/$1.png" "$2"
   echo "picture: $STAGE/pictures/$1.png"
 }
 
@@ -91,27 +94,27 @@ wait_for_updater_end() {
   return 1
 }
 
-upgrade_from_client() {  # <picture prefix>
+upgrade_from_client() {  # <picture prefix> <run, for the summary page>
   "$CLIENT" >"$STAGE/client.log" 2>&1 &
   wait_for_client_window 1000
   sleep 0.5
-  picture "$1-1-client-1000"
+  picture "$1-1-client-1000" "$2: the client at 1000, before it starts the updater"
   kill_demo_programs
   : >"$(log_file)" 2>/dev/null || true
   "$CLIENT" --upgrade >>"$STAGE/client.log" 2>&1 &
   wait_for_log 'start download package' 60
   sleep 1.5
-  picture "$1-2-downloading"
+  picture "$1-2-downloading" "$2: the updater, started from the client's staging copy, downloads"
   wait_for_log 'onCheckSumFinished()\] 1' 90
   wait_for_updater_end
 }
 
 echo "--- incremental run 1: 1000 to 1001 from the client's staging copy"
 cp -a "$PRISTINE/." "$INSTALLED"
-upgrade_from_client inc
+upgrade_from_client inc "Incremental package"
 wait_for_client_window 1001
 sleep 0.5
-picture inc-3-client-1001
+picture inc-3-client-1001 "Incremental package: applied; the client started again shows 1001"
 grep -E 'path:.*staging|backup app path|onUpgradeAppFinished|code:' "$(log_file)" | cut -c1-200 || true
 test "$(cat "$INSTALLED/Contents/Resources/version.txt")" = 1001
 test -f "$INSTALLED/Contents/Resources/notes/whatsnew.txt"
@@ -125,10 +128,10 @@ if ! chattr +i "$IMMUTABLE" 2>/dev/null; then
   IMMUTABLE=""
   chmod a-w "$INSTALLED/Contents/Frameworks"
 fi
-upgrade_from_client rollback
+upgrade_from_client rollback "Incremental package, a folder that cannot be written"
 wait_for_client_window 1000
 sleep 0.5
-picture rollback-3-client-1000
+picture rollback-3-client-1000 "Rollback: the apply failed mid-way, the client is 1000 again"
 [ -n "$IMMUTABLE" ] && chattr -i "$IMMUTABLE" && IMMUTABLE=""
 chmod u+w "$INSTALLED/Contents/Frameworks"
 grep -E 'fail append|ready rollback|onRollbackFinished|code:' "$(log_file)" | cut -c1-200 || true
