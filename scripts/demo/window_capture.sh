@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 DEMO_OUT="$1"
 OUT="$1/window-capture"
-BUILD="${VUMO_ROOT:?}/build"
+BUILD="$(cd "$(dirname "$0")/../.." && pwd)/build"
 CAPTURE="$BUILD/tools/vumo-capture/vumo-capture"
 CLIENT="$BUILD/tests/fixtures/vumo-test-xclient"
 mkdir -p "$OUT"

@@ -56,6 +56,8 @@ class Bitmap {
 
  private:
   Bitmap(int width, int height, int bytesPerRow, std::shared_ptr<uint8_t> pixels);
+  // Memory not cleared but for the bytes past each row's pixels: for callers that write every pixel.
+  static std::optional<Bitmap> forEveryPixel(int width, int height, int bytesPerRow);
   PixmanImage pixmanTarget();
 
   int width_;

@@ -13,8 +13,13 @@ namespace vumo::capture::wayland {
 // created and destroyed with the loop locked (Lock).
 class PipeWireConnection {
  public:
-  // Takes `fd`; nullptr (fd closed) when PipeWire cannot be reached through it.
-  static std::unique_ptr<PipeWireConnection> open(int fd, std::function<void(const std::string&)> onGone);
+  struct Handlers {
+    std::function<void(const std::string& reason)> gone;  // PipeWire itself went away
+    std::function<void(uint32_t id)> objectRemoved;       // a node (a source) left the graph
+  };
+  // Takes `fd`; nullptr (fd closed) when PipeWire cannot be reached through it. Handlers run on the
+  // loop thread.
+  static std::unique_ptr<PipeWireConnection> open(int fd, Handlers handlers);
   ~PipeWireConnection();
   PipeWireConnection(const PipeWireConnection&) = delete;
   PipeWireConnection& operator=(const PipeWireConnection&) = delete;
@@ -36,12 +41,15 @@ class PipeWireConnection {
  private:
   PipeWireConnection() = default;
   static void onCoreError(void* data, uint32_t id, int seq, int res, const char* message);
+  static void onGlobalRemove(void* data, uint32_t id);
 
   pw_thread_loop* loop_ = nullptr;
   pw_context* context_ = nullptr;
   pw_core* core_ = nullptr;
   spa_hook coreListener_{};
-  std::function<void(const std::string&)> onGone_;
+  pw_registry* registry_ = nullptr;
+  spa_hook registryListener_{};
+  Handlers handlers_;
   std::atomic<bool> gone_{false};
 };
 

@@ -27,9 +27,14 @@ ScreenCastSession::~ScreenCastSession() {
 
 void ScreenCastSession::portalGranted(PortalGrant grant) {
   std::weak_ptr<ScreenCastSession> weak = weak_from_this();
-  auto connection = PipeWireConnection::open(grant.pipewireFd, [weak](const std::string& reason) {
+  PipeWireConnection::Handlers handlers;
+  handlers.gone = [weak](const std::string& reason) {
     if (auto self = weak.lock()) self->portalFailed(reason);
-  });
+  };
+  handlers.objectRemoved = [weak](uint32_t id) {
+    if (auto self = weak.lock()) self->sourceRemoved(id);
+  };
+  auto connection = PipeWireConnection::open(grant.pipewireFd, std::move(handlers));
   if (!connection) {
     portalFailed("PipeWire cannot be reached through the portal's connection");
     return;
@@ -60,6 +65,17 @@ void ScreenCastSession::portalFailed(const std::string& reason) {
   // Every source ends with the session.
   for (const PortalStream& s : sources_) endedNodes_.push_back(s.nodeId);
   changed_.notify_all();
+}
+
+void ScreenCastSession::sourceRemoved(uint32_t id) {
+  bool ours = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const PortalStream& s : sources_) ours = ours || s.nodeId == id;
+  }
+  if (!ours) return;
+  LogPrint(vumo::kLogWarning, "Wayland", __LINE__, "node %u left PipeWire: its display is gone", id);
+  streamEnded(id);
 }
 
 void ScreenCastSession::streamEnded(uint32_t nodeId) {

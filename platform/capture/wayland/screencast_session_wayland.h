@@ -42,6 +42,7 @@ class ScreenCastSession : public PortalEvents, public std::enable_shared_from_th
  private:
   ScreenCastSession() = default;
   void streamEnded(uint32_t nodeId);
+  void sourceRemoved(uint32_t id);
   std::vector<Monitor> monitorsLocked() const;
   ScreenStream* streamLocked(uint32_t nodeId) const;
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vumo::test {
+
+// The private screen-sharing session of wayland_test_session.py (session bus, PipeWire, WirePlumber, a
+// video producer and the test portal), with its environment set in this process while it runs.
+class ScreenCastTestSession {
+ public:
+  // nullopt with `skipReason` set when a part is missing or the session cannot start.
+  static std::optional<ScreenCastTestSession> start(int width, int height, int rate, std::string& skipReason);
+  ScreenCastTestSession(ScreenCastTestSession&& other) noexcept;
+  ScreenCastTestSession& operator=(ScreenCastTestSession&&) = delete;
+  ~ScreenCastTestSession();
+
+  uint32_t node() const { return node_; }
+  // Sends one command and returns its answer line ("" when none came in time).
+  std::string command(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // Changes what the portal does from its next call on (a JSON object's members).
+  void setPortalMode(const std::string& jsonMembers);
+  // The portal's calls so far, one JSON line each.
+  std::vector<std::string> portalCalls() const;
+  // Starts the producer again (after "producer stop"), painting one colour (0xAARRGGBB).
+  void restartProducer(const std::string& colour);
+
+ private:
+  ScreenCastTestSession() = default;
+  std::string readLine(std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  int toChild_ = -1, fromChild_ = -1;
+  std::string pending_;
+  uint32_t node_ = 0;
+  std::string callLog_;
+};
+
+}  // namespace vumo::test

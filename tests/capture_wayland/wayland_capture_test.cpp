@@ -1,0 +1,221 @@
+// The Wayland backend against a real PipeWire and a real session bus, with the test portal standing
+// where the desktop's portal cannot run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "capture/dispatch/main_queue.h"
+#include "capture/pipeline/capture_session.h"
+#include "capture/wayland/restore_token_store_wayland.h"
+#include "capture/wayland/wayland_platform.h"
+#include "screencast_test_session.h"
+#include "support/frame_recorder.h"
+#include "vumo_test/wait_until.h"
+
+namespace vumo::capture::wayland {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
+using test_pipeline::FrameRecorder;
+
+constexpr uint32_t kProducerColour = 0xff2060a0;
+
+class WaylandCaptureTest : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { held_.reset(); }
+
+  void SetUp() override {
+    // One session for the suite, started by its first test.
+    if (!held_ && skipReason_.empty()) {
+      auto s = test::ScreenCastTestSession::start(320, 240, 30, skipReason_);
+      if (s) held_ = std::make_unique<test::ScreenCastTestSession>(std::move(*s));
+    }
+    if (!held_) {
+      std::printf("skipped: %s\n", skipReason_.c_str());
+      GTEST_SKIP() << skipReason_;
+    }
+    stateDir_ = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/state-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    setenv("VUMO_CAPTURE_STATE_DIR", stateDir_.c_str(), 1);
+    // A fresh producer per test: GStreamer's pipewiresink stops serving new consumers after a few.
+    held_->command("producer stop");
+    held_->restartProducer("0xff2060a0");
+    held_->setPortalMode(R"("start_response": 0, "hold_start": false, "no_screencast": false, "cursor_modes": 7)");
+  }
+
+  test::ScreenCastTestSession& session() { return *held_; }
+  // The last call of `method` the portal saw ("" when none).
+  std::string lastCall(const std::string& method) {
+    std::string found;
+    for (const std::string& line : held_->portalCalls()) {
+      if (line.find("\"method\": \"" + method + "\"") != std::string::npos) found = line;
+    }
+    return found;
+  }
+  size_t callCount() { return held_->portalCalls().size(); }
+
+  static std::unique_ptr<test::ScreenCastTestSession> held_;
+  static std::string skipReason_;
+  std::string stateDir_;
+};
+
+std::unique_ptr<test::ScreenCastTestSession> WaylandCaptureTest::held_;
+std::string WaylandCaptureTest::skipReason_;
+
+TEST_F(WaylandCaptureTest, TheChosenSourceIsADisplayWhoseFramesShowTheProducersPicture) {
+  auto platform = createWaylandPlatform(10000);
+  const auto displays = platform->displays().displays();
+  ASSERT_EQ(displays.size(), 1u) << "one display per chosen source once its first frame came";
+  EXPECT_EQ(displays[0].id, session().node());
+  EXPECT_TRUE(displays[0].isMain);
+  EXPECT_EQ(displays[0].bounds.width(), 320);
+  EXPECT_EQ(displays[0].bounds.height(), 240);
+  auto bitmap = platform->displays().displayBitmap(displays[0].id);
+  ASSERT_TRUE(bitmap);
+  const Image::Ptr image = std::move(*bitmap).intoImage();
+  EXPECT_EQ(image->pixel(0, 0), kProducerColour);
+  EXPECT_EQ(image->pixel(319, 239), kProducerColour);
+  EXPECT_TRUE(platform->windowList().windowList(0).empty()) << "the compositor tells no windows";
+
+  const std::string select = lastCall("SelectSources");
+  EXPECT_NE(select.find("\"types\": 3"), std::string::npos) << "monitors and the offered windows: " << select;
+  EXPECT_NE(select.find("\"persist_mode\": 2"), std::string::npos) << select;
+  EXPECT_NE(select.find("\"cursor_mode\": 2"), std::string::npos) << "embedded where offered: " << select;
+  EXPECT_FALSE(platform->cursor().currentCursor()) << "an embedded cursor is never drawn twice";
+}
+
+TEST_F(WaylandCaptureTest, TheCursorComesAsMetadataWhenTheCompositorCannotEmbedIt) {
+  session().setPortalMode(R"("cursor_modes": 5, "source_types": 1)");
+  auto platform = createWaylandPlatform(10000);
+  ASSERT_EQ(platform->displays().displays().size(), 1u);
+  const std::string select = lastCall("SelectSources");
+  EXPECT_NE(select.find("\"cursor_mode\": 4"), std::string::npos) << select;
+  EXPECT_NE(select.find("\"types\": 1"), std::string::npos) << "no window sources where none are offered: " << select;
+  session().setPortalMode(R"("source_types": 3)");
+}
+
+TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
+  auto platform = createWaylandPlatform(10000);
+  const auto displays = platform->displays().displays();
+  ASSERT_EQ(displays.size(), 1u);
+  auto capture = CaptureSession::create(platform);
+  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
+  auto output = VideoDataOutput::create();
+  output->setSampleBufferDelegate(recorder, mainQueue());
+  capture->addOutput(output);
+  capture->setObserver(recorder);
+  auto input = ScreenInput::create(platform, displays[0].id);
+  ASSERT_TRUE(input);
+  input->setMinFrameDuration(MediaTime{1, 20});
+  input->setCropRect(Rect(10, 20, 100, 50));
+  capture->addInput(input);
+  capture->startRunning();
+  ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 5; }, 20s));
+  capture->stopRunning();
+  mainQueue()->waitForQueued();
+  const auto frames = recorder->frames();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].width, 100u);
+    EXPECT_EQ(frames[i].height, 50u);
+    EXPECT_EQ(frames[i].centrePixel, kProducerColour);
+    if (i > 0) {
+      EXPECT_GT(frames[i].microseconds - frames[0].microseconds, int64_t(i - 1) * 50000 - 2500) << "20 a second";
+    }
+  }
+  EXPECT_EQ(recorder->runtimeErrors.load(), 0);
+  EXPECT_EQ(recorder->interruptions.load(), 0);
+}
+
+TEST_F(WaylandCaptureTest, TheRestoreTokenIsKeptAndSentOnTheNextSession) {
+  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  const auto kept = RestoreTokenStore::fromEnvironment().load();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos) << "none on the first start";
+  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  EXPECT_NE(lastCall("SelectSources").find("\"restore_token\": \"" + *kept + "\""), std::string::npos);
+
+  // Forgetting it (the host removes the file) asks afresh; a malformed one is forgotten and not sent.
+  RestoreTokenStore::fromEnvironment().forget();
+  std::ofstream(RestoreTokenStore::fromEnvironment().path()) << "bad token\x01\n";
+  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
+}
+
+struct PortalFault {
+  const char* mode;
+  const char* failure;  // part of the logged reason
+};
+
+TEST_F(WaylandCaptureTest, PortalFaultsEndWithNoDisplayAndAReason) {
+  const PortalFault faults[] = {
+      {R"("start_response": 1)", "the user refused (response 1)"},
+      {R"("start_response": 2)", "the portal ended the request (response 2)"},
+      {R"("no_screencast": true)", "no ScreenCast portal"},
+  };
+  for (const PortalFault& fault : faults) {
+    SCOPED_TRACE(fault.mode);
+    session().setPortalMode(std::string(R"("start_response": 0, "no_screencast": false, )") + fault.mode);
+    auto platform = createWaylandPlatform(10000);
+    EXPECT_TRUE(platform->displays().displays().empty());
+    auto capture = CaptureSession::create(platform);
+    EXPECT_FALSE(ScreenInput::create(platform, session().node())) << "nothing to capture";
+  }
+  session().setPortalMode(R"("no_screencast": true)");
+  EXPECT_FALSE(screenCastPortalAnswers(2000)) << "a portal without ScreenCast is no portal for us";
+  session().setPortalMode(R"("no_screencast": false)");
+  EXPECT_TRUE(screenCastPortalAnswers(2000));
+}
+
+TEST_F(WaylandCaptureTest, ReleaseDuringAPendingStartReturnsPromptly) {
+  session().setPortalMode(R"("hold_start": true)");
+  auto platform = createWaylandPlatform(0);
+  const size_t calls = callCount();
+  ASSERT_TRUE(waitUntil([&] { return callCount() > calls && lastCall("Start") == held_->portalCalls().back(); }, 10s));
+  const auto before = std::chrono::steady_clock::now();
+  platform.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 3s) << "release cancels the pending request";
+}
+
+TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCapture) {
+  auto platform = createWaylandPlatform(10000);
+  const auto displays = platform->displays().displays();
+  ASSERT_EQ(displays.size(), 1u);
+  auto capture = CaptureSession::create(platform);
+  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
+  auto output = VideoDataOutput::create();
+  output->setSampleBufferDelegate(recorder, mainQueue());
+  capture->addOutput(output);
+  capture->setObserver(recorder);
+  capture->addInput(ScreenInput::create(platform, displays[0].id));
+  capture->startRunning();
+  ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 1; }, 20s));
+  ASSERT_EQ(session().command("producer stop"), "OK");
+  EXPECT_TRUE(waitUntil([&] { return platform->displays().displays().empty(); }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return recorder->interruptions.load() == 1; }, 20s));
+  capture->stopRunning();
+  mainQueue()->waitForQueued();
+  const size_t atStop = recorder->frameCount();
+  platform.reset();
+  std::this_thread::sleep_for(100ms);
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(recorder->frameCount(), atStop) << "nothing after release";
+  session().restartProducer("0xff2060a0");
+}
+
+// Last, since the session's PipeWire does not come back.
+TEST_F(WaylandCaptureTest, PipeWireGoingAwayEndsTheSession) {
+  auto platform = createWaylandPlatform(10000);
+  ASSERT_EQ(platform->displays().displays().size(), 1u);
+  ASSERT_EQ(session().command("pipewire stop"), "OK");
+  EXPECT_TRUE(waitUntil([&] { return platform->displays().displays().empty(); }, 20s));
+  EXPECT_FALSE(platform->displays().displayBitmap(session().node()));
+}
+
+}  // namespace
+}  // namespace vumo::capture::wayland
