@@ -1,31 +1,45 @@
 #!/usr/bin/env bash
 # Runs the main job on a private X session: the stand-in client is running, the client's updater
 # starts with the client's command line, closes the client, asks a local update service, downloads
-# the package with progress and reaches the install step; then a second run against an up-to-date
-# answer shows the "newest version" message. Last, the capture library lists the screen and windows
-# and captures the screen at 30 fps. Logs, pictures and frames go to out/demo/.
+# the package with progress and installs it; then a second run against an up-to-date answer shows the
+# "newest version" message, which is confirmed. Each run ends as a person would end it: the message
+# confirmed or the window closed, by keys on the real window. Then the stages under scripts/demo/ and
+# the capture library. Logs, pictures and frames go to out/demo/, with a summary page out/demo/index.html.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VUMO_ROOT"
-./scripts/deps.sh
-vumo_configure_build build >/dev/null
-
+export VUMO_ROOT
 OUT="$VUMO_ROOT/out/demo"
-rm -rf "$OUT"
-mkdir -p "$OUT/service/pkg" "$OUT/home/AppData" "$OUT/temp" "$OUT/pictures"
-trap 'vumo_stop_http; vumo_stop_x_session' EXIT
+stage() { printf -- '--- %s\n' "$*"; }
 
+stage "installing the Debian packages that are missing (scripts/deps.sh)"
+./scripts/deps.sh
+rm -rf "$OUT"
+mkdir -p "$OUT/service/pkg" "$OUT/home/AppData" "$OUT/temp" "$OUT/pictures" "$OUT/rates"
+mkdir -m 0700 -p "$OUT/xdg-runtime"
+export XDG_RUNTIME_DIR="$OUT/xdg-runtime"
+
+stage "building into build/ (the configure output: out/demo/configure.log)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$OUT/configure.log"
+vumo_build_progress build
+
+stage "starting a private X session and the local update service"
+trap 'vumo_stop_http; vumo_stop_x_session' EXIT
 vumo_start_x_session "$OUT"
-echo "X session on $DISPLAY"
+echo "X session on $DISPLAY (Xvfb 1920 x 1080 with openbox; logs: out/demo/xvfb.log, openbox.log)"
 vumo_start_http "$OUT/service" "$OUT/service-requests.log"
-echo "update service on 127.0.0.1:$VUMO_HTTP_PORT"
+echo "update service on 127.0.0.1:$VUMO_HTTP_PORT (requests: out/demo/service-requests.log)"
 
 BUNDLE="$VUMO_ROOT/build/bundle/TamoVideoConference.app"
 UPDATER="$BUNDLE/Contents/Upgrade/TamoVideoConferenceUpgrade"
+CLIENT="$BUNDLE/Contents/MacOS/TamoVideoConference"
 LOG="$OUT/home/TamoVideoConference/logs/upgrade/vumo_appdc.log"
+# What the updater and the programs it runs print (killall's "no process found" and the like).
+CONSOLE="$OUT/updater-console.log"
 export VUMO_APPDC_UPDATE_URL="http://127.0.0.1:$VUMO_HTTP_PORT/update"
 export VUMO_APPDC_LOCAL_VERSION=1000
 export LANG=en_US.UTF-8
+echo "the updater's log: out/demo/home/TamoVideoConference/logs/upgrade/vumo_appdc.log; its console: out/demo/updater-console.log"
 
 # A 48 MiB package, served at about 12 MB/s so the progress can be watched.
 python3 - "$OUT/service/pkg/TamoVideoConference_1001.zip" <<'PY'
@@ -54,72 +68,123 @@ wait_for_log() {  # <pattern> <seconds>
 }
 
 # The updater's window is 400 x 310, centred on the 1920 x 1080 screen; grab it with its shadow.
-picture() {
+picture() {  # <name> [line for the summary page]
   xdotool mousemove 0 0
   ffmpeg -loglevel error -y -f x11grab -video_size 480x390 -i "$DISPLAY+720,345" -frames:v 1 \
     "$OUT/pictures/$1.png"
+  [ -z "${2:-}" ] || vumo_demo_note "$OUT" picture "pictures/$1.png" "$2"
   echo "picture: out/demo/pictures/$1.png"
+}
+
+start_client() {
+  # Not a job of this shell: the updater ends it, and the shell would announce that as "Killed".
+  "$CLIENT" >>"$CONSOLE" 2>&1 &
+  CLIENT_PID=$!
+  disown "$CLIENT_PID"
+  sleep 1
 }
 
 run_updater() {
   "$UPDATER" -app_name=TamoVideoConference -sdk_version=6.28.0 -engine_version=6.28.0.35963 \
     -app_dir_path="$BUNDLE" -process_should_kill=VumoRecord%2CVumoErrorReport \
-    -stand_app_data_path="$OUT/home/AppData" -stand_temp_path="$OUT/temp" &
+    -stand_app_data_path="$OUT/home/AppData" -stand_temp_path="$OUT/temp" >>"$CONSOLE" 2>&1 &
   UPDATER_PID=$!
 }
 
-stop_updater() {
-  kill "$UPDATER_PID" 2>/dev/null || true
-  wait "$UPDATER_PID" 2>/dev/null || true
+# press_window <window> <keys>: keys typed into that window as a person would (openbox closes a
+# window on alt+F4).
+press_window() {
+  xdotool windowactivate --sync "$1" key --clearmodifiers "$2"
 }
 
-echo "--- run 1: a newer version is available"
+# press <pid> <keys>: the same into the newest visible window of that process.
+press() {
+  press_window "$(xdotool search --sync --onlyvisible --pid "$1" | tail -n 1)" "$2"
+}
+
+# wait_for_exit <pid> <seconds>: the process ends by itself in that time.
+wait_for_exit() {
+  for _ in $(seq 1 $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "demo: process $1 did not end" >&2
+  return 1
+}
+
+vumo_demo_note "$OUT" section pictures "The updater on the demo's desktop: an update, the newest version, a full package"
+
+stage "run 1: a newer version is available"
 write_answer 1000 1001
-"$BUNDLE/Contents/MacOS/TamoVideoConference" &
-CLIENT_PID=$!
-sleep 1
+start_client
 run_updater
 wait_for_log 'VumoUpgradeController::startUpgrade()\] entry' 30
 sleep 0.5
-picture 1-checking
+picture 1-checking "Run 1: the updater asks the update service for a newer version"
 wait_for_log 'start download package' 30
 sleep 1.5
-picture 2-downloading
+picture 2-downloading "Run 1: the client closed, the 48 MiB package downloads with its progress"
 wait_for_log 'VumoUpgradeControllerPrivate::installPackage()\] entry' 60
-sleep 0.5
-picture 3-installing
+picture 3-installing "Run 1: the package checked, the install step (it lasts a fraction of a second)"
 if kill -0 "$CLIENT_PID" 2>/dev/null; then
   echo "demo: the client is still running" >&2
   exit 1
 fi
-echo "the updater closed the client, downloaded the package and reached the install step"
-stop_updater
-grep -E 'startUpgrade|name:TamoVideoConference|start download|installPackage' "$LOG" | cut -c1-160
+echo "the updater closed the client, downloaded the package and installed it"
+# After an install the updater closes its window, starts the client again and ends.
+wait_for_exit "$UPDATER_PID" 60
+RESTARTED="$(xdotool search --sync --onlyvisible --name '^TamoVideoConference$' | tail -n 1)"
+sleep 0.5
+picture 4-client-restarted "Run 1: done; the updater has ended and started the client again"
+RESTARTED_PID="$(xdotool getwindowpid "$RESTARTED")"
+press_window "$RESTARTED" alt+F4
+wait_for_exit "$RESTARTED_PID" 10
+echo "the updater started the client again, which was then closed"
+grep -E 'startUpgrade|name:TamoVideoConference|start download|installPackage|code:[0-9]+, sub code' "$LOG" | cut -c1-160
 
-echo "--- run 2: the installed version is the newest"
+stage "run 2: the installed version is the newest"
 write_answer 1001 1001
 : >"$LOG"
 run_updater
 wait_for_log 'current version is newest' 30
 sleep 1
-picture 4-newest
-stop_updater
+picture 5-newest "Run 2: the installed version is the newest; the message is confirmed with Return"
+press "$UPDATER_PID" Return
+wait_for_exit "$UPDATER_PID" 10
+echo "the message was confirmed and the updater ended"
 grep -E 'online version|current version is newest' "$LOG" | cut -c1-160
 
 source "$VUMO_ROOT/scripts/demo/full_package.sh"
+"$VUMO_ROOT/scripts/demo/incremental_package.sh" "$OUT"
 
-echo "--- VumoScreenCapture on the same X session"
-"$BUNDLE/Contents/MacOS/TamoVideoConference" &
-CLIENT_PID=$!
-sleep 1
+stage "VumoScreenCapture on the same X session"
+start_client
 CAPTURE="$VUMO_ROOT/build/tools/vumo-capture/vumo-capture"
 "$CAPTURE" list
-"$CAPTURE" capture --fps 30 --seconds 3 --png "$OUT/capture" --png-every 30 --log "$OUT/capture-log"
-kill "$CLIENT_PID" 2>/dev/null || true
-wait "$CLIENT_PID" 2>/dev/null || true
-echo "frames: out/demo/capture/; the library's log, read back:"
+vumo_demo_note "$OUT" section capture "The screen, captured at 30 fps (every 30th frame)"
+"$CAPTURE" capture --fps 30 --seconds 3 --png "$OUT/capture" --png-every 30 --log "$OUT/capture-log" \
+  | tee "$OUT/rates/screen-30.txt"
+vumo_demo_note "$OUT" rate rates/screen-30.txt "the screen, 1920 x 1080, 30 fps requested"
+for png in "$OUT"/capture/frame-*.png; do
+  number="$(basename "$png" .png)"
+  vumo_demo_note "$OUT" picture "capture/${number}.png" "Frame $((10#${number#frame-})) of the screen at 30 fps: the client and the desktop's note"
+done
+"$CAPTURE" capture --fps 60 --seconds 2 >"$OUT/rates/screen-60.txt"
+vumo_demo_note "$OUT" rate rates/screen-60.txt "the screen, 1920 x 1080, 60 fps requested"
+CLIENT_WINDOW="$(xdotool search --sync --onlyvisible --pid "$CLIENT_PID" | tail -n 1)"
+"$CAPTURE" capture --window "$CLIENT_WINDOW" --fps 30 --seconds 2 >"$OUT/rates/window-30.txt"
+vumo_demo_note "$OUT" rate rates/window-30.txt "the client's window alone, 30 fps requested"
+grep -h '^rate:' "$OUT"/rates/screen-60.txt "$OUT"/rates/window-30.txt
+press "$CLIENT_PID" alt+F4
+wait_for_exit "$CLIENT_PID" 10
+echo "frames: out/demo/capture/; the library's scrambled log is out/demo/capture-log/, read back with vumo-logcat:"
 "$VUMO_ROOT/build/tools/vumo-logcat/vumo-logcat" "$OUT/capture-log" | tail -n 5 | cut -c1-160
 
-echo "--- window capture"; "$VUMO_ROOT/scripts/demo/window_capture.sh" "$OUT"
+stage "window capture"
+"$VUMO_ROOT/scripts/demo/window_capture.sh" "$OUT"
 "$VUMO_ROOT/scripts/demo/thumbnails.sh" "$OUT"
-echo "--- done: logs and pictures in out/demo/"
+"$VUMO_ROOT/scripts/demo/upgrade_pictures.sh" "$OUT"
+
+stage "the summary page"
+python3 "$VUMO_ROOT/scripts/demo_page/build_page.py" "$OUT"
+echo "done: open out/demo/index.html; logs and pictures are in out/demo/"

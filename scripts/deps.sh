@@ -15,7 +15,7 @@ PACKAGES=(
   libpipewire-0.3-dev libglib2.0-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps
+  xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps util-linux e2fsprogs
   fonts-dejavu-core fonts-noto-cjk ca-certificates openssl
   pipewire pipewire-bin wireplumber dbus-daemon python3-dbus python3-gi
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire

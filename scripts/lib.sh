@@ -1,12 +1,27 @@
 # Shared helpers of the scripts (sourced).
 VUMO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VUMO_JOBS="$(nproc)"
+VUMO_JOBS="${VUMO_JOBS:-$(nproc)}"
 
 # vumo_configure_build <build-dir> [cmake args...]: configure (once) and build everything.
 vumo_configure_build() {
   local dir="$1"; shift
   cmake -S "$VUMO_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$dir" -j "$VUMO_JOBS"
+}
+
+# vumo_build_progress <build-dir> [cmake --build args...]: build, ninja's progress kept on one line.
+vumo_build_progress() {
+  local dir="$1"; shift
+  cmake --build "$dir" -j "$VUMO_JOBS" "$@" | awk '
+    /^\[[0-9]+\/[0-9]+\]/ { printf "\r  %-96.96s", $0; open = 1; fflush(); next }
+    { if (open) printf "\n"; open = 0; print; fflush() }
+    END { if (open) printf "\n" }'
+}
+
+# vumo_demo_note <demo-out> <kind> <path under demo-out> <text>: a line for the demo's summary page;
+# kinds: section (a folder's heading), picture, rate (a vumo-capture run's output). See scripts/demo_page/.
+vumo_demo_note() {
+  printf '%s\t%s\t%s\n' "$2" "$3" "$4" >>"$1/page.tsv"
 }
 
 vumo_sanitizer_env() {

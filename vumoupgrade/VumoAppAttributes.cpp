@@ -2,12 +2,24 @@
 
 #include <QApplication>
 #include <QOpenGLContext>
+#include <QtGlobal>
 #include <QScreen>
 
 namespace {
 
 const char kGlIntegrationVariable[] = "QT_XCB_GL_INTEGRATION";
 bool glIntegrationTurnedOff = false;
+QtMessageHandler previousMessageHandler = nullptr;
+
+// A poll time-out of -1 turns the bearer polling off by making Qt refuse to start its timer, which Qt
+// reports as a warning on the first download; that one expected line is dropped, every other passes.
+void dropRefusedPollTimer(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("QObject::startTimer: Timers cannot have negative intervals"))
+        return;
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+}
 
 } // namespace
 
@@ -15,6 +27,7 @@ void initAppAttribute()
 {
     // Qt's network-bearer polling wakes the process for nothing during a download.
     qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
+    previousMessageHandler = qInstallMessageHandler(dropRefusedPollTimer);
     // The updater draws with the raster engine only; otherwise Qt's X11 platform loads its OpenGL
     // integration and the system's GL libraries for the first window, a good part of the start-up.
     if (!qEnvironmentVariableIsSet(kGlIntegrationVariable)) {

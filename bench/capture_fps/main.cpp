@@ -3,7 +3,10 @@
 // in the same run, with the same frame count. Both draw the mouse cursor. CPU comes from the processes'
 // rusage; the X server's share is read from /proc around each run and reported apart.
 //
-//   capture_fps_bench [--seconds S] [--repeat N]    (defaults: 10 s of frames a run, 3 runs each)
+// Then, at 30 frames per second, (process + X server) CPU per frame on a still screen, with a small clock
+// window redrawing once a second, and with a full-screen video-like redraw (screen_scene.cpp).
+//
+//   capture_fps_bench [--seconds S] [--repeat N] [--scenes-only 1]   (defaults: 10 s of frames a run, 3 runs each)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "vumo_test/x_session.h"
+#include "screen_scene.h"
 #include "watched_process.h"
 
 using namespace capture_fps;
@@ -32,17 +36,6 @@ double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-// A number that follows `key` in a line, e.g. "\"frames\": " or "frame=".
-bool numberAfter(const std::string &line, const std::string &key, double *value) {
-  const size_t at = line.find(key);
-  if (at == std::string::npos) return false;
-  char *end = nullptr;
-  const double v = std::strtod(line.c_str() + at + key.size(), &end);
-  if (end == line.c_str() + at + key.size()) return false;
-  *value = v;
-  return true;
 }
 
 Measurement finish(const ProcessResult &run, int frames, double fps, double xvfbSeconds) {
@@ -123,14 +116,49 @@ void printRow(int fps, const char *tool, const Measurement &m) {
               m.xvfbMsPerFrame, m.ok ? "" : "  (run failed)");
 }
 
+// Both tools on each scene; the goals are ratios of (process + X server) CPU per frame.
+bool compareScenes(const vumo::test::XSession &x, double seconds, int repeat) {
+  constexpr int kFps = 30;
+  const struct {
+    Scene scene;
+    double goal;
+  } scenes[] = {{Scene::Still, 0.1}, {Scene::Clock, 0.4}, {Scene::Video, 0.77}};
+  std::printf("%5s  %-13s %7s  %11s  %14s  %14s\n", "scene", "tool", "frames", "fps reached", "CPU ms/frame",
+              "Xvfb ms/frame");
+  bool allMet = true;
+  for (const auto &s : scenes) {
+    const ScenePlayer player(x, s.scene);
+    const int frames = static_cast<int>(kFps * seconds);
+    std::vector<Measurement> ours, theirs;
+    for (int i = 0; i < repeat; ++i) {
+      ours.push_back(runVumoCapture(x, kFps, frames));
+      theirs.push_back(runFfmpeg(x, kFps, frames));
+    }
+    const Measurement a = medianOf(ours), b = medianOf(theirs);
+    std::printf("%5s", nameOf(s.scene));
+    printRow(kFps, "vumo-capture", a);
+    std::printf("%5s", nameOf(s.scene));
+    printRow(kFps, "ffmpeg", b);
+    const double theirsTotal = b.cpuMsPerFrame + b.xvfbMsPerFrame;
+    const double ratio = theirsTotal > 0 ? (a.cpuMsPerFrame + a.xvfbMsPerFrame) / theirsTotal : 0;
+    const bool met = a.ok && b.ok && ratio <= s.goal;
+    allMet = allMet && met;
+    std::printf("       %s: ratio of (process + Xvfb) CPU per frame vumo-capture / ffmpeg: %.3f (goal <= %.2f): %s\n\n",
+                nameOf(s.scene), ratio, s.goal, met ? "met" : "missed");
+  }
+  return allMet;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   double seconds = 10;
   int repeat = 3;
+  bool scenesOnly = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
     if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--scenes-only")) scenesOnly = std::atoi(argv[i + 1]) != 0;
   }
   const auto x = vumo::test::XSession::start({1920, 1080, 24, false});
   std::printf("1920 x 1080 on Xvfb %s, %.0f s of frames a run, median of %d runs, tools alternating\n\n",
@@ -140,6 +168,7 @@ int main(int argc, char **argv) {
 
   bool allMet = true;
   for (int fps : {30, 60}) {
+    if (scenesOnly) break;
     const int frames = static_cast<int>(fps * seconds);
     std::vector<Measurement> ours, theirs;
     for (int i = 0; i < repeat; ++i) {
@@ -157,5 +186,6 @@ int main(int argc, char **argv) {
                 "(goal <= 2 %%): %s\n\n",
                 ratio, rateError * 100, met ? "met" : "missed");
   }
+  allMet = compareScenes(*x, seconds, repeat) && allMet;
   return allMet ? 0 : 1;
 }

@@ -81,4 +81,14 @@ double cpuSecondsOf(pid_t pid) {
   return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
+bool numberAfter(const std::string &line, const std::string &key, double *value) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return false;
+  char *end = nullptr;
+  const double v = std::strtod(line.c_str() + at + key.size(), &end);
+  if (end == line.c_str() + at + key.size()) return false;
+  *value = v;
+  return true;
+}
+
 }  // namespace capture_fps

@@ -23,6 +23,9 @@ using LineHandler = std::function<void(const std::string &line, std::chrono::ste
 ProcessResult runWatched(const std::vector<std::string> &argv, const std::string &display, const LineHandler &onLine,
                          const std::string &errorFile);
 
+// The number that follows `key` in a line, e.g. "\"frames\": " or "frame="; false when there is none.
+bool numberAfter(const std::string &line, const std::string &key, double *value);
+
 // User + system CPU seconds a running process has used so far; -1 when it cannot be read.
 double cpuSecondsOf(pid_t pid);
 

@@ -2,6 +2,8 @@
 // alternately on a private Xvfb and timed from the start of the process to the map of its first
 // top-level window. Prints the medians and their ratio.
 //   bench_updater_startup [rounds]
+// With QT_XCB_GL_INTEGRATION=xcb_glx in the environment the updater loads Qt's OpenGL integration
+// as it did before it turned it off, which gives the figure to compare with.
 
 #include <vumo_test/x_connection.h>
 #include <vumo_test/x_session.h>

@@ -243,14 +243,14 @@ void ScreenCaptureImpl::FreeScreenList(vumo_screencapture_screen_item *list) {
   delete[] list;
 }
 
-void ScreenCaptureImpl::fillWindowRecord(VumoWindowManager &manager, VumoWindow &window, bool withoutImages,
-                                         vumo_windowthumbnail_window_item &record) {
+void ScreenCaptureImpl::fillWindowRecord(const vumo::window::ThumbnailMaker &maker, VumoWindow &window,
+                                         bool withoutImages, vumo_windowthumbnail_window_item &record) {
   record.window_id = window.windowID();
   record.window_id2 = window.windowID();
   vumo::copyRecordTitle(record.title, window.windowName());
   record.is_screen = window.isScreen() ? 1 : 0;
-  record.icon = manager.iconForAppname(window.appName());
-  if (!withoutImages) record.image = manager.imageForAppname(window.appName(), &window);
+  record.icon = maker.iconForAppname(window.appName());
+  if (!withoutImages) record.image = maker.imageForAppname(window.appName(), &window);
   IMPL_LOG("find out window %u, title: %s", record.window_id, record.title);
 }
 
@@ -263,7 +263,10 @@ vumo_windowthumbnail_window_item *ScreenCaptureImpl::EnumWindowList(int *count, 
   if (!list) return nullptr;
   *count = static_cast<int>(windows.size());
   const auto start = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < windows.size(); ++i) fillWindowRecord(*manager, *windows[i], withoutImages, list[i]);
+  if (manager) {
+    const vumo::window::ThumbnailMaker maker = manager->thumbnailMaker();
+    for (size_t i = 0; i < windows.size(); ++i) fillWindowRecord(maker, *windows[i], withoutImages, list[i]);
+  }
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   IMPL_LOG("find out window time %f ms", elapsed.count());
   IMPL_LOG("window list ptr: %ull, count: %d", lowBits(list), *count);

@@ -10,6 +10,9 @@
 
 class VumoCaptureSession;
 class VumoWindow;
+namespace vumo::window {
+class ThumbnailMaker;
+}
 class VumoWindowManager;
 
 // The library-wide object behind the C interface: it owns the capture session and the callback registry.
@@ -75,7 +78,7 @@ class ScreenCaptureImpl {
   // The session, or null after logging that there is none.
   std::shared_ptr<VumoCaptureSession> requireSession() const;
   std::shared_ptr<VumoWindowManager> windowManager() const;
-  void fillWindowRecord(VumoWindowManager &manager, VumoWindow &window, bool withoutImages,
+  void fillWindowRecord(const vumo::window::ThumbnailMaker &maker, VumoWindow &window, bool withoutImages,
                         vumo_windowthumbnail_window_item &record);
   size_t excludedWindowCount() const;
 

@@ -5,6 +5,7 @@
 
 #include "VumoWindowThumbnail.h"
 #include "capture/dispatch/main_queue.h"
+#include "screencapture/api/c_boundary.h"
 #include "screencapture/session/thumbnail_instance.h"
 #include "vumo_screencapture.h"
 
@@ -23,19 +24,21 @@ std::shared_ptr<const VumoWindowThumbnailImage> imageOf(const vumo_windowthumbna
 extern "C" void vumo_windowthumbnail_window_status_change_notify(int32_t status,
                                                                  vumo_windowthumbnail_window_item *item,
                                                                  void *user_data) {
-  if (!item) return;
-  auto thumbnail = std::make_shared<VumoWindowThumbnailModel>();
-  thumbnail->setHandle(item->window_id2);
-  thumbnail->setTitle(std::string(item->title, strnlen(item->title, sizeof(item->title))));
-  thumbnail->setImage(imageOf(item->image));
-  thumbnail->setIcon(imageOf(item->icon));
-  auto window = std::make_shared<VumoScreenCaptureWindowModel>();
-  window->setHandle(item->window_id2);
-  vumo_windowthumbnail_free_windows(item, 1);
+  vumo::api::guarded(__func__, [&] {
+    if (!item) return;
+    auto thumbnail = std::make_shared<VumoWindowThumbnailModel>();
+    thumbnail->setHandle(item->window_id2);
+    thumbnail->setTitle(std::string(item->title, strnlen(item->title, sizeof(item->title))));
+    thumbnail->setImage(imageOf(item->image));
+    thumbnail->setIcon(imageOf(item->icon));
+    auto window = std::make_shared<VumoScreenCaptureWindowModel>();
+    window->setHandle(item->window_id2);
+    vumo_windowthumbnail_free_windows(item, 1);
 
-  vumo::capture::mainQueue()->async([status, thumbnail, window, user_data] {
-    VumoWindowThumbnail *owner = thumbnailFromUserData(user_data);
-    if (!owner) return;
-    if (const auto delegate = owner->delegate()) delegate->onWindowStatus(status, thumbnail, window);
+    vumo::capture::mainQueue()->async([status, thumbnail, window, user_data] {
+      VumoWindowThumbnail *owner = thumbnailFromUserData(user_data);
+      if (!owner) return;
+      if (const auto delegate = owner->delegate()) delegate->onWindowStatus(status, thumbnail, window);
+    });
   });
 }

@@ -2,9 +2,11 @@
 #include <atomic>
 
 #include "screencapture/api/ScreenCaptureImpl.h"
+#include "screencapture/api/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
 #include "vumo_screencapture.h"
 
+using vumo::api::guarded;
 using vumo::kLogNotice;
 namespace log_module = vumo::log_module;
 
@@ -28,63 +30,80 @@ extern "C" {
 void vumo_windowthumbnail_find_windows_async(bool without_pictures) { g_withoutPictures = without_pictures; }
 
 vumo_windowthumbnail_window_item *vumo_windowthumbnail_find_windows(int32_t *count) {
-  THUMBNAIL_LOG("%s", __func__);
-  if (!count) {
-    THUMBNAIL_LOG("%s, count ptr is null", __func__);
-    return nullptr;
-  }
-  ScreenCaptureImpl *impl = initialisedImpl();
-  if (!impl) return nullptr;
-  int n = 0;
-  vumo_windowthumbnail_window_item *list = impl->EnumWindowList(&n, g_withoutPictures.load());
-  if (list) *count = n;
-  return list;
+  return guarded(__func__, static_cast<vumo_windowthumbnail_window_item *>(nullptr),
+                 [&, fn = __func__]() -> vumo_windowthumbnail_window_item * {
+    THUMBNAIL_LOG("%s", fn);
+    if (!count) {
+      THUMBNAIL_LOG("%s, count ptr is null", fn);
+      return nullptr;
+    }
+    ScreenCaptureImpl *impl = initialisedImpl();
+    if (!impl) return nullptr;
+    int n = 0;
+    vumo_windowthumbnail_window_item *list = impl->EnumWindowList(&n, g_withoutPictures.load());
+    if (list) *count = n;
+    return list;
+  });
 }
 
 void vumo_windowthumbnail_free_windows(vumo_windowthumbnail_window_item *list, int32_t count) {
-  THUMBNAIL_LOG("%s", __func__);
-  // Freeing needs no session: records pushed before uninit still belong to the host.
-  if (list) ScreenCaptureImpl::instance()->FreeWindowList(list, count);
+  guarded(__func__, [&, fn = __func__] {
+    THUMBNAIL_LOG("%s", fn);
+    // Freeing needs no session: records pushed before uninit still belong to the host.
+    if (list) ScreenCaptureImpl::instance()->FreeWindowList(list, count);
+  });
 }
 
 void vumo_windowthumbnail_set_thumbnailbitmap_size(const vumo_windowthumbnail_size *image_size,
                                                    const vumo_windowthumbnail_size *icon_size) {
-  THUMBNAIL_LOG("%s", __func__);
-  if (image_size) THUMBNAIL_LOG("image_size(%d,%d)", image_size->width, image_size->height);
-  if (icon_size) THUMBNAIL_LOG("icon_size(%d,%d)", icon_size->width, icon_size->height);
-  if (ScreenCaptureImpl *impl = initialisedImpl()) impl->SetThumbnailSize(image_size, icon_size);
+  guarded(__func__, [&, fn = __func__] {
+    THUMBNAIL_LOG("%s", fn);
+    if (image_size) THUMBNAIL_LOG("image_size(%d,%d)", image_size->width, image_size->height);
+    if (icon_size) THUMBNAIL_LOG("icon_size(%d,%d)", icon_size->width, icon_size->height);
+    if (ScreenCaptureImpl *impl = initialisedImpl()) impl->SetThumbnailSize(image_size, icon_size);
+  });
 }
 
 bool vumo_windowthumbnail_register(uint32_t window_id) {
-  THUMBNAIL_LOG("%s", __func__);
-  ScreenCaptureImpl *impl = initialisedImpl();
-  return impl && impl->RegistTargetWindow(window_id);
+  return guarded(__func__, false, [&, fn = __func__] {
+    THUMBNAIL_LOG("%s", fn);
+    ScreenCaptureImpl *impl = initialisedImpl();
+    return impl && impl->RegistTargetWindow(window_id);
+  });
 }
 
 bool vumo_windowthumbnail_unregister(uint32_t window_id) {
-  THUMBNAIL_LOG("%s", __func__);
-  ScreenCaptureImpl *impl = initialisedImpl();
-  return impl && impl->UnRegistTargetWindow(window_id);
+  return guarded(__func__, false, [&, fn = __func__] {
+    THUMBNAIL_LOG("%s", fn);
+    ScreenCaptureImpl *impl = initialisedImpl();
+    return impl && impl->UnRegistTargetWindow(window_id);
+  });
 }
 
 bool vumo_windowthumbnail_show_source_window(uint32_t window_id, int32_t command) {
-  THUMBNAIL_LOG("%s", __func__);
-  ScreenCaptureImpl *impl = initialisedImpl();
-  return impl && impl->ShowTargetWindow(window_id, command);
+  return guarded(__func__, false, [&, fn = __func__] {
+    THUMBNAIL_LOG("%s", fn);
+    ScreenCaptureImpl *impl = initialisedImpl();
+    return impl && impl->ShowTargetWindow(window_id, command);
+  });
 }
 
 bool vumo_windowthumbnail_window_checkStatus(uint32_t window_id) {
-  THUMBNAIL_LOG("%s", __func__);
-  ScreenCaptureImpl *impl = initialisedImpl();
-  return impl && impl->CheckTargetWindow(window_id);
+  return guarded(__func__, false, [&, fn = __func__] {
+    THUMBNAIL_LOG("%s", fn);
+    ScreenCaptureImpl *impl = initialisedImpl();
+    return impl && impl->CheckTargetWindow(window_id);
+  });
 }
 
 void vumo_windowthumbnail_reg_window_status_change_notify(vumo_windowthumbnail_window_status_change_callback callback,
                                                           void *user_data) {
-  THUMBNAIL_LOG("%s", __func__);
-  ScreenCaptureImpl::instance()->registerCallback(VUMO_SCREENCAPTURE_KIND_THUMBNAIL_WINDOW_STATUS_CHANGE,
-                                                  reinterpret_cast<VumoCaptureSettings::Callback>(callback),
-                                                  user_data);
+  guarded(__func__, [&, fn = __func__] {
+    THUMBNAIL_LOG("%s", fn);
+    ScreenCaptureImpl::instance()->registerCallback(VUMO_SCREENCAPTURE_KIND_THUMBNAIL_WINDOW_STATUS_CHANGE,
+                                                    reinterpret_cast<VumoCaptureSettings::Callback>(callback),
+                                                    user_data);
+  });
 }
 
 }  // extern "C"

@@ -46,10 +46,12 @@ logger::logger(std::shared_ptr<rotating_scrambled_file_sink> sink, thread_name_p
 }
 
 logger::~logger() {
-  // Queued records hold the spdlog logger until they are written; destroying the pool waits for
-  // them and joins the worker.
-  core_.reset();
+  // Destroying the pool writes the queued records and joins the worker. Only then is our reference
+  // to the spdlog logger dropped, so the last one goes here, after the join, and never inside the
+  // worker: there the count falls in the system's spdlog, which ThreadSanitizer cannot see, and the
+  // logger's destruction would look like a race with the threads that used it.
   pool_.reset();
+  core_.reset();
 }
 
 void logger::set_level(level lvl) { core_->set_level(to_spdlog(lvl)); }

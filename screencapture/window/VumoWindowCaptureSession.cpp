@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 #include "VumoCaptureSettings.h"
 #include "capture/dispatch/main_queue.h"
 #include "capture/dispatch/serial_queue.h"
+#include "capture/image/image_ops.h"
 #include "screencapture/log/LogPrint.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowCaptureSessionDelegate.h"
@@ -113,7 +113,27 @@ void VumoWindowCaptureSession::onTimer(uint32_t generation) {
     settings = TickSettings{targetWindows_, excludeWindows_, bVisible_,   mode_,
                             resolutionMode_, resolutionSize_, cropRect_};
   }
-  for (uint32_t id : settings.targets) produceFrame(id, settings, generation);
+  // Every target's status check under one hold of the tracking lock (they share one reading of the
+  // window system), each on a copy of its entry so that tracking never changes it mid-frame.
+  std::vector<VumoWindow> items;
+  bool screenGone = false;
+  {
+    const auto lock = windowManager_->lockTracking();
+    for (uint32_t id : settings.targets) {
+      const auto entry = windowManager_->getItemWithTargetWindow(id);
+      if (!entry) continue;
+      const bool normal = windowManager_->checkTargetWindowStatusIsNormal(id, true);
+      screenGone = !normal && entry->isScreen();
+      if (screenGone) break;
+      items.push_back(*entry);
+    }
+  }
+  // Stopped outside the tracking lock: the list setters take the session's lock before it.
+  if (screenGone) {
+    stopCapture();
+    return;
+  }
+  for (VumoWindow& item : items) produceFrame(item, settings, generation);
 
   const double delay = std::max(0.0, 1.0 / fps_.load() - (secondsSince1970() - t0));
   captureQueue_->asyncAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(delay)),
@@ -122,31 +142,29 @@ void VumoWindowCaptureSession::onTimer(uint32_t generation) {
                             });
 }
 
-void VumoWindowCaptureSession::produceFrame(uint32_t windowId, const TickSettings& settings, uint32_t generation) {
-  // The tick works on a copy of the entry taken with the check, so tracking never changes it mid-frame.
-  std::optional<VumoWindow> item;
-  bool normal = false;
-  {
-    const auto lock = windowManager_->lockTracking();
-    const auto entry = windowManager_->getItemWithTargetWindow(windowId);
-    if (!entry) return;
-    normal = windowManager_->checkTargetWindowStatusIsNormal(windowId, true);
-    item = *entry;
-  }
-  if (!normal && item->isScreen()) {
-    stopCapture();
-    return;
-  }
-  Image::Ptr image = rawImage(*item, settings);
+void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings& settings, uint32_t generation) {
+  Image::Ptr image = rawImage(item, settings);
   if (!image) return;
-  const bool still = item->isWindowMinimized() || item->isWindowMoving();
-  if (settings.cursorVisible && !still) image = windowCursor_.appendMouseCursor(*image, *item);
-  if (!still) image = vumo::window::cropFrame(image, settings.crop, item->windowBounds().width());
+  const bool still = item.isWindowMinimized() || item.isWindowMoving();
+  bool drawnHere = false;
+  if (!still) {
+    // Cropped first, so that the cursor redraws only what is kept; it lands where it would on the whole.
+    const Image::Ptr whole = std::move(image);
+    const auto area = vumo::window::cropArea(*whole, settings.crop, item.windowBounds().width());
+    image = area ? vumo::capture::cropImage(whole, *area) : nullptr;
+    if (image && settings.cursorVisible) {
+      image = windowCursor_.appendMouseCursor(
+          *image, *area, Size{double(whole->width()), double(whole->height())}, item);
+      drawnHere = image != nullptr;
+    }
+  }
+  const Image::Ptr unscaled = image;
   image = vumo::window::scaleFrame(image, settings.resolution, settings.resolutionMode);
-  reportCapturedArea(vumo::window::capturedArea(item->windowBounds(), settings.crop), generation);
+  drawnHere = drawnHere || image != unscaled;
+  reportCapturedArea(vumo::window::capturedArea(item.windowBounds(), settings.crop), generation);
   // Images are immutable, so keeping a reference is as good as a copy.
   lastImage_ = image;
-  if (image) handOff(std::move(image), item->windowID());
+  if (image) handOff(std::move(image), item.windowID(), drawnHere);
 }
 
 VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::rawImage(VumoWindow& item,
@@ -179,11 +197,11 @@ void VumoWindowCaptureSession::reportCapturedArea(const Rect& area, uint32_t gen
   });
 }
 
-void VumoWindowCaptureSession::handOff(Image::Ptr image, uint32_t windowId) {
-  imageQueue_->async([weak = weak_from_this(), image = std::move(image), windowId] {
+void VumoWindowCaptureSession::handOff(Image::Ptr image, uint32_t windowId, bool drawnHere) {
+  imageQueue_->async([weak = weak_from_this(), image = std::move(image), windowId, drawnHere] {
     const auto self = weak.lock();
     if (!self) return;
-    const auto buffer = vumo::window::frameBuffer(*image);
+    const auto buffer = vumo::window::frameBuffer(image, drawnHere);
     const uint64_t recordTime = self->uOffset_.load() + static_cast<uint64_t>(secondsSince1970() * 1000);
     const auto d = self->delegate();
     if (d && buffer) d->onCapturedWindowImage(buffer.get(), windowId, recordTime);

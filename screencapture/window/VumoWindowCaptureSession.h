@@ -79,10 +79,11 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
 
   // Capture queue only, like lastImage_.
   void onTimer(uint32_t generation);
-  void produceFrame(uint32_t windowId, const TickSettings &settings, uint32_t generation);
+  void produceFrame(VumoWindow &item, const TickSettings &settings, uint32_t generation);
   Image::Ptr rawImage(VumoWindow &item, const TickSettings &settings);
   void reportCapturedArea(const Rect &area, uint32_t generation);
-  void handOff(Image::Ptr image, uint32_t windowId);
+  // drawnHere: the frame is one this path drew (cursor, scaling), handed over without a copy.
+  void handOff(Image::Ptr image, uint32_t windowId, bool drawnHere);
 
   // Runs `change` on the capture queue while the session still exists.
   template <typename Change>

@@ -31,9 +31,16 @@ VumoWindowCursor::Image::Ptr VumoWindowCursor::cursorImage() {
 }
 
 VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& frame, VumoWindow& item) {
+  return appendMouseCursor(frame, Rect(0, 0, frame.width(), frame.height()),
+                           vumo::capture::Size{double(frame.width()), double(frame.height())}, item);
+}
+
+VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& part, const Rect& partArea,
+                                                                 const vumo::capture::Size& frameSize,
+                                                                 VumoWindow& item) {
   const Image::Ptr cursor = cursorImage();
-  const int W = frame.width();
-  const int H = frame.height();
+  const double W = frameSize.width;
+  const double H = frameSize.height;
   const int mxi = static_cast<int>(mouseLoc_.x);
   const int myi = static_cast<int>(mouseLoc_.y);
   const int cwi = cursor ? static_cast<int>(cursorSize_.width) : 0;
@@ -58,13 +65,15 @@ VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& fr
     Y = (b.height() - ((mainDisplayHeight() - yTop) - b.y())) * sy;
   }
 
-  auto canvas = Bitmap::overBlack(frame);
+  // Tight rows even for a part of a larger frame: the frame is handed on as it is.
+  auto canvas = Bitmap::overBlack(part, part.width() * 4);
   if (!canvas) return nullptr;
   if (cursor && csw > 0 && csh > 0) {
     const int x = static_cast<int>(X);
     const int y = static_cast<int>(Y);
     // Bitmaps count rows from the top.
-    canvas->draw(*cursor, Rect(x, H - y - csh, csw, csh), ScaleFilter::Bilinear, BlendMode::Over);
+    canvas->draw(*cursor, Rect(x - partArea.x(), static_cast<int>(H) - y - csh - partArea.y(), csw, csh),
+                 ScaleFilter::Bilinear, BlendMode::Over);
   }
   return std::move(*canvas).intoImage();
 }

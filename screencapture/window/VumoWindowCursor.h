@@ -15,6 +15,10 @@ class VumoWindowCursor {
   // A new frame: `frame` over opaque black with the cursor on top, scaled to the frame's pixels per point
   // and clipped at the frame's edges. nullptr only without memory for the new frame.
   Image::Ptr appendMouseCursor(const Image& frame, VumoWindow& item);
+  // The same for `part`, the area `partArea` (pixels, top-left origin) of a frame of `frameSize` pixels:
+  // the cursor lands where it would on the whole frame, and only the part is redrawn.
+  Image::Ptr appendMouseCursor(const Image& part, const vumo::capture::Rect& partArea,
+                               const vumo::capture::Size& frameSize, VumoWindow& item);
 
   // Reading refreshes the image, the hot spot and the mouse location from the system.
   Image::Ptr cursorImage();

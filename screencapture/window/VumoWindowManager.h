@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/dispatch/serial_queue.h"
+#include "screencapture/window/thumbnail_maker.h"
 #include "screencapture/window/thumbnail_sizes.h"
 #include "vumo_screencapture_types.h"
 
@@ -104,6 +105,8 @@ class VumoWindowManager {
   // host's, freed through the thumbnail interface.
   void setThumbnailSize(const vumo::capture::Size& imageSize, const vumo::capture::Size& iconSize);
   vumo::window::ThumbnailBounds thumbnailBounds() const;
+  // A maker with the bounds of now, for one listing.
+  vumo::window::ThumbnailMaker thumbnailMaker() const;
   vumo_windowthumbnail_bitmap* imageForAppname(const std::string& name, const VumoWindow* item);
   vumo_windowthumbnail_bitmap* iconForAppname(const std::string& name);
   // With a kind 5 function and notify, a record with the item's picture goes to it on the main queue.

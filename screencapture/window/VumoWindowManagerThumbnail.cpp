@@ -2,7 +2,6 @@
 #include "capture/platform.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowManager.h"
-#include "screencapture/window/thumbnail_maker.h"
 #include "screencapture/window/thumbnail_push.h"
 
 using vumo::window::ThumbnailBounds;
@@ -18,24 +17,26 @@ ThumbnailBounds VumoWindowManager::thumbnailBounds() const {
   return thumbnailBounds_;
 }
 
+ThumbnailMaker VumoWindowManager::thumbnailMaker() const { return ThumbnailMaker(platform_, thumbnailBounds()); }
+
 vumo_windowthumbnail_bitmap* VumoWindowManager::imageForAppname(const std::string& name, const VumoWindow* item) {
-  return ThumbnailMaker(platform_, thumbnailBounds()).imageForAppname(name, item);
+  return thumbnailMaker().imageForAppname(name, item);
 }
 
 vumo_windowthumbnail_bitmap* VumoWindowManager::iconForAppname(const std::string& name) {
-  return ThumbnailMaker(platform_, thumbnailBounds()).iconForAppname(name);
+  return thumbnailMaker().iconForAppname(name);
 }
 
 void VumoWindowManager::notifyWindowPicture(const VumoWindow& item, bool notify) {
   if (!notify || !m_settings) return;
-  vumo::window::pushWindowPicture(ThumbnailMaker(platform_, thumbnailBounds()), *m_settings, item);
+  vumo::window::pushWindowPicture(thumbnailMaker(), *m_settings, item);
 }
 
 bool VumoWindowManager::registTargetWindow(uint32_t windowId) {
   std::shared_ptr<const VumoWindow> window = getOnScreenWindowInfoWithWindowId(windowId);
   if (!window) return false;
   // The queued push holds only copies: it may still run while the manager goes away.
-  imageQueue_->async([maker = ThumbnailMaker(platform_, thumbnailBounds()), settings = m_settings, window] {
+  imageQueue_->async([maker = thumbnailMaker(), settings = m_settings, window] {
     if (settings) vumo::window::pushWindowPicture(maker, *settings, *window);
   });
   return true;

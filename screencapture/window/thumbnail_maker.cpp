@@ -51,9 +51,17 @@ bool ThumbnailMaker::isIconified(uint32_t windowId) const {
 }
 
 vumo_windowthumbnail_bitmap* ThumbnailMaker::iconForAppname(const std::string& name) const {
+  const auto icon = scaledIcon(name);
+  return icon ? newThumbnailBitmap(*icon) : nullptr;
+}
+
+capture::Image::Ptr ThumbnailMaker::scaledIcon(const std::string& name) const {
+  if (const auto known = scaledIcons_.find(name); known != scaledIcons_.end()) return known->second;
   const auto icon = appIconForAppName(*platform_, name, bounds_.icon);
-  if (!icon) return nullptr;
-  return scaledBitmap(icon, iconTargetSize(bounds_.icon, sizeOf(*icon)));
+  if (!icon) return nullptr;  // not kept: every lookup that finds nothing logs its line
+  auto scaled = imageByScalingProportionallyToSize(iconTargetSize(bounds_.icon, sizeOf(*icon)), icon);
+  scaledIcons_.emplace(name, scaled);
+  return scaled;
 }
 
 capture::Image::Ptr ThumbnailMaker::appIconForAppName(capture::Platform& platform, const std::string& name,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,9 @@ class VumoWindow;
 namespace vumo::window {
 
 // Makes the pictures and icons of the host's window picker: snapshot or icon, scaled into its bound,
-// copied into a bitmap record. A value: queued work takes a copy, with the bounds of the moment.
+// copied into a bitmap record. A value: queued work takes a copy, with the bounds of the moment. One maker
+// serves one listing on one thread: it keeps the icons it found, so that the windows of one application
+// look their icon up once.
 class ThumbnailMaker {
  public:
   ThumbnailMaker(std::shared_ptr<capture::Platform> platform, ThumbnailBounds bounds);
@@ -38,8 +41,12 @@ class ThumbnailMaker {
  private:
   bool isIconified(uint32_t windowId) const;
 
+  // The icon scaled into the icon bound; nullptr when there is none.
+  capture::Image::Ptr scaledIcon(const std::string& name) const;
+
   std::shared_ptr<capture::Platform> platform_;
   ThumbnailBounds bounds_;
+  mutable std::map<std::string, capture::Image::Ptr> scaledIcons_;
 };
 
 }  // namespace vumo::window

@@ -32,10 +32,12 @@ Size cappedSize(const Size& size) {
 
 }  // namespace
 
-Image::Ptr cropFrame(const Image::Ptr& frame, const Rect& crop, double pointsWide) {
-  if (!frame || !hasArea(crop) || !(pointsWide > 0)) return frame;
-  const double s = frame->width() / pointsWide;
-  return capture::cropImage(frame, Rect(crop.x() * s, crop.y() * s, crop.width() * s, crop.height() * s));
+std::optional<Rect> cropArea(const Image& frame, const Rect& crop, double pointsWide) {
+  const Rect whole(0, 0, frame.width(), frame.height());
+  if (!hasArea(crop) || !(pointsWide > 0)) return whole;
+  const double s = frame.width() / pointsWide;
+  return capture::intersection(capture::integral(Rect(crop.x() * s, crop.y() * s, crop.width() * s, crop.height() * s)),
+                               whole);
 }
 
 Image::Ptr scaleFrame(const Image::Ptr& frame, const Size& size, int32_t mode) {
@@ -55,9 +57,14 @@ Rect capturedArea(const Rect& windowBounds, const Rect& crop) {
   return Rect(limited->x() + windowBounds.x(), limited->y() + windowBounds.y(), limited->width(), limited->height());
 }
 
-PixelBufferRef frameBuffer(const Image& frame) {
+PixelBufferRef frameBuffer(const Image::Ptr& drawn, bool drawnHere) {
+  const Image& frame = *drawn;
   const size_t rowBytes = static_cast<size_t>(frame.width()) * 4;
   const size_t length = rowBytes * static_cast<size_t>(frame.height());
+  if (drawnHere && static_cast<size_t>(frame.bytesPerRow()) == rowBytes && frame.storedData()) {
+    return capture::createPixelBufferWithBytes(frame.width(), frame.height(), VUMO_PIXEL_FORMAT_32BGRA,
+                                               const_cast<uint8_t*>(frame.storedData()), rowBytes, [drawn] {});
+  }
   std::shared_ptr<uint8_t> bytes(new (std::nothrow) uint8_t[length], std::default_delete<uint8_t[]>());
   if (!bytes) return {};
   // Padding alpha bytes become opaque in the same pass as the copy.

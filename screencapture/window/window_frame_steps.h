@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "capture/geometry.h"
 #include "capture/image/image.h"
@@ -10,9 +11,10 @@
 // the host, and the pixel buffer the host receives.
 namespace vumo::window {
 
-// The crop, in window points from the top-left corner, of a frame `pointsWide` points wide; a crop with
-// no positive width or height keeps the frame. nullptr when the crop lies wholly outside the frame.
-capture::Image::Ptr cropFrame(const capture::Image::Ptr& frame, const capture::Rect& crop, double pointsWide);
+// The pixels of `frame` that the crop (window points from the top-left corner, of a frame `pointsWide`
+// points wide) covers, clipped to the frame; the whole frame for a crop with no positive width or height;
+// nullopt when the crop lies wholly outside the frame.
+std::optional<capture::Rect> cropArea(const capture::Image& frame, const capture::Rect& crop, double pointsWide);
 
 // The largest side of a scaled frame; larger requests are scaled down to it, keeping their proportions.
 constexpr int kMaxScaledSide = 8192;
@@ -25,7 +27,9 @@ capture::Image::Ptr scaleFrame(const capture::Image::Ptr& frame, const capture::
 // window's size, at the crop's place.
 capture::Rect capturedArea(const capture::Rect& windowBounds, const capture::Rect& crop);
 
-// A buffer of its own with the frame's pixels in tight rows, alpha defined; empty without memory.
-capture::PixelBufferRef frameBuffer(const capture::Image& frame);
+// A buffer with the frame's pixels in tight rows, alpha defined: its own copy, or for a frame this path
+// drew itself (`drawnHere`: tight rows, alpha defined, shared read-only) the frame's memory, kept alive by
+// the buffer. Empty without memory.
+capture::PixelBufferRef frameBuffer(const capture::Image::Ptr& frame, bool drawnHere);
 
 }  // namespace vumo::window

@@ -24,7 +24,7 @@ SH
 cat >"$FULL/bin/xdg-open" <<SH
 #!/bin/sh
 echo "xdg-open \$*" >>"$FULL/programs.log"
-exec xmessage -center -timeout 4 "The desktop would now show: \$1"
+exec env LC_ALL=C xmessage -center -timeout 4 "The desktop would now show: \$1"
 SH
 chmod +x "$FULL/bin/killall" "$FULL/bin/xdg-open"
 
@@ -36,18 +36,19 @@ PATH="$FULL/bin:$PATH" VUMO_UPGRADE_KILLALL="$FULL/bin/killall" \
 UPDATER_PID=$!
 wait_for_log 'VumoUpgradeController::startUpgrade()\] entry' 30
 sleep 0.5
-picture full-1-checking
+picture full-1-checking "Full package: asking the update service"
 wait_for_log 'start download package' 30
 sleep 1
-picture full-2-downloading
+picture full-2-downloading "Full package: the .tar.gz of the bundle downloads"
 wait_for_log 'is md5 equal:true' 60
 sleep 0.3
-picture full-3-installing
+picture full-3-installing "Full package: its MD5 matches, the install step"
 wait_for_log 'code:300, sub code:0' 30
 sleep 0.5
 ffmpeg -loglevel error -y -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 \
   "$OUT/pictures/full-4-handed-over.png"
 echo "picture: out/demo/pictures/full-4-handed-over.png"
+vumo_demo_note "$OUT" picture pictures/full-4-handed-over.png "Full package: handed to the desktop, whose opener shows a note"
 if ! wait "$UPDATER_PID"; then
   echo "demo: the updater did not end cleanly after the hand-off" >&2
   exit 1

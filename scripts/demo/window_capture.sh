@@ -3,11 +3,14 @@
 # other; saves one frame each of the covered window, its process's windows (mode 5), the screen with
 # the front window left out, a cropped window and a fit-scaled window into $1/window-capture/.
 set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
+DEMO_OUT="$1"
 OUT="$1/window-capture"
-BUILD="${VUMO_ROOT:?}/build"
+BUILD="$(cd "$(dirname "$0")/../.." && pwd)/build"
 CAPTURE="$BUILD/tools/vumo-capture/vumo-capture"
 CLIENT="$BUILD/tests/fixtures/vumo-test-xclient"
 mkdir -p "$OUT"
+vumo_demo_note "$DEMO_OUT" section window-capture "Window capture: a green window covered by a red one"
 
 start_client() {  # <title> <rgb> <geometry>; sets CLIENT_PID and CLIENT_XID
   local fifo="$OUT/.$1.in"
@@ -26,19 +29,20 @@ FRONT_PID=$CLIENT_PID FRONT=$CLIENT_XID
 trap 'kill "$BACK_PID" "$FRONT_PID" 2>/dev/null || true' EXIT
 sleep 0.5
 
-frame() {  # <name> <vumo-capture arguments...>
+frame() {  # <name> <line for the summary page> <vumo-capture arguments...>
   local name="$1"
-  shift
+  vumo_demo_note "$DEMO_OUT" picture "window-capture/$name.png" "$2"
+  shift 2
   rm -rf "$OUT/.frames"
   "$CAPTURE" capture --frames 3 --png "$OUT/.frames" "$@" >/dev/null
   mv "$OUT/.frames/frame-000003.png" "$OUT/$name.png"
   echo "picture: $OUT/$name.png"
 }
 
-frame covered-window --window "$BACK"
-frame process-windows --window "$BACK" --mode 5
-frame screen-without-front-window --exclude "$FRONT"
-frame cropped-window --window "$BACK" --crop 0,0,320,200
-frame screen-rectangle --rect 150,100,800,600
-frame fit-scaled-window --window "$BACK" --size 1280x720 --fit
+frame covered-window "The covered window alone (mode 1): all of it, though another covers it" --window "$BACK"
+frame process-windows "The windows of the covered window's process (mode 5)" --window "$BACK" --mode 5
+frame screen-without-front-window "The screen with the front window left out (exclusion)" --exclude "$FRONT"
+frame cropped-window "A part of the covered window: its top-left 320 x 200 (crop)" --window "$BACK" --crop 0,0,320,200
+frame screen-rectangle "A rectangle of the screen: 800 x 600 from (150, 100)" --rect 150,100,800,600
+frame fit-scaled-window "The covered window scaled to fit 1280 x 720" --window "$BACK" --size 1280x720 --fit
 rm -rf "$OUT/.frames" "$OUT"/.C* "$OUT"/.F*

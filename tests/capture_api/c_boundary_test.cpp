@@ -61,6 +61,16 @@ void callWhatReachesThePlatform() {
   EXPECT_EQ(rect.right, 0);
   vumo_screencapture_start_capture();
   EXPECT_FALSE(vumo_screencapture_is_capturing());
+
+  int32_t thumbnails = 7;
+  vumo_windowthumbnail_window_item *items = vumo_windowthumbnail_find_windows(&thumbnails);
+  if (items) {
+    EXPECT_EQ(thumbnails, 0);
+  }
+  vumo_windowthumbnail_free_windows(items, thumbnails);
+  EXPECT_FALSE(vumo_windowthumbnail_register(kMainDisplay));
+  EXPECT_FALSE(vumo_windowthumbnail_window_checkStatus(kMainDisplay));
+  EXPECT_FALSE(vumo_windowthumbnail_show_source_window(kMainDisplay, 1));
 }
 
 TEST(CBoundary, ExceptionsOfTheLayerBelowStopAtTheExportedFunction) {

@@ -2,10 +2,12 @@
 // the bridges, on the queues they promise.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "VumoCaptureSession.h"
@@ -16,6 +18,7 @@
 #include "screencapture/window/VumoWindowManager.h"
 #include "support/sim_capture.h"
 #include "vumo_screencapture.h"
+#include "vumo_test/wait_until.h"
 
 using namespace capture_api_test;
 using vumo::capture::Monitor;
@@ -205,6 +208,64 @@ TEST_F(FacadeTest, StatusAndProcessWindowEventsArriveOnTheMainQueue) {
   EXPECT_EQ(delegate->processWindows[0].window.handle(), 88u);
   EXPECT_EQ(delegate->processWindows[0].window.title(), "Slide Show \xe2\x80\x94 1");
   EXPECT_EQ(delegate->processWindows[0].thread, mainThread);
+}
+
+// A host delegate that throws from every event.
+class ThrowingDelegate : public VumoScreenCaptureDelegate {
+ public:
+  void onCaptureFrameAvalilable(const void *, int, uint64_t, int,
+                                const std::shared_ptr<VumoScreenCaptureVideoCaptureFormatModel> &) override {
+    throw std::runtime_error("frame");
+  }
+  void onCaptureFrameAvalilable(const void *, int, uint64_t, int, uint32_t,
+                                const std::shared_ptr<VumoScreenCaptureVideoCaptureFormatModel> &) override {
+    throw std::bad_alloc();
+  }
+  void onCaptureError(int) override { throw std::runtime_error("error"); }
+  void onCaptureWindowStatusChangeStatus(int, uint32_t, VumoScreenCaptureRect) override { throw 7; }
+  void onCaptureProcessWindowChangeStatus(int, const std::shared_ptr<VumoScreenCaptureWindowModel> &) override {
+    throw std::logic_error("process window");
+  }
+};
+
+TEST_F(FacadeTest, WhatTheDelegateThrowsStopsAtTheBridgeAndTheMainQueueGoesOn) {
+  facade->setDelegate(std::make_shared<ThrowingDelegate>());
+  void *self = facade.get();
+  const vumo_screencapture_video_frame_format format{};
+  const uint8_t pixels[4] = {};
+  vumo_screencapture_captured_frame_available_notify(pixels, 4, &format, 1, 1000, self);
+  vumo_screencapture_mutiple_captured_frame_available_notify(pixels, 4, &format, 1, 1000, 2, self);
+  vumo_screencapture_capture_error_notify(2, self);
+  vumo_screencapture_captured_window_status_change_notify(1, 2, vumo_screencapture_rect{}, self);
+  vumo_screencapture_capture_process_window_change_notify(4, self, vumo_screencapture_process_window_item{});
+  drainMainQueue();
+
+  const auto delegate = std::make_shared<RecordingDelegate>();
+  facade->setDelegate(delegate);
+  vumo_screencapture_captured_window_status_change_notify(3, 4, vumo_screencapture_rect{}, self);
+  drainMainQueue();
+  EXPECT_EQ(delegate->statuses.size(), 1u);
+}
+
+// Shuts the library down from inside the status event, as a host closing its share would.
+class UninitOnStatusDelegate : public VumoScreenCaptureDelegate {
+ public:
+  void onCaptureWindowStatusChangeStatus(int, uint32_t, VumoScreenCaptureRect) override {
+    VumoScreenCapture::sharedInstance()->uninitSDK();
+    returned = true;
+  }
+  std::atomic<bool> returned{false};
+};
+
+TEST_F(FacadeTest, UninitFromInsideAStatusEventReturnsAndReleasesTheSession) {
+  const auto delegate = std::make_shared<UninitOnStatusDelegate>();
+  facade->setDelegate(delegate);
+  facade->initSDK();
+  ASSERT_TRUE(vumo_screencapture_set_target_screen(kMainDisplay));
+  vumo_screencapture_start_capture();
+  vumo_screencapture_captured_window_status_change_notify(1, kMainDisplay, vumo_screencapture_rect{}, facade.get());
+  ASSERT_TRUE(vumo::test::waitUntil([&] { return delegate->returned.load(); })) << "uninit did not return";
+  EXPECT_EQ(librarySession(), nullptr);
 }
 
 TEST_F(FacadeTest, EventsForAReleasedDelegateAreDropped) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/image/bitmap.h"
+#include "capture/image/image_ops.h"
 #include "capture/sim/sim_platform.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowCursor.h"
@@ -100,6 +101,27 @@ TEST_F(WindowCursorTest, ScreenCursorHangsBelowTheMouseCentredAndIsClippedAtTheL
   sim->setMouseLocation(Point{0, 1080});
   box = whiteBox(*cursor.appendMouseCursor(*frame, screen), &count);
   EXPECT_EQ(count, 0);
+}
+
+TEST_F(WindowCursorTest, CursorOnAPartLandsWhereItWouldOnTheWholeFrame) {
+  setCursor(32, 32, Point{4, 4});
+  sim->setMouseLocation(Point{150, 130});
+  VumoWindow item = window(Rect(100, 100, 100, 60));
+  const auto frame = solid(200, 120, 0);
+  const auto whole = cursor.appendMouseCursor(*frame, item);
+  const Rect area(70, 30, 100, 50);
+  const auto part = cursor.appendMouseCursor(*cropImage(frame, area), area, Size{200, 120}, item);
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->bytesPerRow(), 100 * 4);
+  int differing = 0, white = 0;
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      differing += part->pixel(x, y) != whole->pixel(x + 70, y + 30);
+      white += part->pixel(x, y) == kWhite;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(white, 0);
 }
 
 TEST_F(WindowCursorTest, TransparentPartsTurnBlackAndNoCursorStillRedrawsTheFrame) {

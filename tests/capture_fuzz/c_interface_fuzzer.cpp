@@ -104,6 +104,18 @@ void onWindowFrame(const void *data, uint32_t length, const vumo_screencapture_v
 
 void onError(int code, void *) { g_sink = static_cast<uint32_t>(code); }
 
+// Reads every byte a bitmap claims, so that a wrong length shows.
+void readBitmap(const vumo_windowthumbnail_bitmap *bitmap) {
+  if (!bitmap || !bitmap->length) return;
+  g_sink = bitmap->data[0] + bitmap->data[bitmap->length - 1] + static_cast<uint32_t>(bitmap->bytes_per_row);
+}
+
+void onThumbnail(int, vumo_windowthumbnail_window_item *record, void *) {
+  readBitmap(record->icon);
+  readBitmap(record->image);
+  vumo_windowthumbnail_free_windows(record, 1);
+}
+
 std::vector<uint32_t> idArray(Input &in, const std::vector<uint32_t> &known) {
   std::vector<uint32_t> ids(in.byte() % 6);
   for (auto &id : ids) id = in.id(known);
@@ -120,7 +132,7 @@ int countFor(Input &in, const std::vector<uint32_t> &ids) {
 void step(Input &in) {
   World &w = world();
   const std::vector<uint32_t> &known = w.ids;
-  switch (in.byte() % 40) {
+  switch (in.byte() % 46) {
     case 0: vumo_screencapture_init(); break;
     case 1: vumo_screencapture_uninit(); break;
     case 2: vumo_screencapture_start_capture(); break;
@@ -221,6 +233,33 @@ void step(Input &in) {
     case 36: w.sim->updateWindow(in.id(known), [&](SimWindow &sw) { sw.alpha = (in.byte() % 3) / 2.0; }); break;
     case 37: VumoScreenCapture::sharedInstance()->setExcludedWindows(idArray(in, known)); break;
     case 38: VumoScreenCapture::sharedInstance()->getWindowRect(in.id(known)); break;
+    case 39: vumo_windowthumbnail_find_windows_async(in.byte() & 1); break;
+    case 40: {
+      int32_t count = 0;
+      vumo_windowthumbnail_window_item *list = vumo_windowthumbnail_find_windows(in.byte() & 1 ? &count : nullptr);
+      for (int32_t i = 0; list && i < count; ++i) {
+        readBitmap(list[i].icon);
+        readBitmap(list[i].image);
+      }
+      vumo_windowthumbnail_free_windows(list, in.byte() & 1 ? count : in.number());
+      break;
+    }
+    case 41: {
+      // Bounds near the edges, but no picture so large that a run does nothing else.
+      const vumo_windowthumbnail_size image{in.number() % 2000, in.number() % 2000};
+      const vumo_windowthumbnail_size icon{in.number(), in.number()};
+      vumo_windowthumbnail_set_thumbnailbitmap_size(in.byte() & 1 ? &image : nullptr, in.byte() & 1 ? &icon : nullptr);
+      break;
+    }
+    case 42: vumo_windowthumbnail_register(in.id(known)); break;
+    case 43:
+      vumo_windowthumbnail_reg_window_status_change_notify(in.byte() & 1 ? &onThumbnail : nullptr, nullptr);
+      break;
+    case 44:
+      vumo_windowthumbnail_window_checkStatus(in.id(known));
+      vumo_windowthumbnail_show_source_window(in.id(known), in.number());
+      vumo_windowthumbnail_unregister(in.id(known));
+      break;
     default: VumoScreenCapture::sharedInstance()->enumScreenList(); break;
   }
 }

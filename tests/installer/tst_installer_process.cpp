@@ -124,9 +124,10 @@ private slots:
         QCOMPARE(childStderr.text().contains((prefix + QStringLiteral("execv error\n")).toUtf8()),
                  program != Program::Recorder && newer);
 
-        // The log writes control characters escaped, so the newline argument stays on one line.
-        const QString arguments = kHostileArguments.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), "\\n");
         const QStringList log = LogFile::instance().messagesUntilMarker(mark);
+        // One line in the log: the argument's line break is written escaped.
+        const QString arguments =
+            kHostileArguments.join(QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1String("\\n"));
         QCOMPARE(log.value(0), prefix + QStringLiteral("program name:%1, arguments:%2, mac version:%3")
                                             .arg(path, arguments, QString::fromLatin1(osVersion)));
         if (newer) {

@@ -2,14 +2,13 @@
 #include "installer/VumoUpgradeFullInstaller_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent>
 
 namespace {
 
@@ -85,7 +84,7 @@ void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo:
     d->state = VumoUpgradeFullInstallerPrivate::Checking;
     const QString md5 = packageMd5();
     VUMO_LOG(VumoLogModule::Upgrade, "path:%s, online md5:%s", VUMO_UTF8(packagePath), VUMO_UTF8(md5));
-    d->checksumWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), checkPackage, packagePath, md5));
+    d->checksumWatcher->setFuture(runOnGlobalPool([packagePath, md5] { return checkPackage(packagePath, md5); }));
 }
 
 // An abort that meets a failed checksum reports the abort: the user asked to stop, and the controller
@@ -117,7 +116,7 @@ void VumoUpgradeFullInstaller::onCheckSumFinished()
     killErrorProcessesShouldKill();
     emit installBegin();
     d->state = VumoUpgradeFullInstallerPrivate::Installing;
-    d->installWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), openPackage, path));
+    d->installWatcher->setFuture(runOnGlobalPool([path] { return openPackage(path); }));
 }
 
 void VumoUpgradeFullInstaller::onInstallExecFinished()
@@ -147,7 +146,7 @@ void VumoUpgradeFullInstaller::rollback()
     const QString source = QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath());
     const QString target = installedApplicationDirPath();
     VUMO_LOG(VumoLogModule::Upgrade, "ready rollback, from %s to %s", VUMO_UTF8(source), VUMO_UTF8(target));
-    d->rollbackWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, source, target] {
+    d->rollbackWatcher->setFuture(runOnGlobalPool([this, source, target] {
         return restoreWholeBundle(source, target);
     }));
 }

@@ -3,13 +3,12 @@
 
 #include "VumoLog.h"
 #include "installer/VumoIncrementTasks.h"
+#include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
-#include <QtConcurrent>
 
 namespace {
 
@@ -76,9 +75,10 @@ void VumoUpgradeIncrementInstaller::checkPackageSum()
 {
     VUMO_LOG(VumoLogModule::IncrementInstaller, "path:%s, md5:%s, pkg unzip path:%s", VUMO_UTF8(packagePath()),
              VUMO_UTF8(packageMd5()), VUMO_UTF8(d->unpackDir.path()));
-    d->checkWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &VumoIncrementTasks::checkPackage,
-                                                 packagePath(), packageMd5(), d->unpackDir.path(),
-                                                 runningBundlePath()));
+    d->checkWatcher->setFuture(runOnGlobalPool(
+        [path = packagePath(), md5 = packageMd5(), unpackDir = d->unpackDir.path(), running = runningBundlePath()] {
+            return VumoIncrementTasks::checkPackage(path, md5, unpackDir, running);
+        }));
 }
 
 void VumoUpgradeIncrementInstaller::onCheckSumFinished()
@@ -115,9 +115,11 @@ void VumoUpgradeIncrementInstaller::onCheckSumFinished()
     killProcessShouldBeKilled();
     emit installBegin();
     d->appliedEntries.clear();
-    d->applyWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &VumoIncrementTasks::applyFiles, this,
-                                                 d->unpackedFiles, d->fileList, installedApplicationDirPath(),
-                                                 QDir::toNativeSeparators(d->unpackDir.path())));
+    d->applyWatcher->setFuture(runOnGlobalPool(
+        [this, unpacked = d->unpackedFiles, fileList = d->fileList, installed = installedApplicationDirPath(),
+         unpackDir = QDir::toNativeSeparators(d->unpackDir.path())] {
+            return VumoIncrementTasks::applyFiles(this, unpacked, fileList, installed, unpackDir);
+        }));
 }
 
 void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
@@ -164,8 +166,9 @@ void VumoUpgradeIncrementInstaller::rollback()
     const QString target = installedApplicationDirPath();
     VUMO_LOG(VumoLogModule::IncrementInstaller, "backup app path:%s, target eapp path:%s", VUMO_UTF8(backup),
              VUMO_UTF8(target));
-    d->rollbackWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &VumoIncrementTasks::rollbackFiles,
-                                                    this, backup, target, d->appliedEntries));
+    d->rollbackWatcher->setFuture(runOnGlobalPool([this, backup, target, applied = d->appliedEntries] {
+        return VumoIncrementTasks::rollbackFiles(this, backup, target, applied);
+    }));
 }
 
 void VumoUpgradeIncrementInstaller::onRollbackFinished()

@@ -61,29 +61,20 @@ std::optional<Bitmap> Bitmap::over(int width, int height, int bytesPerRow, std::
   return Bitmap(width, height, bytesPerRow, std::move(pixels));
 }
 
-std::optional<Bitmap> Bitmap::overBlack(const Image& frame) {
-  auto bitmap = create(frame.width(), frame.height(), frame.bytesPerRow());
-  if (!bitmap) return std::nullopt;
-  // Premultiplied pixels over opaque black keep their colour and become opaque; so do pixels whose alpha
-  // byte is padding.
-  for (int y = 0; y < frame.height(); ++y) {
-    const uint8_t* in = frame.storedRow(y);
-    uint8_t* out = bitmap->data() + static_cast<size_t>(y) * bitmap->bytesPerRow();
-    for (int x = 0; x < frame.width(); ++x) {
-      uint32_t p;
-      std::memcpy(&p, in + x * 4, 4);
-      p |= 0xff000000u;
-      std::memcpy(out + x * 4, &p, 4);
-    }
-  }
-  return bitmap;
+std::optional<Bitmap> Bitmap::overBlack(const Image& frame, int bytesPerRow) {
+  if (bytesPerRow == 0) bytesPerRow = frame.bytesPerRow();
+  // Premultiplied pixels over opaque black keep their colour bytes and become opaque: exactly what
+  // pixman's copy of the pixels read as opaque (alpha byte taken for padding) writes.
+  const Image::Ptr opaque = Image::wrap(frame.width(), frame.height(), frame.bytesPerRow(), frame.storedData(),
+                                        nullptr, Image::AlphaByte::Padding);
+  if (!opaque) return std::nullopt;
+  return copyOf(*opaque, bytesPerRow);
 }
 
-std::optional<Bitmap> Bitmap::copyOf(const Image& image, int bytesPerRow) {
-  const int width = image.width(), height = image.height();
+std::optional<Bitmap> Bitmap::forEveryPixel(int width, int height, int bytesPerRow) {
   if (bytesPerRow == 0) bytesPerRow = width * 4;
   if (!Image::validGeometry(width, height, bytesPerRow)) return std::nullopt;
-  // Every pixel is written below: clearing the memory first would be a pass for nothing.
+  // Every pixel is written by the caller: clearing the memory first would be a pass for nothing.
   std::shared_ptr<uint8_t> pixels(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(height) * bytesPerRow)),
                                   std::free);
   if (!pixels) return std::nullopt;
@@ -92,6 +83,14 @@ std::optional<Bitmap> Bitmap::copyOf(const Image& image, int bytesPerRow) {
   for (int y = 0; used < static_cast<size_t>(bytesPerRow) && y < height; ++y) {
     std::memset(bitmap.data() + static_cast<size_t>(y) * bytesPerRow + used, 0, bytesPerRow - used);
   }
+  return bitmap;
+}
+
+std::optional<Bitmap> Bitmap::copyOf(const Image& image, int bytesPerRow) {
+  const int width = image.width(), height = image.height();
+  auto made = forEveryPixel(width, height, bytesPerRow);
+  if (!made) return std::nullopt;
+  Bitmap& bitmap = *made;
   PixmanImage target = bitmap.pixmanTarget();
   PixmanImage source = pixmanSource(image);
   if (!target || !source) return std::nullopt;

@@ -26,8 +26,9 @@ class Bitmap {
  public:
   // Rows of bytesPerRow bytes (0: width * 4). Empty for an unusable geometry or without memory.
   static std::optional<Bitmap> create(int width, int height, int bytesPerRow = 0);
-  // The frame composited over opaque black: transparent and translucent parts turn black.
-  static std::optional<Bitmap> overBlack(const Image& frame);
+  // The frame composited over opaque black: transparent and translucent parts turn black. Rows of
+  // bytesPerRow bytes (0: the frame's own row length).
+  static std::optional<Bitmap> overBlack(const Image& frame, int bytesPerRow = 0);
   // The image's pixels, alpha defined (opaque where the image's alpha byte is padding), in rows of
   // bytesPerRow bytes (0: width * 4; the rest of a longer row is zero).
   static std::optional<Bitmap> copyOf(const Image& image, int bytesPerRow = 0);
@@ -55,6 +56,8 @@ class Bitmap {
 
  private:
   Bitmap(int width, int height, int bytesPerRow, std::shared_ptr<uint8_t> pixels);
+  // Memory not cleared but for the bytes past each row's pixels: for callers that write every pixel.
+  static std::optional<Bitmap> forEveryPixel(int width, int height, int bytesPerRow);
   PixmanImage pixmanTarget();
 
   int width_;

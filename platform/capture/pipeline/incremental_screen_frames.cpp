@@ -44,10 +44,12 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::next(const Display& dis
     return readWhole(display, settings, pointer);
   }
   std::optional<std::vector<Rect>> changed = changes_->take();
-  if (!changed || areaOf(*changed) > kMostChangedShare * width_ * height_) {
-    if (!changed) changes_.reset();
+  if (!changed) {
+    changes_.reset();
     return readWhole(display, settings, pointer);
   }
+  // The changes are taken: what is drawn from now on shows in the next take.
+  if (areaOf(*changed) > kMostChangedShare * width_ * height_) return readDisplay(display, settings, pointer);
   if (changed->empty() && sameAsLast(display, settings, pointer)) return {frame_};
 
   // Our picture alone once no frame holds it; else a copy, so that a kept frame keeps its pixels.
@@ -73,13 +75,19 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::next(const Display& dis
 IncrementalScreenFrames::Result IncrementalScreenFrames::readWhole(const Display& display,
                                                                    const ScreenInput::Settings& settings,
                                                                    const PointerState& pointer) {
-  forget();
   // The watch begins before the read, so that nothing drawn after the read goes unseen.
   if (!untracked_ && (!changes_ || display.id != display_.id)) {
     changes_ = platform_->displays().watchChanges(display.id);
     untracked_ = !changes_;
   }
   if (changes_) changes_->take();
+  return readDisplay(display, settings, pointer);
+}
+
+IncrementalScreenFrames::Result IncrementalScreenFrames::readDisplay(const Display& display,
+                                                                     const ScreenInput::Settings& settings,
+                                                                     const PointerState& pointer) {
+  forget();
   std::optional<Bitmap> picture = platform_->displays().displayBitmap(display.id);
   if (!picture) return {nullptr, true};
   if (untracked_) return {composeScreenFrame(display, std::move(*picture), settings, pointer)};

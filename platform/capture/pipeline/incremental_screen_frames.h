@@ -28,7 +28,10 @@ class IncrementalScreenFrames {
   Result next(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
 
  private:
+  // Starts watching for changes where there is no watch, then reads the whole display.
   Result readWhole(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
+  // Reads the whole display; changes up to now must have been taken.
+  Result readDisplay(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
   // Draws the pointer on the picture in `pixels_`, keeping what lies under it, and makes the frame.
   Result compose(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
   bool sameAsLast(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer) const;

@@ -8,11 +8,21 @@ namespace vumo::capture::x11 {
 
 std::optional<CursorImage> CursorServiceX11::currentCursor() {
   if (!connection_->hasXfixes()) return std::nullopt;
+  // Read before the request, so that a change after it counts for the next call.
+  const uint64_t notices = connection_->notices(X11Connection::Notice::Cursor);
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (cached_ && notices == cachedNotices_) return cached_;
+  }
   xcb_connection_t* c = connection_->get();
   auto reply = takeReply<xcb_xfixes_get_cursor_image_reply_t>(c, xcb_xfixes_get_cursor_image(c),
                                                               xcb_xfixes_get_cursor_image_reply);
-  if (!reply || reply->width == 0 || reply->height == 0) return std::nullopt;
   std::lock_guard<std::mutex> lock(cacheMutex_);
+  if (!reply || reply->width == 0 || reply->height == 0) {
+    cached_.reset();  // no picture to keep: ask again next time
+    return std::nullopt;
+  }
+  cachedNotices_ = notices;
   if (cached_ && cachedSerial_ == reply->cursor_serial) return cached_;
   const size_t pixels = static_cast<size_t>(reply->width) * reply->height;
   if (static_cast<size_t>(xcb_xfixes_get_cursor_image_cursor_image_length(reply.get())) < pixels) return std::nullopt;

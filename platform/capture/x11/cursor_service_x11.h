@@ -25,6 +25,7 @@ class CursorServiceX11 : public CursorService {
   // The server numbers every cursor change, so an unchanged cursor is not converted again.
   std::mutex cacheMutex_;
   uint32_t cachedSerial_ = 0;
+  uint64_t cachedNotices_ = 0;  // the connection's count of cursor notices when cached_ was read
   std::optional<CursorImage> cached_;
 };
 

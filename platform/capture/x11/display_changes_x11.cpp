@@ -46,6 +46,15 @@ DisplayChangesX11::~DisplayChangesX11() {
 
 std::optional<std::vector<Rect>> DisplayChangesX11::take() {
   xcb_connection_t* c = connection_->get();
+  // Nothing drawn since the last call: the server has said nothing since, and no round trip is needed.
+  // Read before the subtraction, so that a notice of damage after it counts for the next call.
+  const uint64_t notices = connection_->notices(X11Connection::Notice::Damage);
+  if (notices == seenNotices_) {
+    const std::optional<Rect> now = area_();
+    if (!now || !(*now == watched_)) return std::nullopt;
+    return std::vector<Rect>();
+  }
+  seenNotices_ = notices;
   // Moving the damage into our region empties it in the same request, so nothing drawn between falls through.
   xcb_damage_subtract(c, damage_, XCB_NONE, region_);
   auto reply = takeReply<xcb_xfixes_fetch_region_reply_t>(c, xcb_xfixes_fetch_region(c, region_),

@@ -2,6 +2,7 @@
 
 #include <xcb/xfixes.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,7 @@ class DisplayChangesX11 : public DisplayChanges {
   uint32_t damage_;
   xcb_xfixes_region_t region_;
   Rect watched_;  // the display's area when the watch began: changes are in its pixels
+  uint64_t seenNotices_ = ~uint64_t(0);  // the connection's count of damage notices at the last look
 };
 
 }  // namespace vumo::capture::x11

@@ -55,14 +55,16 @@ std::unique_ptr<OpaqueScreenGrabber> OpaqueScreenGrabber::create(std::shared_ptr
                                                         XCB_RENDER_CP_SUBWINDOW_MODE, &includeInferiors)) != 0) {
     return nullptr;
   }
-  return std::unique_ptr<OpaqueScreenGrabber>(new OpaqueScreenGrabber(std::move(connection), root, formats.argb));
+  return std::unique_ptr<OpaqueScreenGrabber>(
+      new OpaqueScreenGrabber(std::move(connection), root, formats.root, formats.argb));
 }
 
 OpaqueScreenGrabber::OpaqueScreenGrabber(std::shared_ptr<X11Connection> connection, xcb_render_picture_t root,
-                                         xcb_render_pictformat_t argb)
+                                         xcb_render_pictformat_t rootFormat, xcb_render_pictformat_t argb)
     : connection_(std::move(connection)),
       pool_(std::make_shared<ShmSegmentPool>(connection_)),
       root_(root),
+      rootFormat_(rootFormat),
       argb_(argb) {}
 
 OpaqueScreenGrabber::~OpaqueScreenGrabber() {
@@ -71,6 +73,40 @@ OpaqueScreenGrabber::~OpaqueScreenGrabber() {
 }
 
 std::optional<Bitmap> OpaqueScreenGrabber::grab(int x, int y, int width, int height) {
+  return render(width, height, [&](xcb_render_picture_t target) {
+    return xcb_render_composite_checked(connection_->get(), XCB_RENDER_PICT_OP_SRC, root_, XCB_NONE, target,
+                                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0, 0, 0,
+                                        static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+  });
+}
+
+std::optional<Bitmap> OpaqueScreenGrabber::compose(int x, int y, int width, int height,
+                                                   const std::vector<Layer>& backToFront) {
+  xcb_connection_t* c = connection_->get();
+  return render(width, height, [&](xcb_render_picture_t target) {
+    const xcb_render_color_t black{0, 0, 0, 0xffff};
+    const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, target, black, 1, &all);
+    for (const Layer& layer : backToFront) {
+      const xcb_render_pictformat_t format = layer.depth == kArgbDepth ? argb_ : layer.depth == 24 ? rootFormat_ : 0;
+      if (!format) continue;
+      const xcb_render_picture_t source = xcb_generate_id(c);
+      xcb_render_create_picture(c, source, layer.drawable, format, 0, nullptr);
+      // Outside its drawable a source is transparent, so the layer covers only its own place.
+      xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, source, XCB_NONE, target,
+                           static_cast<int16_t>(x - layer.x), static_cast<int16_t>(y - layer.y), 0, 0, 0, 0,
+                           all.width, all.height);
+      xcb_render_free_picture(c, source);
+    }
+    // Nothing to draw, but checked: its answer comes once the server has done all of the above. A layer
+    // whose drawable went meanwhile only leaves an error event behind.
+    const xcb_render_color_t none{0, 0, 0, 0};
+    return xcb_render_fill_rectangles_checked(c, XCB_RENDER_PICT_OP_OVER, target, none, 0, nullptr);
+  });
+}
+
+std::optional<Bitmap> OpaqueScreenGrabber::render(
+    int width, int height, const std::function<xcb_void_cookie_t(xcb_render_picture_t target)>& draw) {
   if (width <= 0 || height <= 0 || width > 0x7fff || height > 0x7fff) return std::nullopt;
   const int bytesPerRow = width * 4;
   // One row to spare: a crop is a view with the display's row length, and a host may read height x row
@@ -87,9 +123,7 @@ std::optional<Bitmap> OpaqueScreenGrabber::grab(int x, int y, int width, int hei
   const xcb_void_cookie_t made =
       xcb_shm_create_pixmap_checked(c, pixmap, connection_->root(), w, h, kArgbDepth, segment->id(), 0);
   const xcb_void_cookie_t described = xcb_render_create_picture_checked(c, target, pixmap, argb_, 0, nullptr);
-  const xcb_void_cookie_t drawn =
-      xcb_render_composite_checked(c, XCB_RENDER_PICT_OP_SRC, root_, XCB_NONE, target, static_cast<int16_t>(x),
-                                   static_cast<int16_t>(y), 0, 0, 0, 0, w, h);
+  const xcb_void_cookie_t drawn = draw(target);
   xcb_render_free_picture(c, target);
   xcb_free_pixmap(c, pixmap);
   // The first check waits for the server to have handled all of them, so the pixels are in the segment.

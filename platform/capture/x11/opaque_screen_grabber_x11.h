@@ -3,8 +3,10 @@
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "capture/image/bitmap.h"
 #include "capture/x11/x11_connection.h"
@@ -29,13 +31,28 @@ class OpaqueScreenGrabber {
   // The area, which must lie inside the root; nullopt when the server refuses or memory runs out.
   std::optional<Bitmap> grab(int x, int y, int width, int height);
 
+  // A drawable (a window's pixmap, the desktop picture) placed with its top-left corner at (x, y) of the
+  // root; depth 24 is opaque, depth 32 has alpha.
+  struct Layer {
+    xcb_drawable_t drawable;
+    uint8_t depth;
+    int x, y;
+  };
+  // Opaque black with the layers composited over it back to front, inside the root area given: the
+  // server does the drawing. Layers of other depths, or that the server refuses, are left out.
+  std::optional<Bitmap> compose(int x, int y, int width, int height, const std::vector<Layer>& backToFront);
+
  private:
   OpaqueScreenGrabber(std::shared_ptr<X11Connection> connection, xcb_render_picture_t root,
-                      xcb_render_pictformat_t argb);
+                      xcb_render_pictformat_t rootFormat, xcb_render_pictformat_t argb);
+  // A pooled segment of width x height pixels that `draw` fills through the picture it is given.
+  std::optional<Bitmap> render(int width, int height,
+                               const std::function<xcb_void_cookie_t(xcb_render_picture_t target)>& draw);
 
   std::shared_ptr<X11Connection> connection_;
   std::shared_ptr<ShmSegmentPool> pool_;
   xcb_render_picture_t root_;
+  xcb_render_pictformat_t rootFormat_;
   xcb_render_pictformat_t argb_;
 };
 

@@ -38,8 +38,9 @@ class NamedPixmap {
 }  // namespace
 
 WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> catalog,
-                                             std::shared_ptr<ImageGrabber> grabber)
-    : catalog_(std::move(catalog)), grabber_(std::move(grabber)) {
+                                             std::shared_ptr<ImageGrabber> grabber,
+                                             std::unique_ptr<OpaqueScreenGrabber> compositor)
+    : catalog_(std::move(catalog)), grabber_(std::move(grabber)), compositor_(std::move(compositor)) {
   X11Connection& connection = catalog_->connection();
   if (!connection.hasComposite()) {
     LogPrint(vumo::kLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
@@ -95,21 +96,27 @@ Image::Ptr WindowImageServiceX11::screenAreaImage(const Rect& area) {
   return std::move(*canvas).intoImage();
 }
 
-void WindowImageServiceX11::paintBackground(Bitmap& canvas, const Rect& area) {
-  // The desktop picture a wallpaper setter left on the root, else black: the root's own background
-  // cannot be read back from the server.
+std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::desktopPicture() {
+  // The root's own background cannot be read back from the server.
   X11Connection& connection = catalog_->connection();
   xcb_connection_t* c = connection.get();
   auto pending = requestProperty(c, connection.root(), catalog_->atoms().rootPixmap, 4);
   const auto pixmap = firstValue32(takeProperty(pending));
-  canvas.fillRect(Rect(0, 0, canvas.width(), canvas.height()), kOpaqueBlack);
-  if (!pixmap) return;
+  if (!pixmap) return std::nullopt;
   auto g = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, *pixmap), xcb_get_geometry_reply);
-  if (!g) return;
-  const auto part = intersection(area, Rect(0, 0, g->width, g->height));
+  if (!g) return std::nullopt;
+  return DesktopPicture{*pixmap, Rect(0, 0, g->width, g->height), g->depth};
+}
+
+void WindowImageServiceX11::paintBackground(Bitmap& canvas, const Rect& area) {
+  // The desktop picture, else black.
+  canvas.fillRect(Rect(0, 0, canvas.width(), canvas.height()), kOpaqueBlack);
+  const auto desktop = desktopPicture();
+  if (!desktop) return;
+  const auto part = intersection(area, desktop->area);
   if (!part) return;
-  auto picture = grabber_->grab(*pixmap, static_cast<int>(part->x()), static_cast<int>(part->y()),
-                                static_cast<int>(part->width()), static_cast<int>(part->height()), g->depth);
+  auto picture = grabber_->grab(desktop->pixmap, static_cast<int>(part->x()), static_cast<int>(part->y()),
+                                static_cast<int>(part->width()), static_cast<int>(part->height()), desktop->depth);
   if (picture) {
     canvas.draw(*picture, Rect(part->x() - area.x(), part->y() - area.y(), part->width(), part->height()),
                 ScaleFilter::Bilinear, BlendMode::Copy);
@@ -118,18 +125,44 @@ void WindowImageServiceX11::paintBackground(Bitmap& canvas, const Rect& area) {
 
 Image::Ptr WindowImageServiceX11::composedImage(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) {
   const Rect native = integral(catalog_->screen().current()->layout.toNative(area));
+  const auto desktop = catalog_->currentDesktop();
+  std::vector<ClientWindow> backToFront;
+  const auto windows = catalog_->describe(windowsFrontToBack);
+  for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+    if (catalog_->isOnScreen(*w, desktop)) backToFront.push_back(*w);
+  }
+  if (compositor_ && redirected_) return composedByServer(backToFront, native);
+  return composedHere(backToFront, native);
+}
+
+Image::Ptr WindowImageServiceX11::composedByServer(const std::vector<ClientWindow>& backToFront, const Rect& native) {
+  xcb_connection_t* c = catalog_->connection().get();
+  std::vector<std::unique_ptr<NamedPixmap>> pixmaps;
+  std::vector<OpaqueScreenGrabber::Layer> layers;
+  if (const auto desktop = desktopPicture()) layers.push_back({desktop->pixmap, desktop->depth, 0, 0});
+  for (const ClientWindow& w : backToFront) {
+    if (!w.viewable || !intersection(native, w.frameArea)) continue;
+    auto pixmap = std::make_unique<NamedPixmap>(c, w.frame);
+    if (!pixmap->valid()) continue;
+    layers.push_back({pixmap->id(), w.depth, static_cast<int>(w.frameArea.x()), static_cast<int>(w.frameArea.y())});
+    pixmaps.push_back(std::move(pixmap));
+  }
+  auto composed = compositor_->compose(static_cast<int>(native.x()), static_cast<int>(native.y()),
+                                       static_cast<int>(native.width()), static_cast<int>(native.height()), layers);
+  if (!composed) return nullptr;
+  return std::move(*composed).intoImage();
+}
+
+Image::Ptr WindowImageServiceX11::composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native) {
   auto canvas = Bitmap::create(static_cast<int>(native.width()), static_cast<int>(native.height()));
   if (!canvas) return nullptr;
   paintBackground(*canvas, native);
-  const auto desktop = catalog_->currentDesktop();
-  const auto windows = catalog_->describe(windowsFrontToBack);
-  for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
-    if (!catalog_->isOnScreen(*w, desktop)) continue;
-    auto picture = framePart(*w, native);
+  for (const ClientWindow& w : backToFront) {
+    auto picture = framePart(w, native);
     if (!picture) continue;
-    const Rect part = *intersection(native, w->frameArea);
+    const Rect part = *intersection(native, w.frameArea);
     canvas->draw(*picture, Rect(part.x() - native.x(), part.y() - native.y(), part.width(), part.height()),
-                 ScaleFilter::Bilinear, w->depth == 32 ? BlendMode::Over : BlendMode::Copy);
+                 ScaleFilter::Bilinear, w.depth == 32 ? BlendMode::Over : BlendMode::Copy);
   }
   return std::move(*canvas).intoImage();
 }

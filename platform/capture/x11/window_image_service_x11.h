@@ -5,6 +5,7 @@
 #include "capture/image/bitmap.h"
 #include "capture/window_image_service.h"
 #include "capture/x11/image_grabber_x11.h"
+#include "capture/x11/opaque_screen_grabber_x11.h"
 #include "capture/x11/window_catalog_x11.h"
 
 namespace vumo::capture::x11 {
@@ -13,7 +14,10 @@ namespace vumo::capture::x11 {
 // so its frame has a pixmap of its own that holds it whole, also where other windows cover it.
 class WindowImageServiceX11 : public WindowImageService {
  public:
-  WindowImageServiceX11(std::shared_ptr<WindowCatalog> catalog, std::shared_ptr<ImageGrabber> grabber);
+  // With a compositor the server composes window lists; without one (no shared-memory pixmaps or
+  // Render) this process does.
+  WindowImageServiceX11(std::shared_ptr<WindowCatalog> catalog, std::shared_ptr<ImageGrabber> grabber,
+                        std::unique_ptr<OpaqueScreenGrabber> compositor);
 
   Image::Ptr windowImage(uint32_t windowId) override;
   Image::Ptr screenAreaImage(const Rect& area) override;
@@ -23,10 +27,20 @@ class WindowImageServiceX11 : public WindowImageService {
   // The part of the frame's pixmap inside `area` (root coordinates), or nullptr.
   Image::Ptr framePart(const ClientWindow& window, const Rect& area);
   Image::Ptr rootPart(const Rect& area, const Rect& rootArea);
+  struct DesktopPicture {
+    xcb_pixmap_t pixmap;
+    Rect area;
+    uint8_t depth;
+  };
+  // The desktop picture a wallpaper setter left on the root, if any.
+  std::optional<DesktopPicture> desktopPicture();
   void paintBackground(Bitmap& canvas, const Rect& area);
+  Image::Ptr composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native);
+  Image::Ptr composedByServer(const std::vector<ClientWindow>& backToFront, const Rect& native);
 
   std::shared_ptr<WindowCatalog> catalog_;
   std::shared_ptr<ImageGrabber> grabber_;
+  std::unique_ptr<OpaqueScreenGrabber> compositor_;
   bool redirected_ = false;
 };
 

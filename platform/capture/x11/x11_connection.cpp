@@ -1,6 +1,7 @@
 #include "capture/x11/x11_connection.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/render.h>
 #include <xcb/shm.h>
@@ -88,6 +89,15 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
                                                         xcb_randr_query_version_reply);
     hasMonitors_ = v && (v->major_version > 1 || v->minor_version >= 5);
   }
+  const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+  if (damage && damage->present) {
+    noticeEvents_[int(Notice::Damage)] = static_cast<uint8_t>(damage->first_event + XCB_DAMAGE_NOTIFY);
+  }
+  if (hasXfixes_) {
+    noticeEvents_[int(Notice::Cursor)] =
+        static_cast<uint8_t>(xcb_get_extension_data(c, &xcb_xfixes_id)->first_event + XCB_XFIXES_CURSOR_NOTIFY);
+    xcb_xfixes_select_cursor_input(c, root_, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+  }
   // Before anything reads the screen's geometry, so that no change after that read goes unnoticed.
   const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
@@ -100,9 +110,18 @@ X11Connection::~X11Connection() { xcb_disconnect(connection_); }
 void X11Connection::processEvents() {
   while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
     // The top bit only says the event was sent by a client.
-    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) continue;
+    const uint8_t type = event->response_type & 0x7f;
+    for (int kind = 0; kind < 2; ++kind) {
+      if (noticeEvents_[kind] != 0 && type == noticeEvents_[kind]) ++notices_[kind];
+    }
+    if (type != XCB_CONFIGURE_NOTIFY) continue;
     if (reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window == root_) ++rootChanges_;
   }
+}
+
+uint64_t X11Connection::notices(Notice kind) {
+  processEvents();
+  return notices_[int(kind)];
 }
 
 uint64_t X11Connection::rootChanges() {

@@ -39,6 +39,10 @@ class X11Connection {
   // How many root ConfigureNotify have come so far. The server sends one whenever the root is resized or
   // the monitors change (RandR has no event of its own for monitors).
   uint64_t rootChanges();
+  // How many notices of a kind have come so far: a damage object stopped being empty, or the cursor's
+  // picture changed. Whoever keeps what the server said asks again only when the count moves.
+  enum class Notice { Damage, Cursor };
+  uint64_t notices(Notice kind);
 
  private:
   explicit X11Connection(xcb_connection_t* connection, int screen);
@@ -55,6 +59,8 @@ class X11Connection {
   bool hasMonitors_ = false;
   bool hasBgraPixels_ = false;
   std::atomic<uint64_t> rootChanges_{0};
+  uint8_t noticeEvents_[2] = {0, 0};  // the event code of each kind, 0 without its extension
+  std::atomic<uint64_t> notices_[2] = {0, 0};
 };
 
 }  // namespace vumo::capture::x11

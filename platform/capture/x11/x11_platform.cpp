@@ -22,7 +22,7 @@ class X11Platform : public Platform {
         actions_(std::make_shared<WindowActionsX11>(catalog_)),
         displays_(screen_, grabber_, OpaqueScreenGrabber::create(connection)),
         windowList_(catalog_),
-        windowImages_(catalog_, grabber_),
+        windowImages_(catalog_, grabber_, OpaqueScreenGrabber::create(connection)),
         cursor_(connection, screen_),
         accessibility_(catalog_, actions_),
         workspace_(catalog_, actions_) {}

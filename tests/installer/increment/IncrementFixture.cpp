@@ -36,17 +36,22 @@ bool copyTree(const QString &from, const QString &to)
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from + QStringLiteral("/."), to}) == 0;
 }
 
-QJsonObject file(const QString &name, const QString &text, int mode = 0644)
+} // namespace
+
+QJsonObject archiveFile(const QString &name, const QString &text, int mode)
 {
     return {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}, {QStringLiteral("mode"), mode}};
 }
 
-QJsonObject entry(int operation, const QString &name, const QString &folder)
+QJsonObject archiveLink(const QString &name, const QString &target)
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("link"), target}};
+}
+
+QJsonObject listEntry(int operation, const QString &name, const QString &folder)
 {
     return {{QStringLiteral("operation"), operation}, {QStringLiteral("name"), name}, {QStringLiteral("folder"), folder}};
 }
-
-} // namespace
 
 IncrementFixture::IncrementFixture()
 {
@@ -87,17 +92,17 @@ void IncrementFixture::expectNewTree(const std::function<void(const QString &)> 
 
 void IncrementFixture::useStandardPackage()
 {
-    archive = {file("Contents/Resources/version.txt", "1001\n"),
-               file("Contents/Resources/old.txt", "ignored\n"),
-               file("Contents/MacOS/TamoVideoConference", "client 1001\n", 0755),
-               file("Contents/Resources/lang/new.txt", "new\n", 0666),
-               file("Contents/Frameworks/libfoo.so.1", "foo 2\n", 0775),
-               file("Contents/Resources/unlisted.txt", "unlisted\n")};
-    fileList = {entry(4, "version.txt", "\\Contents\\Resources\\"),
-                entry(2, "old.txt", "Contents/Resources"),
-                entry(4, "TamoVideoConference", "Contents\\MacOS"),
-                entry(1, "new.txt", "Contents/Resources/lang/"),
-                entry(4, "libfoo.so.1", "Contents/Frameworks")};
+    archive = {archiveFile("Contents/Resources/version.txt", "1001\n"),
+               archiveFile("Contents/Resources/old.txt", "ignored\n"),
+               archiveFile("Contents/MacOS/TamoVideoConference", "client 1001\n", 0755),
+               archiveFile("Contents/Resources/lang/new.txt", "new\n", 0666),
+               archiveFile("Contents/Frameworks/libfoo.so.1", "foo 2\n", 0775),
+               archiveFile("Contents/Resources/unlisted.txt", "unlisted\n")};
+    fileList = {listEntry(4, "version.txt", "\\Contents\\Resources\\"),
+                listEntry(2, "old.txt", "Contents/Resources"),
+                listEntry(4, "TamoVideoConference", "Contents\\MacOS"),
+                listEntry(1, "new.txt", "Contents/Resources/lang/"),
+                listEntry(4, "libfoo.so.1", "Contents/Frameworks")};
     expectNewTree([](const QString &app) {
         writeFile(app + "/Contents/Resources/version.txt", "1001\n", kMode644);
         QFile::remove(app + "/Contents/Resources/old.txt");
@@ -114,11 +119,11 @@ void IncrementFixture::useManyFilesPackage(int count)
     fileList = {};
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
-        archive.append(file("Contents/Resources/many/" + name, QString(512, QLatin1Char('x')) + name));
-        fileList.append(entry(1, name, "Contents/Resources/many"));
+        archive.append(archiveFile("Contents/Resources/many/" + name, QString(512, QLatin1Char('x')) + name));
+        fileList.append(listEntry(1, name, "Contents/Resources/many"));
     }
-    archive.append(file("Contents/Resources/version.txt", "1001\n"));
-    fileList.append(entry(4, "version.txt", "Contents/Resources"));
+    archive.append(archiveFile("Contents/Resources/version.txt", "1001\n"));
+    fileList.append(listEntry(4, "version.txt", "Contents/Resources"));
     expectNewTree([count](const QString &app) {
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
@@ -195,5 +200,7 @@ IncrementFixture::Result IncrementFixture::run(const QString &md5, const QString
             result.subCode = words.at(2).toInt();
         }
     }
+    // A sanitizer's report at exit ends the program with another code.
+    result.finished = result.finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return result;
 }

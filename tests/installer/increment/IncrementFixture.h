@@ -3,9 +3,17 @@
 #include "TreeSnapshot.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
+
+// Entries for IncrementFixture::archive and IncrementFixture::fileList.
+QJsonObject archiveFile(const QString &name, const QString &text = QStringLiteral("x\n"), int mode = 0644);
+QJsonObject archiveLink(const QString &name, const QString &target);
+QJsonObject listEntry(int operation, const QString &name, const QString &folder);
 
 // One incremental install run in a private folder: a staging copy of version 1000 that the installer
 // runs from, the installed bundle (a copy of it), a package and its file list, and the program that

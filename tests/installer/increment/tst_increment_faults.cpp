@@ -21,21 +21,6 @@ enum class Tree { Old, New };
 
 using Tweak = std::function<void(IncrementFixture &)>;
 
-QJsonObject archiveFile(const QString &name, const QString &text = QStringLiteral("x\n"))
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}, {QStringLiteral("mode"), 0644}};
-}
-
-QJsonObject archiveLink(const QString &name, const QString &target)
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("link"), target}};
-}
-
-QJsonObject listEntry(int operation, const QString &name, const QString &folder)
-{
-    return {{QStringLiteral("operation"), operation}, {QStringLiteral("name"), name}, {QStringLiteral("folder"), folder}};
-}
-
 void replacePackage(IncrementFixture &fixture, const QByteArray &bytes)
 {
     QFile package(fixture.packagePath());
@@ -141,6 +126,9 @@ private slots:
         QTest::newRow("archive file where a folder is due") << hostile(archiveFile("Contents/Resources/lang")) << none
                                                             << QString() << QString() << kDecompressFailed << -2
                                                             << Tree::Old;
+        QTest::newRow("archive naming a file twice") << hostile(archiveFile("Contents/Resources/./version.txt"))
+                                                     << none << QString() << QString() << kDecompressFailed << -2
+                                                     << Tree::Old;
         QTest::newRow("traversal in the file list") << Tweak([](IncrementFixture &f) {
             f.fileList.prepend(listEntry(1, "version.txt", "..\\..\\..\\escaped"));
         }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
@@ -184,6 +172,10 @@ private slots:
         QCOMPARE(result.code, code);
         QCOMPARE(result.subCode, subCode);
         QCOMPARE(result.began, code == kSucceeded || code == kRollbackSucceeded);
+        // Hostile archives are refused by the entry checks, not by a reader that happens to fail.
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (tag.startsWith(QLatin1String("zip-slip")) || tag.startsWith(QLatin1String("archive ")) || tag == "empty entry name")
+            QVERIFY2(result.log.contains(QStringLiteral("refuse archive")), qPrintable(result.log));
         const TreeSnapshot after = snapshotTree(fixture.installed());
         const TreeSnapshot &expected = tree == Tree::New ? fixture.newTree : fixture.oldTree;
         QVERIFY2(after == expected, qPrintable(describeDifference(after, expected)));

@@ -1,10 +1,14 @@
 // The incremental installer's matching, finishing and abort rules, each in a real run from a staging
 // bundle.
 #include "IncrementFixture.h"
+#include "InstallerTestSupport.h"
 
+#include "installer/VumoIncrementTasks.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QTest>
 
@@ -12,25 +16,11 @@
 
 namespace {
 
-constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kHashCompareFailed = 401, kChmodAppFailed = 501;
-
-QJsonObject archiveFile(const QString &name, const QString &text)
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("text"), text}, {QStringLiteral("mode"), 0644}};
-}
-
-QJsonObject listEntry(int operation, const QString &name, const QString &folder)
-{
-    return {{QStringLiteral("operation"), operation}, {QStringLiteral("name"), name}, {QStringLiteral("folder"), folder}};
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kRollbackSucceeded = 303, kHashCompareFailed = 401, kChmodAppFailed = 501;
 
 } // namespace
+
+using InstallerTest::readFile;
 
 class TestIncrementRules : public QObject
 {
@@ -128,6 +118,44 @@ private slots:
         QCOMPARE(result.subCode, -1);
         QCOMPARE(readFile(fixture.staging() + QStringLiteral("/Contents/Resources/version.txt")), QByteArray("1001\n"));
         QCOMPARE(snapshotTree(fixture.staging()).size(), fixture.oldTree.size());
+    }
+
+    // A run that failed before applying anything rolls back at once, touching no file.
+    void emptyAppliedListRollsBackAtOnce()
+    {
+        IncrementFixture fixture;
+        fixture.archive = {archiveFile("Contents/Resources/version.txt", "1001\n")};
+        fixture.fileList = {listEntry(4, "version.txt", "..\\..\\escaped")};
+        QVERIFY(fixture.writePackage());
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5());
+        QCOMPARE(result.code, kRollbackSucceeded);
+        QVERIFY2(!result.log.contains(QStringLiteral("ready rollback /")), qPrintable(result.log));
+        QCOMPARE(snapshotTree(fixture.installed()), fixture.oldTree);
+    }
+
+    // An upgrade whose old file is gone but whose new copy failed is handed to the rollback too, so
+    // the old file comes back. The copy fails here because the unpacked "file" is a folder.
+    void failedCopyAfterRemovalJoinsTheRollback()
+    {
+        QTemporaryDir root;
+        const QString unpacked = root.filePath(QStringLiteral("unpacked"));
+        const QString bundle = root.filePath(QStringLiteral("bundle"));
+        QVERIFY(QDir().mkpath(unpacked + QStringLiteral("/Contents/Resources/version.txt")));
+        QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/Resources")));
+        QFile old(bundle + QStringLiteral("/Contents/Resources/version.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        Vumo::Upgrade::VumoOnlineVersionInfo entry;
+        entry.operation = 4;
+        entry.name = QStringLiteral("version.txt");
+        entry.folder = QStringLiteral("Contents/Resources");
+
+        VumoUpgradeIncrementInstaller installer;
+        const VumoApplyResult result = VumoIncrementTasks::applyFiles(
+            &installer, {unpacked + QStringLiteral("/Contents/Resources/version.txt")}, {entry}, bundle, unpacked);
+        QVERIFY(!result.first);
+        QCOMPARE(result.second, VumoVersionList{entry});
+        QVERIFY(!old.exists());
     }
 
     // An abort during the check: after a passed check the run ends as aborted before any work; a

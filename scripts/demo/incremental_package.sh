@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Demo stage: an incremental upgrade on the demo's X session ($DISPLAY). The stand-in client at 1000
+# starts the updater from its staging copy; the updater closes it, downloads the 1001 package from a
+# local service with progress, applies it and starts the client again, which shows 1001. A second run
+# finds a folder of the bundle that cannot be written: the apply fails mid-way and the rollback brings
+# 1000 back. Pictures and logs go to $1/incremental/.
+set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
+DEMO_OUT="$1"
+STAGE="$1/incremental"
+rm -rf "$STAGE"
+mkdir -p "$STAGE/service/pkg" "$STAGE/pictures" "$STAGE/data" "$STAGE/cache"
+mkdir -m 0700 "$STAGE/run"
+vumo_demo_note "$DEMO_OUT" section incremental/pictures "Incremental package: an upgrade from 1000 to 1001, then one rolled back"
+BUILT="$VUMO_ROOT/build/bundle/TamoVideoConference.app"
+PRISTINE="$STAGE/pristine/TamoVideoConference.app"
+INSTALLED="$STAGE/installed/TamoVideoConference.app"
+mkdir -p "$PRISTINE" "$INSTALLED"
+cp -a "$BUILT/." "$PRISTINE"
+CLIENT="$INSTALLED/Contents/MacOS/TamoVideoConference"
+IMMUTABLE=""
+trap '[ -n "$IMMUTABLE" ] && chattr -i "$IMMUTABLE" 2>/dev/null; chmod -R u+w "$STAGE/installed" 2>/dev/null; vumo_stop_http; kill_demo_programs' EXIT
+
+export VUMO_DEMO_ROOT="$STAGE"
+export VUMO_UPGRADE_KILLALL="$VUMO_ROOT/scripts/demo/killall_in_demo.sh"
+export XDG_DATA_HOME="$STAGE/data" XDG_CACHE_HOME="$STAGE/cache" XDG_RUNTIME_DIR="$STAGE/run"
+export VUMO_APPDC_LOCAL_VERSION=1000 LANG=en_US.UTF-8
+
+kill_demo_programs() {
+  for name in TamoVideoConference TamoVideoConferenceUpgrade; do "$VUMO_UPGRADE_KILLALL" -9 "$name" || true; done
+}
+
+vumo_start_http "$STAGE/service" "$STAGE/service-requests.log"
+export VUMO_APPDC_UPDATE_URL="http://127.0.0.1:$VUMO_HTTP_PORT/update"
+
+# Version 1001 changes version.txt, adds a library (24 MiB, so the download can be watched) and adds a
+# note in a new folder.
+python3 - "$STAGE/service/pkg/TamoVideoConference_1001.zip" <<'PY'
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
+    archive.writestr("Contents/Resources/version.txt", "1001\n")
+    archive.writestr("Contents/Frameworks/libVumoNew.so", os.urandom(24 << 20))
+    archive.writestr("Contents/Resources/notes/whatsnew.txt", "Version 1001: faster start.\n")
+PY
+PACKAGE_MD5="$(md5sum "$STAGE/service/pkg/TamoVideoConference_1001.zip" | cut -d' ' -f1 | tr a-f A-F)"
+cat >"$STAGE/service/update" <<JSON
+{ "code": 0, "message": "ok",
+  "data": { "local_version": 1000, "target_version": 1001,
+            "download_url": "http://127.0.0.1:$VUMO_HTTP_PORT/pkg/TamoVideoConference_1001.zip?slow=8000000",
+            "package_md5": "$PACKAGE_MD5", "update_type": 1, "force": false,
+            "files": [ { "operation": 4, "md5": "", "name": "version.txt", "size": 5,
+                         "folder": "Contents\\\\Resources\\\\" },
+                       { "operation": 1, "md5": "", "name": "libVumoNew.so", "size": 25165824,
+                         "folder": "Contents\\\\Frameworks" },
+                       { "operation": 1, "md5": "", "name": "whatsnew.txt", "size": 28,
+                         "folder": "Contents/Resources/notes" } ] } }
+JSON
+
+log_file() { find "$STAGE/data" -name vumo_appdc.log 2>/dev/null | head -n 1; }
+
+wait_for_log() {  # <pattern> <seconds>
+  for _ in $(seq 1 $(($2 * 10))); do
+    local log; log="$(log_file)"
+    [ -n "$log" ] && grep -q "$1" "$log" && return 0
+    sleep 0.1
+  done
+  echo "demo: the updater never logged '$1'" >&2
+  return 1
+}
+
+picture() {  # <name> <line for the summary page>
+  xdotool mousemove 0 0
+  ffmpeg -loglevel error -y -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 "$STAGE/pictures/$1.png"
+  vumo_demo_note "$DEMO_OUT" picture "incremental/pictures/$1.png" "$2"
+  echo "picture: $STAGE/pictures/$1.png"
+}
+
+wait_for_client_window() {  # <version>
+  for _ in $(seq 1 300); do
+    xdotool search --name '^TamoVideoConference$' >/dev/null 2>&1 && \
+      [ "$(cat "$INSTALLED/Contents/Resources/version.txt")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "demo: the client never came up at $1" >&2
+  return 1
+}
+
+wait_for_updater_end() {
+  for _ in $(seq 1 600); do
+    pgrep -f "$STAGE/cache/.*/TamoVideoConferenceUpgrade" >/dev/null || return 0
+    sleep 0.1
+  done
+  echo "demo: the updater did not finish" >&2
+  return 1
+}
+
+upgrade_from_client() {  # <picture prefix> <run, for the summary page>
+  "$CLIENT" >"$STAGE/client.log" 2>&1 &
+  wait_for_client_window 1000
+  sleep 0.5
+  picture "$1-1-client-1000" "$2: the client at 1000, before it starts the updater"
+  kill_demo_programs
+  : >"$(log_file)" 2>/dev/null || true
+  "$CLIENT" --upgrade >>"$STAGE/client.log" 2>&1 &
+  wait_for_log 'start download package' 60
+  sleep 1.5
+  picture "$1-2-downloading" "$2: the updater, started from the client's staging copy, downloads"
+  wait_for_log 'onCheckSumFinished()\] 1' 90
+  wait_for_updater_end
+}
+
+echo "--- incremental run 1: 1000 to 1001 from the client's staging copy"
+cp -a "$PRISTINE/." "$INSTALLED"
+upgrade_from_client inc "Incremental package"
+wait_for_client_window 1001
+sleep 0.5
+picture inc-3-client-1001 "Incremental package: applied; the client started again shows 1001"
+grep -E 'path:.*staging|backup app path|onUpgradeAppFinished|code:' "$(log_file)" | cut -c1-200 || true
+test "$(cat "$INSTALLED/Contents/Resources/version.txt")" = 1001
+test -f "$INSTALLED/Contents/Resources/notes/whatsnew.txt"
+echo "the client was upgraded to 1001 and started again; the updater ran from $(ls -d "$STAGE"/cache/*/UpgradeStaging/*)"
+kill_demo_programs
+
+echo "--- incremental run 2: a folder of the bundle cannot be written, the rollback restores 1000"
+rm -rf "$INSTALLED" && mkdir -p "$INSTALLED" && cp -a "$PRISTINE/." "$INSTALLED"
+IMMUTABLE="$INSTALLED/Contents/Frameworks"
+if ! chattr +i "$IMMUTABLE" 2>/dev/null; then
+  IMMUTABLE=""
+  chmod a-w "$INSTALLED/Contents/Frameworks"
+fi
+upgrade_from_client rollback "Incremental package, a folder that cannot be written"
+wait_for_client_window 1000
+sleep 0.5
+picture rollback-3-client-1000 "Rollback: the apply failed mid-way, the client is 1000 again"
+[ -n "$IMMUTABLE" ] && chattr -i "$IMMUTABLE" && IMMUTABLE=""
+chmod u+w "$INSTALLED/Contents/Frameworks"
+grep -E 'fail append|ready rollback|onRollbackFinished|code:' "$(log_file)" | cut -c1-200 || true
+diff -r --no-dereference "$PRISTINE" "$INSTALLED" >/dev/null
+echo "the apply failed mid-way and the installed bundle is byte for byte version 1000 again"
+kill_demo_programs
