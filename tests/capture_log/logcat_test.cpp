@@ -129,7 +129,7 @@ TEST_F(LogcatTest, FollowsTheCurrentFileAcrossRotations) {
   facility.SetLevel(kLogNotice);
   facility.SetLogFolder(dir_.path().c_str());
   vumo::test::ChildSpec spec{VUMO_LOGCAT, {"-f", dir_.path()}};
-  spec.captureOutput = true;
+  spec.captureOutput = spec.captureErrors = true;
   vumo::test::ChildProcess follower = vumo::test::ChildProcess::spawn(spec);
   auto shows = [&](const std::string &text) {
     return follower.readStdoutUntil(
