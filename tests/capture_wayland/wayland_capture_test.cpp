@@ -43,13 +43,16 @@ class WaylandCaptureTest : public ::testing::Test {
     stateDir_ = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/state-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("VUMO_CAPTURE_STATE_DIR", stateDir_.c_str(), 1);
-    // A fresh producer per test: GStreamer's pipewiresink stops serving new consumers after a few.
-    held_->command("producer stop");
-    held_->restartProducer("0xff2060a0");
+    freshProducer();
     held_->setPortalMode(R"("start_response": 0, "hold_start": false, "no_screencast": false, "cursor_modes": 7)");
   }
 
   test::ScreenCastTestSession& session() { return *held_; }
+  // A fresh producer for every consumer: GStreamer's pipewiresink stops serving new ones after a few.
+  void freshProducer() {
+    held_->command("producer stop");
+    held_->restartProducer("0xff2060a0");
+  }
   // The last call of `method` the portal saw ("" when none).
   std::string lastCall(const std::string& method) {
     std::string found;
@@ -137,12 +140,14 @@ TEST_F(WaylandCaptureTest, TheRestoreTokenIsKeptAndSentOnTheNextSession) {
   const auto kept = RestoreTokenStore::fromEnvironment().load();
   ASSERT_TRUE(kept);
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos) << "none on the first start";
+  freshProducer();
   { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
   EXPECT_NE(lastCall("SelectSources").find("\"restore_token\": \"" + *kept + "\""), std::string::npos);
 
   // Forgetting it (the host removes the file) asks afresh; a malformed one is forgotten and not sent.
   RestoreTokenStore::fromEnvironment().forget();
   std::ofstream(RestoreTokenStore::fromEnvironment().path()) << "bad token\x01\n";
+  freshProducer();
   { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
 }
