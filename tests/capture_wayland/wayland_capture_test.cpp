@@ -26,6 +26,17 @@ using test_pipeline::FrameRecorder;
 
 constexpr uint32_t kProducerColour = 0xff2060a0;
 
+// A capture session on the platform whose frames and trouble go to `recorder`.
+std::shared_ptr<CaptureSession> recordingSession(const std::shared_ptr<Platform>& platform,
+                                                 const std::shared_ptr<FrameRecorder>& recorder) {
+  auto capture = CaptureSession::create(platform);
+  auto output = VideoDataOutput::create();
+  output->setSampleBufferDelegate(recorder, mainQueue());
+  capture->addOutput(output);
+  capture->setObserver(recorder);
+  return capture;
+}
+
 class WaylandCaptureTest : public ::testing::Test {
  protected:
   static void TearDownTestSuite() { held_.reset(); }
@@ -107,12 +118,8 @@ TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
   auto platform = createWaylandPlatform(10000);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
-  auto capture = CaptureSession::create(platform);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto output = VideoDataOutput::create();
-  output->setSampleBufferDelegate(recorder, mainQueue());
-  capture->addOutput(output);
-  capture->setObserver(recorder);
+  auto capture = recordingSession(platform, recorder);
   auto input = ScreenInput::create(platform, displays[0].id);
   ASSERT_TRUE(input);
   input->setMinFrameDuration(MediaTime{1, 20});
@@ -191,12 +198,8 @@ TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCap
   auto platform = createWaylandPlatform(10000);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
-  auto capture = CaptureSession::create(platform);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto output = VideoDataOutput::create();
-  output->setSampleBufferDelegate(recorder, mainQueue());
-  capture->addOutput(output);
-  capture->setObserver(recorder);
+  auto capture = recordingSession(platform, recorder);
   capture->addInput(ScreenInput::create(platform, displays[0].id));
   capture->startRunning();
   ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 1; }, 20s));
