@@ -216,6 +216,50 @@ TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCap
   session().restartProducer("0xff2060a0");
 }
 
+// vumo-capture, a host of the C interface, run in the test session; its summary is JSON.
+class CaptureTool {
+ public:
+  CaptureTool(const std::string& environment, const std::string& pngFolder, const std::string& until) {
+    const std::string command = "env -u DISPLAY " + environment + " " VUMO_CAPTURE_TOOL " capture --fps 10 " + until +
+                                " --json --png " + pngFolder + " 2>&1";
+    pipe_ = popen(command.c_str(), "r");
+  }
+  ~CaptureTool() { finish(); }
+  std::string finish() {
+    if (pipe_) {
+      char buffer[512];
+      while (size_t n = fread(buffer, 1, sizeof buffer, pipe_)) out_.append(buffer, n);
+      pclose(pipe_);
+      pipe_ = nullptr;
+    }
+    return out_;
+  }
+
+ private:
+  FILE* pipe_ = nullptr;
+  std::string out_;
+};
+
+TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReachesTheErrorCallback) {
+  const std::string granted = stateDir_ + "-png";
+  const std::string summary = CaptureTool("XDG_SESSION_TYPE=wayland", granted, "--frames 5").finish();
+  EXPECT_NE(summary.find("\"error\": 0"), std::string::npos) << summary;
+  EXPECT_TRUE(std::ifstream(granted + "/frame-000005.png").good()) << "the frames as PNGs: " << summary;
+
+  freshProducer();
+  const std::string ending = stateDir_ + "-ending";
+  CaptureTool tool("VUMO_CAPTURE_BACKEND=wayland", ending, "--seconds 10");
+  ASSERT_TRUE(waitUntil([&] { return std::ifstream(ending + "/frame-000001.png").good(); }, 20s));
+  ASSERT_EQ(session().command("producer stop"), "OK");
+  const std::string ended = tool.finish();
+  EXPECT_NE(ended.find("\"error\": 4"), std::string::npos) << "VUMO_SCREENCAPTURE_ERROR_SCREEN_SESSION: " << ended;
+
+  freshProducer();
+  session().setPortalMode(R"("start_response": 1)");
+  const std::string refused = CaptureTool("VUMO_CAPTURE_BACKEND=wayland", stateDir_ + "-refused", "--frames 5").finish();
+  EXPECT_NE(refused.find("nothing to capture"), std::string::npos) << "no screen after a refusal: " << refused;
+}
+
 // Last, since the session's PipeWire does not come back.
 TEST_F(WaylandCaptureTest, PipeWireGoingAwayEndsTheSession) {
   auto platform = createWaylandPlatform(10000);
