@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "capture/image/buffer_pool.h"
 #include "capture/platform_log.h"
 
 namespace vumo::capture::wayland {
@@ -97,7 +98,10 @@ std::optional<Bitmap> ScreenStream::copyFrame() const {
   // The producer does not touch a buffer we hold: read it in place, the one copy there is.
   const spa_data& d = held_->buffer->datas[0];
   const int stride = d.chunk->stride > 0 ? d.chunk->stride : width_ * 4;
-  auto bitmap = Bitmap::create(width_, height_);
+  // Pooled and not cleared: every byte is written, and the pages of the last frame's block are warm.
+  const int rowBytes = width_ * 4;
+  auto bitmap = Bitmap::over(width_, height_, rowBytes,
+                             BufferPool::shared().take(static_cast<size_t>(rowBytes) * height_));
   if (!bitmap) return std::nullopt;
   copyOpaque(static_cast<const uint8_t*>(d.data) + d.chunk->offset, stride, *bitmap);
   return bitmap;
