@@ -43,7 +43,7 @@ WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> cata
     : catalog_(std::move(catalog)), grabber_(std::move(grabber)), compositor_(std::move(compositor)) {
   X11Connection& connection = catalog_->connection();
   if (!connection.hasComposite()) {
-    LogPrint(vumo::kLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
+    platformLog(kPlatformLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
     return;
   }
   // Automatic redirection keeps the screen as it was, and it ends with our connection, so it needs no
@@ -53,7 +53,7 @@ WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> cata
       c, xcb_composite_redirect_subwindows_checked(c, connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
   // BadAccess: a compositing manager redirects manually already, and the pixmaps exist all the same.
   redirected_ = error == 0 || error == XCB_ACCESS;
-  if (error != 0) LogPrint(vumo::kLogNotice, kModule, __LINE__, "redirecting windows: X error %d", error);
+  if (error != 0) platformLog(kPlatformLogNotice, kModule, __LINE__, "redirecting windows: X error %d", error);
 }
 
 Image::Ptr WindowImageServiceX11::framePart(const ClientWindow& window, const Rect& area) {
