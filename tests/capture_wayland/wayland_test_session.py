@@ -95,6 +95,10 @@ class TestSession:
                 return o["id"]
         return 0
 
+    def stop_producer(self):
+        self.stop("producer")
+        wait_for("the node to go", lambda: self.find_node() == 0)
+
     def start_producer(self, colour):
         caps = "video/x-raw,format=BGRx,width=%d,height=%d,framerate=%d/1" % (self.width, self.height, self.rate)
         self.spawn("producer", ["gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=solid-color",
@@ -168,8 +172,7 @@ def main():
         for line in sys.stdin:
             words = line.split()
             if words[:2] == ["producer", "stop"]:
-                session.stop("producer")
-                wait_for("the node to go", lambda: session.find_node() == 0)
+                session.stop_producer()
                 say("OK")
             elif words[:2] == ["producer", "start"]:
                 say("NODE %d" % session.start_producer(words[2]))
