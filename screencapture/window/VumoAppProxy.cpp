@@ -65,7 +65,7 @@ std::shared_ptr<VumoWindowProxy> VumoAppProxy::windowWithWindowId(const VumoWind
   if (app_->copyAttributeValues(ax::kWindows, 0, kMaxWindows, &elements) != AXError::Success) return nullptr;
   const auto& bounds = window.windowBounds();
   for (auto& element : elements) {
-    auto proxy = std::make_shared<VumoWindowProxy>(std::move(element));
+    auto proxy = std::make_shared<VumoWindowProxy>(platform_, std::move(element));
     if (titlesMatch(proxy->title(), window.windowName()) && proxy->size() == bounds.size &&
         proxy->topLeft() == bounds.origin) {
       return proxy;

@@ -31,8 +31,8 @@ T decodedAttribute(const VumoWindowProxy::AXElementPtr& element, const char* nam
 
 }  // namespace
 
-VumoWindowProxy::VumoWindowProxy(AXElementPtr element)
-    : platform_(Platform::current()), window_(std::move(element)) {}
+VumoWindowProxy::VumoWindowProxy(std::shared_ptr<Platform> platform, AXElementPtr element)
+    : platform_(std::move(platform)), window_(std::move(element)) {}
 
 VumoWindowProxy::AXValue VumoWindowProxy::getWindowProperty(const std::string& attribute,
                                                             const AXValue& defaultValue) const {

@@ -21,7 +21,7 @@ class VumoWindowProxy {
   using AXElementPtr = vumo::capture::AXElementPtr;
   using AXValue = vumo::capture::AXValue;
 
-  explicit VumoWindowProxy(AXElementPtr element);
+  VumoWindowProxy(std::shared_ptr<vumo::capture::Platform> platform, AXElementPtr element);
 
   const AXElementPtr& win() const { return window_; }
   const AXElementPtr& window() const { return window_; }

@@ -114,7 +114,7 @@ TEST_F(WindowModelTest, WithoutAccessibilityTrustNothingIsFoundAndReadsGiveDefau
   VumoAppProxy app(kPid);
   std::vector<AXElementPtr> elements;
   ASSERT_EQ(app.app()->copyAttributeValues(ax::kWindows, 0, 10, &elements), AXError::Success);
-  VumoWindowProxy proxy(elements.at(0));
+  VumoWindowProxy proxy(sim, elements.at(0));
   sim->setTrusted(false);
   EXPECT_FALSE(app.windowWithWindowId(target("Doc", bounds)));
   EXPECT_FALSE(app.focusWindow(target("Doc", bounds)));
@@ -145,7 +145,7 @@ TEST_F(WindowModelTest, TopLeftAndSizeFallBackToZeroAndSayWhy) {
     test_log::LogCapture log;
     std::vector<AXElementPtr> elements;
     ASSERT_EQ(VumoAppProxy(kPid).app()->copyAttributeValues(ax::kWindows, 0, 10, &elements), AXError::Success);
-    VumoWindowProxy proxy(elements.at(0));
+    VumoWindowProxy proxy(sim, elements.at(0));
     const Rect frame = proxy.frame();
     if (std::string(c.attribute) == ax::kPosition) {
       EXPECT_EQ(frame, Rect(0, 0, 300, 200));
