@@ -23,8 +23,8 @@ bool titlesMatch(const std::string& accessibilityTitle, const std::string& windo
 
 }  // namespace
 
-VumoAppProxy::VumoAppProxy(int32_t pid)
-    : platform_(Platform::current()),
+VumoAppProxy::VumoAppProxy(std::shared_ptr<Platform> platform, int32_t pid)
+    : platform_(std::move(platform)),
       pid_(pid),
       app_(platform_->accessibility().createApplication(pid)),
       running_(platform_->workspace().runningApplication(pid)) {}

@@ -22,7 +22,7 @@ class VumoWindowProxy;
 // every action fails.
 class VumoAppProxy {
  public:
-  explicit VumoAppProxy(int32_t pid);
+  VumoAppProxy(std::shared_ptr<vumo::capture::Platform> platform, int32_t pid);
 
   int32_t pid() const { return pid_; }
   const std::optional<vumo::capture::RunningApplication>& runningApplication() const { return running_; }

@@ -123,7 +123,7 @@ void VumoWindowManager::markDestroyed(VumoWindow& item) {
 bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWindow>& item, bool notify) {
   if (!item) return false;
   const auto lock = lockTracking();
-  VumoAppProxy app(item->ownerPID());
+  VumoAppProxy app(platform_, item->ownerPID());
   item->setIsWindowMoving(false);
 
   if (!app.runningApplication()) {
@@ -203,7 +203,7 @@ bool VumoWindowManager::showTargetWindow(uint32_t windowId, int32_t cmd) {
   // still animating matches itself.
   const auto batch = lockTracking();
   const auto window = getOnScreenWindowInfoWithWindowId(windowId);
-  VumoAppProxy app(window ? window->ownerPID() : 0);
+  VumoAppProxy app(platform_, window ? window->ownerPID() : 0);
   if (cmd == kHideCommand) return app.hide();
   const bool focused = window && app.focusWindow(*window);
   if (window && !window->isScreen()) app.focus();

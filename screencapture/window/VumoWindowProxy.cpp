@@ -90,7 +90,7 @@ int32_t VumoWindowProxy::processIdentifier() const {
 }
 
 std::shared_ptr<VumoAppProxy> VumoWindowProxy::app() const {
-  return std::make_shared<VumoAppProxy>(processIdentifier());
+  return std::make_shared<VumoAppProxy>(platform_, processIdentifier());
 }
 
 bool VumoWindowProxy::focus() { return setAttribute(ax::kMain, true); }

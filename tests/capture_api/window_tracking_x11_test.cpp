@@ -103,7 +103,7 @@ TEST_F(WindowTrackingX11Test, TransitionsOfAWindowThroughTheWindowManager) {
   auto client = launch(clientOptions("Tracked Window", 0x3366ff, 100, 100, 300, 200));
   const uint32_t id = client->window();
   ASSERT_TRUE(manager->showTargetWindow(id, 1));
-  ASSERT_TRUE(waitUntil([&] { return VumoAppProxy(client->pid()).isActive(); }));
+  ASSERT_TRUE(waitUntil([&] { return VumoAppProxy(platform, client->pid()).isActive(); }));
 
   manager->setTargetWindow(id);
   const Tick first = check(id);
@@ -182,7 +182,7 @@ TEST_F(WindowTrackingX11Test, ChecksUnderOneTrackingLockShareAReadingThatAReques
   auto client = trackedClient("Batched Window", 0x0000ff, 120);
   const uint32_t id = client->window();
   ASSERT_TRUE(manager->showTargetWindow(id, 1));
-  ASSERT_TRUE(waitUntil([&] { return VumoAppProxy(client->pid()).isActive(); }));
+  ASSERT_TRUE(waitUntil([&] { return VumoAppProxy(platform, client->pid()).isActive(); }));
   checkUntilSteady(id);
   const auto lock = manager->lockTracking();
   EXPECT_TRUE(check(id).result);

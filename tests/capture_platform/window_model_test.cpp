@@ -89,7 +89,7 @@ TEST_F(WindowModelTest, WindowWithWindowIdNeedsAMatchingTitleAndExactlyTheSameBo
     SCOPED_TRACE(c.what);
     SetUp();
     addEditorWindow(c.accessibilityTitle, c.accessibilityBounds);
-    VumoAppProxy app(kPid);
+    VumoAppProxy app(sim, kPid);
     auto proxy = app.windowWithWindowId(target(c.windowName, bounds));
     EXPECT_EQ(proxy != nullptr, c.matches);
     if (proxy) {
@@ -103,7 +103,7 @@ TEST_F(WindowModelTest, OfTwoIdenticalWindowsTheFirstInTheApplicationsOrderIsFou
   const Rect bounds(10, 10, 300, 200);
   addEditorWindow("Twin", bounds, "behind");
   addEditorWindow("Twin", bounds, "front");  // added last, so first in front-to-back order
-  auto proxy = VumoAppProxy(kPid).windowWithWindowId(target("Twin", bounds));
+  auto proxy = VumoAppProxy(sim, kPid).windowWithWindowId(target("Twin", bounds));
   ASSERT_TRUE(proxy);
   EXPECT_EQ(proxy->subrole(), "front");
 }
@@ -111,7 +111,7 @@ TEST_F(WindowModelTest, OfTwoIdenticalWindowsTheFirstInTheApplicationsOrderIsFou
 TEST_F(WindowModelTest, WithoutAccessibilityTrustNothingIsFoundAndReadsGiveDefaults) {
   const Rect bounds(10, 10, 300, 200);
   addEditorWindow("Doc", bounds);
-  VumoAppProxy app(kPid);
+  VumoAppProxy app(sim, kPid);
   std::vector<AXElementPtr> elements;
   ASSERT_EQ(app.app()->copyAttributeValues(ax::kWindows, 0, 10, &elements), AXError::Success);
   VumoWindowProxy proxy(sim, elements.at(0));
@@ -144,7 +144,7 @@ TEST_F(WindowModelTest, TopLeftAndSizeFallBackToZeroAndSayWhy) {
     sim->updateWindow(number, [&](SimWindow& w) { w.axOverrides[c.attribute] = c.value; });
     test_log::LogCapture log;
     std::vector<AXElementPtr> elements;
-    ASSERT_EQ(VumoAppProxy(kPid).app()->copyAttributeValues(ax::kWindows, 0, 10, &elements), AXError::Success);
+    ASSERT_EQ(VumoAppProxy(sim, kPid).app()->copyAttributeValues(ax::kWindows, 0, 10, &elements), AXError::Success);
     VumoWindowProxy proxy(sim, elements.at(0));
     const Rect frame = proxy.frame();
     if (std::string(c.attribute) == ax::kPosition) {
@@ -193,7 +193,7 @@ TEST_F(WindowModelTest, FullScreenMeansTheSizeOfSomeDisplay) {
   EXPECT_FALSE(w.isFullScreen());
 
   addEditorWindow("Slides", Rect(0, 0, 1600, 900));
-  auto proxy = VumoAppProxy(kPid).windowWithWindowId(target("Slides", Rect(0, 0, 1600, 900)));
+  auto proxy = VumoAppProxy(sim, kPid).windowWithWindowId(target("Slides", Rect(0, 0, 1600, 900)));
   ASSERT_TRUE(proxy);
   EXPECT_TRUE(proxy->isMatchScreen());
 }
@@ -204,9 +204,9 @@ TEST_F(WindowModelTest, ApplicationActionsReachTheWorkspaceAndShowInANewProxy) {
   addApplication(7, "Other", true);
   const uint32_t other = addWindowOf(7, "Other", Rect(0, 0, 500, 500));
 
-  EXPECT_FALSE(VumoAppProxy(kPid).isActive());
-  EXPECT_TRUE(VumoAppProxy(kPid).hide());
-  VumoAppProxy hidden(kPid);
+  EXPECT_FALSE(VumoAppProxy(sim, kPid).isActive());
+  EXPECT_TRUE(VumoAppProxy(sim, kPid).hide());
+  VumoAppProxy hidden(sim, kPid);
   EXPECT_TRUE(hidden.isHidden());
   EXPECT_FALSE(sim->window(doc)->onScreen);
   auto proxy = hidden.windowWithWindowId(target("Doc", bounds));
@@ -215,34 +215,34 @@ TEST_F(WindowModelTest, ApplicationActionsReachTheWorkspaceAndShowInANewProxy) {
   EXPECT_FALSE(VumoWindowProxy::isVisible(true)(*proxy));
 
   EXPECT_TRUE(hidden.show());
-  EXPECT_FALSE(VumoAppProxy(kPid).isHidden());
-  EXPECT_TRUE(VumoAppProxy(kPid).windowWithWindowId(target("Doc", bounds))->isVisible());
+  EXPECT_FALSE(VumoAppProxy(sim, kPid).isHidden());
+  EXPECT_TRUE(VumoAppProxy(sim, kPid).windowWithWindowId(target("Doc", bounds))->isVisible());
 
-  EXPECT_TRUE(VumoAppProxy(kPid).focus());
-  VumoAppProxy active(kPid);
+  EXPECT_TRUE(VumoAppProxy(sim, kPid).focus());
+  VumoAppProxy active(sim, kPid);
   EXPECT_TRUE(active.isActive());
-  EXPECT_FALSE(VumoAppProxy(7).isActive());
+  EXPECT_FALSE(VumoAppProxy(sim, 7).isActive());
   EXPECT_EQ(active.name(), "Editor");
   EXPECT_EQ(active.bundleIdentifier(), "org.example.Editor");
   EXPECT_EQ(active.processIdentifier(), kPid);
 
   // Focusing a window raises it and activates its process.
   EXPECT_TRUE(sim->raiseWindow(other));
-  auto otherProxy = VumoAppProxy(7).windowWithWindowId(target("Other", Rect(0, 0, 500, 500)));
+  auto otherProxy = VumoAppProxy(sim, 7).windowWithWindowId(target("Other", Rect(0, 0, 500, 500)));
   ASSERT_TRUE(otherProxy);
-  EXPECT_TRUE(VumoAppProxy(kPid).windowWithWindowId(target("Doc", bounds))->focusWindow());
+  EXPECT_TRUE(VumoAppProxy(sim, kPid).windowWithWindowId(target("Doc", bounds))->focusWindow());
   EXPECT_EQ(sim->windowList().windowList(0).front().number, doc);
-  EXPECT_TRUE(VumoAppProxy(kPid).isActive());
+  EXPECT_TRUE(VumoAppProxy(sim, kPid).isActive());
 
-  EXPECT_TRUE(VumoAppProxy(7).terminate({{"force", true}}));
-  EXPECT_FALSE(VumoAppProxy(7).runningApplication());
+  EXPECT_TRUE(VumoAppProxy(sim, 7).terminate({{"force", true}}));
+  EXPECT_FALSE(VumoAppProxy(sim, 7).runningApplication());
   test_log::LogCapture log;
   EXPECT_FALSE(otherProxy->focusWindow()) << "its window is gone";
   EXPECT_TRUE(log.waitForLine("WindowProxy", "ERROR: Could not change focus to window"));
 }
 
 TEST_F(WindowModelTest, AProcessWithoutApplicationGivesAnInertProxy) {
-  VumoAppProxy none(0);
+  VumoAppProxy none(sim, 0);
   EXPECT_FALSE(none.runningApplication());
   EXPECT_EQ(none.title(), "");
   EXPECT_EQ(none.processIdentifier(), 0);

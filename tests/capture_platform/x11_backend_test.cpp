@@ -151,7 +151,7 @@ TEST_F(X11BackendTest, ProxiesIconifyHideAndActivateThroughTheWindowManager) {
   auto first = launch(clientOptions("Proxy First", 0xff0000, 100, 100, 300, 200));
   auto second = launch(clientOptions("Proxy Second", 0x00ff00, 600, 100, 300, 200));
   const VumoWindow target = tracked(first->window());
-  auto proxy = VumoAppProxy(first->pid()).windowWithWindowId(target);
+  auto proxy = VumoAppProxy(platform, first->pid()).windowWithWindowId(target);
   ASSERT_TRUE(proxy) << "the accessibility window matches the listed one";
   EXPECT_EQ(proxy->title(), "Proxy First");
   EXPECT_EQ(proxy->processIdentifier(), first->pid());
@@ -162,7 +162,7 @@ TEST_F(X11BackendTest, ProxiesIconifyHideAndActivateThroughTheWindowManager) {
   EXPECT_TRUE(listed(first->window(), window_list_option::kAll)) << "iconified windows stay listed";
   EXPECT_FALSE(listed(first->window(), window_list_option::kOnScreenOnly));
   EXPECT_FALSE(platform->windowImages().windowImage(first->window())) << "no fresh picture while iconified";
-  EXPECT_FALSE(VumoAppProxy(first->pid()).isHidden()) << "one minimised window does not hide its application";
+  EXPECT_FALSE(VumoAppProxy(platform, first->pid()).isHidden()) << "one minimised window does not hide its application";
   // openbox animates iconifying and restoring: the frame is back when its bounds are the old ones again.
   Rect lastBounds;
   const auto restored = [&] {
@@ -179,25 +179,25 @@ TEST_F(X11BackendTest, ProxiesIconifyHideAndActivateThroughTheWindowManager) {
   ASSERT_TRUE(proxy->setAttribute(ax::kMinimized, false));
   EXPECT_TRUE(waitUntil([&] { return restored() && !proxy->isWindowMinimized(); })) << describe();
 
-  ASSERT_TRUE(VumoAppProxy(first->pid()).hide());
-  EXPECT_TRUE(waitUntil([&] { return !listed(first->window())->onScreen && VumoAppProxy(first->pid()).isHidden(); }));
+  ASSERT_TRUE(VumoAppProxy(platform, first->pid()).hide());
+  EXPECT_TRUE(waitUntil([&] { return !listed(first->window())->onScreen && VumoAppProxy(platform, first->pid()).isHidden(); }));
   EXPECT_FALSE(proxy->isVisible());
-  ASSERT_TRUE(VumoAppProxy(first->pid()).show());
-  EXPECT_TRUE(waitUntil([&] { return restored() && !VumoAppProxy(first->pid()).isHidden(); })) << describe();
+  ASSERT_TRUE(VumoAppProxy(platform, first->pid()).show());
+  EXPECT_TRUE(waitUntil([&] { return restored() && !VumoAppProxy(platform, first->pid()).isHidden(); })) << describe();
 
-  ASSERT_TRUE(VumoAppProxy(second->pid()).activate());
-  EXPECT_TRUE(waitUntil([&] { return VumoAppProxy(second->pid()).isActive() && !VumoAppProxy(first->pid()).isActive(); }));
-  EXPECT_TRUE(VumoAppProxy(first->pid()).focusWindow(tracked(first->window())));
+  ASSERT_TRUE(VumoAppProxy(platform, second->pid()).activate());
+  EXPECT_TRUE(waitUntil([&] { return VumoAppProxy(platform, second->pid()).isActive() && !VumoAppProxy(platform, first->pid()).isActive(); }));
+  EXPECT_TRUE(VumoAppProxy(platform, first->pid()).focusWindow(tracked(first->window())));
   EXPECT_TRUE(waitUntil([&] {
-    return VumoAppProxy(first->pid()).isActive() &&
+    return VumoAppProxy(platform, first->pid()).isActive() &&
            platform->windowList().windowList(window_list_option::kOnScreenOnly).front().number == first->window();
   }));
-  EXPECT_EQ(VumoAppProxy(first->pid()).name(), "VumoTestClient");
+  EXPECT_EQ(VumoAppProxy(platform, first->pid()).name(), "VumoTestClient");
 
   VumoWindow moved = target;
   moved.setWindowBounds(Rect(target.windowBounds().x() + 1, target.windowBounds().y(), target.windowBounds().width(),
                              target.windowBounds().height()));
-  EXPECT_FALSE(VumoAppProxy(first->pid()).windowWithWindowId(moved));
+  EXPECT_FALSE(VumoAppProxy(platform, first->pid()).windowWithWindowId(moved));
 }
 
 TEST_F(X11BackendTest, AnApplicationIconIsItsLargestNetWmIcon) {
@@ -209,7 +209,7 @@ TEST_F(X11BackendTest, AnApplicationIconIsItsLargestNetWmIcon) {
   EXPECT_EQ(icon->width(), 48);
   EXPECT_EQ(icon->height(), 48);
   EXPECT_EQ(icon->pixel(24, 24), 0xff3366ffu);
-  ASSERT_TRUE(VumoAppProxy(client->pid()).icon());
+  ASSERT_TRUE(VumoAppProxy(platform, client->pid()).icon());
 }
 
 TEST_F(X11BackendTest, ScreenInputDeliversDisplayFramesOnTheMainQueueAtTheRequestedRateUntilStopped) {
