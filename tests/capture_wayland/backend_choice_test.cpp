@@ -51,7 +51,8 @@ TEST(RestoreTokenStore, KeepsTokensPrivatelyAndForgetsMalformedOnes) {
   EXPECT_EQ(store.load(), "0a1b-c2d3");
   EXPECT_EQ(std::filesystem::status(store.path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  for (const char* bad : {"", "two words", "\x01", std::string(600, 'a').c_str()}) {
+  const std::string tooLong(600, 'a');  // outlives the loop, unlike a temporary in its list
+  for (const char* bad : {"", "two words", "\x01", tooLong.c_str()}) {
     EXPECT_FALSE(store.save(bad)) << bad;
     std::ofstream(store.path()) << bad;
     EXPECT_FALSE(store.load()) << bad;
