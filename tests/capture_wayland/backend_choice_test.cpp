@@ -51,8 +51,7 @@ TEST(RestoreTokenStore, KeepsTokensPrivatelyAndForgetsMalformedOnes) {
   EXPECT_EQ(store.load(), "0a1b-c2d3");
   EXPECT_EQ(std::filesystem::status(store.path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  const std::string tooLong(600, 'a');  // outlives the loop, unlike a temporary in its list
-  for (const char* bad : {"", "two words", "\x01", tooLong.c_str()}) {
+  for (const std::string& bad : {std::string(), std::string("two words"), std::string("\x01"), std::string(600, 'a')}) {
     EXPECT_FALSE(store.save(bad)) << bad;
     std::ofstream(store.path()) << bad;
     EXPECT_FALSE(store.load()) << bad;

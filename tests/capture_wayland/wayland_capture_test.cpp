@@ -26,6 +26,17 @@ using test_pipeline::FrameRecorder;
 
 constexpr uint32_t kProducerColour = 0xff2060a0;
 
+// A capture session on the platform whose frames and trouble go to `recorder`.
+std::shared_ptr<CaptureSession> recordingSession(const std::shared_ptr<Platform>& platform,
+                                                 const std::shared_ptr<FrameRecorder>& recorder) {
+  auto capture = CaptureSession::create(platform);
+  auto output = VideoDataOutput::create();
+  output->setSampleBufferDelegate(recorder, mainQueue());
+  capture->addOutput(output);
+  capture->setObserver(recorder);
+  return capture;
+}
+
 class WaylandCaptureTest : public ::testing::Test {
  protected:
   static void TearDownTestSuite() { held_.reset(); }
@@ -43,13 +54,16 @@ class WaylandCaptureTest : public ::testing::Test {
     stateDir_ = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/state-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("VUMO_CAPTURE_STATE_DIR", stateDir_.c_str(), 1);
-    // A fresh producer per test: GStreamer's pipewiresink stops serving new consumers after a few.
-    held_->command("producer stop");
-    held_->restartProducer("0xff2060a0");
+    freshProducer();
     held_->setPortalMode(R"("start_response": 0, "hold_start": false, "no_screencast": false, "cursor_modes": 7)");
   }
 
   test::ScreenCastTestSession& session() { return *held_; }
+  // A fresh producer for every consumer: GStreamer's pipewiresink stops serving new ones after a few.
+  void freshProducer() {
+    held_->command("producer stop");
+    held_->restartProducer("0xff2060a0");
+  }
   // The last call of `method` the portal saw ("" when none).
   std::string lastCall(const std::string& method) {
     std::string found;
@@ -104,12 +118,8 @@ TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
   auto platform = createWaylandPlatform(10000);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
-  auto capture = CaptureSession::create(platform);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto output = VideoDataOutput::create();
-  output->setSampleBufferDelegate(recorder, mainQueue());
-  capture->addOutput(output);
-  capture->setObserver(recorder);
+  auto capture = recordingSession(platform, recorder);
   auto input = ScreenInput::create(platform, displays[0].id);
   ASSERT_TRUE(input);
   input->setMinFrameDuration(MediaTime{1, 20});
@@ -137,12 +147,14 @@ TEST_F(WaylandCaptureTest, TheRestoreTokenIsKeptAndSentOnTheNextSession) {
   const auto kept = RestoreTokenStore::fromEnvironment().load();
   ASSERT_TRUE(kept);
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos) << "none on the first start";
+  freshProducer();
   { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
   EXPECT_NE(lastCall("SelectSources").find("\"restore_token\": \"" + *kept + "\""), std::string::npos);
 
   // Forgetting it (the host removes the file) asks afresh; a malformed one is forgotten and not sent.
   RestoreTokenStore::fromEnvironment().forget();
   std::ofstream(RestoreTokenStore::fromEnvironment().path()) << "bad token\x01\n";
+  freshProducer();
   { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
 }
@@ -186,12 +198,8 @@ TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCap
   auto platform = createWaylandPlatform(10000);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
-  auto capture = CaptureSession::create(platform);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto output = VideoDataOutput::create();
-  output->setSampleBufferDelegate(recorder, mainQueue());
-  capture->addOutput(output);
-  capture->setObserver(recorder);
+  auto capture = recordingSession(platform, recorder);
   capture->addInput(ScreenInput::create(platform, displays[0].id));
   capture->startRunning();
   ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 1; }, 20s));
@@ -206,6 +214,50 @@ TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCap
   mainQueue()->waitForQueued();
   EXPECT_EQ(recorder->frameCount(), atStop) << "nothing after release";
   session().restartProducer("0xff2060a0");
+}
+
+// vumo-capture, a host of the C interface, run in the test session; its summary is JSON.
+class CaptureTool {
+ public:
+  CaptureTool(const std::string& environment, const std::string& pngFolder, const std::string& until) {
+    const std::string command = "env -u DISPLAY " + environment + " " VUMO_CAPTURE_TOOL " capture --fps 10 " + until +
+                                " --json --png " + pngFolder + " 2>&1";
+    pipe_ = popen(command.c_str(), "r");
+  }
+  ~CaptureTool() { finish(); }
+  std::string finish() {
+    if (pipe_) {
+      char buffer[512];
+      while (size_t n = fread(buffer, 1, sizeof buffer, pipe_)) out_.append(buffer, n);
+      pclose(pipe_);
+      pipe_ = nullptr;
+    }
+    return out_;
+  }
+
+ private:
+  FILE* pipe_ = nullptr;
+  std::string out_;
+};
+
+TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReachesTheErrorCallback) {
+  const std::string granted = stateDir_ + "-png";
+  const std::string summary = CaptureTool("XDG_SESSION_TYPE=wayland", granted, "--frames 5").finish();
+  EXPECT_NE(summary.find("\"error\": 0"), std::string::npos) << summary;
+  EXPECT_TRUE(std::ifstream(granted + "/frame-000005.png").good()) << "the frames as PNGs: " << summary;
+
+  freshProducer();
+  const std::string ending = stateDir_ + "-ending";
+  CaptureTool tool("VUMO_CAPTURE_BACKEND=wayland", ending, "--seconds 10");
+  ASSERT_TRUE(waitUntil([&] { return std::ifstream(ending + "/frame-000001.png").good(); }, 20s));
+  ASSERT_EQ(session().command("producer stop"), "OK");
+  const std::string ended = tool.finish();
+  EXPECT_NE(ended.find("\"error\": 4"), std::string::npos) << "VUMO_SCREENCAPTURE_ERROR_SCREEN_SESSION: " << ended;
+
+  freshProducer();
+  session().setPortalMode(R"("start_response": 1)");
+  const std::string refused = CaptureTool("VUMO_CAPTURE_BACKEND=wayland", stateDir_ + "-refused", "--frames 5").finish();
+  EXPECT_NE(refused.find("nothing to capture"), std::string::npos) << "no screen after a refusal: " << refused;
 }
 
 // Last, since the session's PipeWire does not come back.

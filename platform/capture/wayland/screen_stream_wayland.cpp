@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "capture/image/buffer_pool.h"
 #include "capture/platform_log.h"
 
 namespace vumo::capture::wayland {
@@ -64,7 +65,7 @@ ScreenStream::ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndH
       stream_, PW_DIRECTION_INPUT, nodeId,
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), &format, 1);
   if (connected < 0) {
-    LogPrint(vumo::kLogError, kModule, __LINE__, "cannot connect to PipeWire node %u: %s", nodeId, strerror(-connected));
+    platformLog(kPlatformLogError, kModule, __LINE__, "cannot connect to PipeWire node %u: %s", nodeId, strerror(-connected));
     ended_ = true;
   }
 }
@@ -97,7 +98,10 @@ std::optional<Bitmap> ScreenStream::copyFrame() const {
   // The producer does not touch a buffer we hold: read it in place, the one copy there is.
   const spa_data& d = held_->buffer->datas[0];
   const int stride = d.chunk->stride > 0 ? d.chunk->stride : width_ * 4;
-  auto bitmap = Bitmap::create(width_, height_);
+  // Pooled and not cleared: every byte is written, and the pages of the last frame's block are warm.
+  const int rowBytes = width_ * 4;
+  auto bitmap = Bitmap::over(width_, height_, rowBytes,
+                             BufferPool::shared().take(static_cast<size_t>(rowBytes) * height_));
   if (!bitmap) return std::nullopt;
   copyOpaque(static_cast<const uint8_t*>(d.data) + d.chunk->offset, stride, *bitmap);
   return bitmap;
@@ -209,8 +213,8 @@ void ScreenStream::onProcess(void* data) {
   }
   if (!self->usable(*buffer)) {
     if (!self->faulted_) {
-      LogPrint(vumo::kLogError, kModule, __LINE__, "node %u sent a buffer smaller than its %dx%d picture",
-               self->nodeId_, self->width_, self->height_);
+      platformLog(kPlatformLogError, kModule, __LINE__, "node %u sent a buffer smaller than its %dx%d picture",
+                  self->nodeId_, self->width_, self->height_);
     }
     self->faulted_ = true;
     lock.unlock();
@@ -233,7 +237,7 @@ void ScreenStream::end(const std::string& reason) {
     // Its buffers go with the stream: nothing may read them any more.
     held_ = nullptr;
   }
-  LogPrint(vumo::kLogWarning, kModule, __LINE__, "node %u: %s", nodeId_, reason.c_str());
+  platformLog(kPlatformLogWarning, kModule, __LINE__, "node %u: %s", nodeId_, reason.c_str());
   onEnd_(reason);
 }
 
