@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
@@ -15,6 +16,7 @@
 #include "capture/wayland/wayland_platform.h"
 #include "screencast_test_session.h"
 #include "support/frame_recorder.h"
+#include "vumo_test/child_process.h"
 #include "vumo_test/wait_until.h"
 
 namespace vumo::capture::wayland {
@@ -220,24 +222,21 @@ TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCap
 class CaptureTool {
  public:
   CaptureTool(const std::string& environment, const std::string& pngFolder, const std::string& until) {
-    const std::string command = "env -u DISPLAY " + environment + " " VUMO_CAPTURE_TOOL " capture --fps 10 " + until +
-                                " --json --png " + pngFolder + " 2>&1";
-    pipe_ = popen(command.c_str(), "r");
+    vumo::test::ChildSpec spec{"env", {"-u", "DISPLAY", environment, VUMO_CAPTURE_TOOL, "capture", "--fps", "10"}};
+    std::istringstream words(until);
+    for (std::string word; words >> word;) spec.args.push_back(word);
+    spec.args.insert(spec.args.end(), {"--json", "--png", pngFolder});
+    spec.captureOutput = spec.captureErrors = true;
+    process_ = vumo::test::ChildProcess::spawn(spec);
   }
-  ~CaptureTool() { finish(); }
+  // Its stdout, then its stderr.
   std::string finish() {
-    if (pipe_) {
-      char buffer[512];
-      while (size_t n = fread(buffer, 1, sizeof buffer, pipe_)) out_.append(buffer, n);
-      pclose(pipe_);
-      pipe_ = nullptr;
-    }
-    return out_;
+    process_.finish(60s);
+    return process_.out() + process_.err();
   }
 
  private:
-  FILE* pipe_ = nullptr;
-  std::string out_;
+  vumo::test::ChildProcess process_;
 };
 
 TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReachesTheErrorCallback) {
