@@ -16,14 +16,15 @@ START=$SECONDS
 
 # name | anchor program | binary (under build-release) | quick arguments | full arguments
 BENCHES=(
-  "capture_fps|ffmpeg|bench/capture_fps/capture_fps_bench|--seconds 2 --repeat 3|"
-  "capture_platform|-|bench/capture_platform/capture_platform_bench|--benchmark_color=false --benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_color=false --benchmark_repetitions=5"
+  "capture_fps|ffmpeg|bench/capture_fps/capture_fps_bench|--seconds 1 --repeat 3|"
+  "window_capture_fps|ffmpeg|bench/window_capture_fps/window_capture_fps_bench|--seconds 1|"
+  "capture_platform|-|bench/capture_platform/capture_platform_bench|--benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_repetitions=5"
   "capture_log|-|bench/capture_log/capture_log_bench|--messages 100000 --repeat 3 --extra 0,500,8192|"
   "download|curl|bench/download/bench_download|--runs 3 --sizes-mib 256|"
   "md5|md5sum|bench/md5/bench_md5|--runs 3 --size-mib 512|"
   "increment|unzip|bench/increment/bench_increment|--runs 3|"
   "updater_startup|-|bench/updater_startup/bench_updater_startup|9|"
-  "thumbnails|-|bench/thumbnails/thumbnail_bench|--benchmark_color=false --benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_color=false --benchmark_repetitions=5"
+  "thumbnails|-|bench/thumbnails/thumbnail_bench|--benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_repetitions=5"
   "window_tracking|-|bench/window_tracking/window_tracking_bench|300|"
 )
 
@@ -51,9 +52,12 @@ for entry in "${BENCHES[@]}"; do
   fi
   echo "=== $name ($((SECONDS - START)) s so far)"
   # shellcheck disable=SC2086  # the arguments are words
-  if ! "$BUILD/$binary" $args 2>&1 | tee "$OUT/raw/$name.txt"; then
-    echo "bench/run.sh: $name ended with an error" | tee -a "$OUT/raw/$name.txt"
-  fi
+  set +e
+  "$BUILD/$binary" $args 2>&1 | tee "$OUT/raw/$name.txt"
+  status="${PIPESTATUS[0]}"
+  set -e
+  # Most benchmarks end with 1 when a goal is missed; the table says which.
+  [ "$status" = 0 ] || echo "bench/run.sh: $name exited with status $status"
 done
 
 python3 "$VUMO_ROOT/bench/table/build_table.py" "$OUT/raw" "$OUT/results.md"

@@ -40,6 +40,10 @@ export VUMO_APPDC_UPDATE_URL="http://127.0.0.1:$VUMO_HTTP_PORT/update"
 export VUMO_APPDC_LOCAL_VERSION=1000
 export LANG=en_US.UTF-8
 echo "the updater's log: out/demo/home/TamoVideoConference/logs/upgrade/vumo_appdc.log; its console: out/demo/updater-console.log"
+vumo_demo_note "$OUT" log home/TamoVideoConference/logs/upgrade/vumo_appdc.log "the updater's log (emptied before each run: it holds the last, the full package)"
+vumo_demo_note "$OUT" log updater-console.log "what the updater and the programs it starts printed"
+vumo_demo_note "$OUT" log service-requests.log "what the local update service was asked"
+vumo_demo_note "$OUT" log capture-log/ "the capture library's log, scrambled: read it with build/tools/vumo-logcat/vumo-logcat out/demo/capture-log"
 
 # A 48 MiB package, served at about 12 MB/s so the progress can be watched.
 python3 - "$OUT/service/pkg/TamoVideoConference_1001.zip" <<'PY'

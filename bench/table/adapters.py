@@ -31,6 +31,32 @@ def capture_fps(text):
                             float(m.group(1)), at_most(0.8)))
             rows.append(row(f"capture rate off the requested {fps} fps", "requested rate",
                             float(m.group(2)) / 100, at_most(0.02)))
+    for m in re.finditer(r"^\s+(\w+): ratio of \(process \+ Xvfb\) CPU per frame vumo-capture / ffmpeg: "
+                         r"([\d.]+) \(goal <= ([\d.]+)\)", text, re.M):
+        rows.append(row(f"capture + X server CPU per frame, {m.group(1)} screen, 30 fps", "ffmpeg -f x11grab",
+                        float(m.group(2)), at_most(float(m.group(3)))))
+    return rows
+
+
+def window_capture_fps(text):
+    rows, worst_rate, what = [], {}, None
+    for line in text.splitlines():
+        m = re.match(r"\s*(\d+)  (.{30}) ", line)
+        if m and not m.group(2).strip().startswith("ffmpeg"):
+            fps, what = m.group(1), m.group(2).strip()
+        m = re.search(r"rate off by ([\d.]+) %", line)
+        if m and what:
+            worst_rate[fps] = max(worst_rate.get(fps, 0.0), float(m.group(1)) / 100)
+        m = re.search(r"ours / ffmpeg ([\d.]+) \(<= ([\d.]+)\)", line)
+        if m and what:
+            rows.append(row(f"window path CPU per frame, {what}, {fps} fps", "ffmpeg -f x11grab, same size",
+                            float(m.group(1)), at_most(float(m.group(2)))))
+        m = re.search(r"ours\+Xvfb / screen path ([\d.]+) \(<= ([\d.]+)\)", line)
+        if m and what:
+            rows.append(row(f"window path + X server CPU per frame, {what}, {fps} fps", "the screen path",
+                            float(m.group(1)), at_most(float(m.group(2)))))
+    rows += [row(f"window path rate off the requested {fps} + 1 fps, worst case", "requested rate", rate,
+                 at_most(0.02)) for fps, rate in worst_rate.items()]
     return rows
 
 
@@ -117,6 +143,7 @@ def window_tracking(text):
 # name: (adapter, what the benchmark measures, shown when it gives no figure)
 ADAPTERS = {
     "capture_fps": (capture_fps, "screen capture CPU per frame"),
+    "window_capture_fps": (window_capture_fps, "window capture CPU per frame"),
     "capture_platform": (capture_platform, "scaling, cursor and grabs"),
     "capture_log": (capture_log, "capture log throughput"),
     "download": (download, "package download"),

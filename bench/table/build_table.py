@@ -5,6 +5,7 @@
 
 usage: build_table.py <raw-dir> <results.md>"""
 import pathlib
+import re
 import sys
 
 from adapters import ADAPTERS
@@ -23,7 +24,9 @@ def rows_of(raw):
             continue
         if not output.exists():
             continue
-        found = adapter(output.read_text(errors="replace")) if adapter else []
+        # Google Benchmark's own console reporter colours its lines even into a pipe.
+        text = re.sub(r"\x1b\[[0-9;]*m", "", output.read_text(errors="replace"))
+        found = adapter(text) if adapter else []
         if not found:
             yield (what, "", "no figure", "", f"see out/bench/raw/{name}.txt")
         for figure, anchor, ratio, goal, test in found:

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   auto platform = vumo::capture::x11::createX11Platform(session->display().c_str());
   if (!platform) return 1;
   vumo::capture::Platform::install(platform);
-  VumoWindowManager manager(std::make_shared<VumoCaptureSettings>());
+  VumoWindowManager manager(std::make_shared<VumoCaptureSettings>(), platform);
   for (const auto& c : clients) manager.setTargetWindow(c->window());
 
   xcb_connection_t* bare = xcb_connect(session->display().c_str(), nullptr);

@@ -30,16 +30,16 @@ std::shared_ptr<Platform> createDefaultPlatform() {
   const BackendChoice choice = chooseBackend(std::getenv("VUMO_CAPTURE_BACKEND"), wayland::waylandSessionDetected(),
                                              [] { return wayland::screenCastPortalAnswers(kPortalAnswerMs); });
   static const char* const kNames[] = {"x11", "wayland", "sim"};
-  LogPrint(vumo::kLogNotice, "Platform", __LINE__, "capture backend %s: %s", kNames[static_cast<int>(choice.backend)],
-           choice.reason.c_str());
+  platformLog(kPlatformLogNotice, "Platform", __LINE__, "capture backend %s: %s", kNames[static_cast<int>(choice.backend)],
+              choice.reason.c_str());
   if (choice.backend == Backend::Wayland) return wayland::createWaylandPlatform();
   if (choice.backend == Backend::Sim) {
     // The simulated world is linked into tests only, which install it before anyone asks.
-    LogPrint(vumo::kLogWarning, "Platform", __LINE__, "no simulated backend in this library: no screens");
+    platformLog(kPlatformLogWarning, "Platform", __LINE__, "no simulated backend in this library: no screens");
     return createNoDisplayPlatform();
   }
   if (auto x11 = x11::createX11Platform()) return x11;
-  LogPrint(vumo::kLogWarning, "Platform", __LINE__, "no X display: no screens, windows or pictures");
+  platformLog(kPlatformLogWarning, "Platform", __LINE__, "no X display: no screens, windows or pictures");
   return createNoDisplayPlatform();
 }
 

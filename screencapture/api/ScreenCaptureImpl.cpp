@@ -5,6 +5,7 @@
 #include "VumoCaptureSession.h"
 #include "capture/dispatch/main_queue.h"
 #include "capture/platform.h"
+#include "capture/platform_log.h"
 #include "screencapture/log/LogFacility.h"
 #include "screencapture/log/LogPrint.h"
 #include "screencapture/session/record_title.h"
@@ -26,6 +27,15 @@ ScreenCaptureImpl *const g_instance = ScreenCaptureImpl::instance();
 // Log lines show list addresses the way the host's tools print them: the low 32 bits, then "ll".
 unsigned lowBits(const void *pointer) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)); }
 
+constexpr bool sameLevel(int platform, int library) { return platform == library; }
+static_assert(sameLevel(vumo::capture::kPlatformLogError, vumo::kLogError) &&
+              sameLevel(vumo::capture::kPlatformLogWarning, vumo::kLogWarning) &&
+              sameLevel(vumo::capture::kPlatformLogNotice, vumo::kLogNotice));
+
+void writePlatformRecord(int level, const char *module, int line, const char *format, va_list args) {
+  vumo::log::LogFacility::shared().Print(level, module, line, format, args);
+}
+
 // Lists of the host: no count, or a negative one, means no ids.
 int idCount(const uint32_t *windows, int count) { return windows && count > 0 ? count : 0; }
 
@@ -41,7 +51,11 @@ uint32_t ScreenCaptureImpl::mainDisplayID() {
   return main ? main->id : 0;
 }
 
-ScreenCaptureImpl::ScreenCaptureImpl() { vumo::log::LogFacility::shared(); }
+ScreenCaptureImpl::ScreenCaptureImpl() {
+  vumo::log::LogFacility::shared();
+  // The platform's own records go into the library's log from the moment the library is loaded.
+  vumo::capture::setPlatformLogSink(&writePlatformRecord);
+}
 
 std::shared_ptr<VumoCaptureSession> ScreenCaptureImpl::session() const {
   std::lock_guard<std::mutex> lock(mutex_);

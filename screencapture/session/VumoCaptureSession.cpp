@@ -22,8 +22,8 @@ using vumo::capture::SerialQueue;
 
 namespace {
 
-uint32_t mainDisplayId() {
-  const auto main = vumo::capture::mainDisplay(vumo::capture::Platform::current()->displays().displays());
+uint32_t mainDisplayId(vumo::capture::Platform &platform) {
+  const auto main = vumo::capture::mainDisplay(platform.displays().displays());
   return main ? main->id : 0;
 }
 
@@ -48,7 +48,7 @@ std::shared_ptr<VumoCaptureSession> VumoCaptureSession::initWithSettings(std::sh
 }
 
 VumoCaptureSession::VumoCaptureSession(std::shared_ptr<VumoCaptureSettings> settings)
-    : d(new Private(std::move(settings))) {
+    : d(new Private(std::move(settings), vumo::capture::Platform::current())) {
   d->mainTaskQueue = SerialQueue::create("com.vumo.screencapture.main.queue");
 }
 
@@ -96,18 +96,18 @@ void VumoCaptureSession::initCaptureSession() {
     SESSION_LOG("CaptureSession is  inited");
     return;
   }
-  const uint32_t display = mainDisplayId();
+  const uint32_t display = mainDisplayId(*d->platform);
   d->displayID = display;
   const std::weak_ptr<VumoCaptureSession> weak = weak_from_this();
   auto screen = ScreenPath::create(
-      display,
+      d->platform, display,
       [weak](const ScreenFrame &frame) {
         if (const auto self = weak.lock()) self->captureOutput(frame);
       },
       [weak](const std::string &description) {
         if (const auto self = weak.lock()) self->captureSessionRuntimeErrorDidOccur(description);
       });
-  auto window = VumoWindowCaptureSession::initWithSettings(d->settings);
+  auto window = VumoWindowCaptureSession::initWithSettings(d->settings, d->platform);
   auto windowDelegate = std::make_shared<SessionWindowDelegate>(weak);
   window->setDelegate(windowDelegate);
   {
@@ -389,7 +389,7 @@ bool VumoCaptureSession::setTargetRect(uint32_t screen, int left, int top, int w
 void VumoCaptureSession::cropScreenInput(uint32_t screenId, int left, int top, int width, int height) {
   assert(d->onTaskQueue());
   const auto display =
-      vumo::capture::findDisplay(vumo::capture::Platform::current()->displays().displays(), screenId);
+      vumo::capture::findDisplay(d->platform->displays().displays(), screenId);
   const Rect bounds = display ? display->bounds : Rect();
   SESSION_LOG("the screenSize is width:%f height:%f", bounds.width(), bounds.height());
   // Summed wide: the host's values may be anything.

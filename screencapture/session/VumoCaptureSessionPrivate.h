@@ -9,6 +9,7 @@
 #include "VumoCaptureSession.h"
 #include "capture/dispatch/serial_queue.h"
 #include "capture/geometry.h"
+#include "capture/platform.h"
 #include "screencapture/session/callback_gate.h"
 #include "screencapture/session/screen_path.h"
 
@@ -18,9 +19,12 @@ class VumoWindowCaptureSessionDelegate;
 // are replaced by init and uninit while other threads may read them, so they sit behind objectsMutex.
 class VumoCaptureSession::Private {
  public:
-  explicit Private(std::shared_ptr<VumoCaptureSettings> settings) : settings(std::move(settings)) {}
+  Private(std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<vumo::capture::Platform> platform)
+      : settings(std::move(settings)), platform(std::move(platform)) {}
 
   const std::shared_ptr<VumoCaptureSettings> settings;
+  // Handed down to both paths.
+  const std::shared_ptr<vumo::capture::Platform> platform;
 
   std::atomic<bool> isInited{false};
   // Set by unInitCaptureSession: the object is not used again.

@@ -5,8 +5,10 @@
 
 using namespace vumo::capture;
 
-std::shared_ptr<ScreenPath> ScreenPath::create(uint32_t displayId, FrameHandler onFrame, ErrorHandler onError) {
-  auto path = std::shared_ptr<ScreenPath>(new ScreenPath(std::move(onFrame), std::move(onError)));
+std::shared_ptr<ScreenPath> ScreenPath::create(std::shared_ptr<Platform> platform, uint32_t displayId,
+                                               FrameHandler onFrame, ErrorHandler onError) {
+  auto path =
+      std::shared_ptr<ScreenPath>(new ScreenPath(std::move(platform), std::move(onFrame), std::move(onError)));
   const auto &session = path->session_;
   if (session->canSetSessionPreset(CaptureSession::kSessionPresetHigh)) {
     session->setSessionPreset(CaptureSession::kSessionPresetHigh);
@@ -19,10 +21,10 @@ std::shared_ptr<ScreenPath> ScreenPath::create(uint32_t displayId, FrameHandler 
   return path;
 }
 
-ScreenPath::ScreenPath(FrameHandler onFrame, ErrorHandler onError)
+ScreenPath::ScreenPath(std::shared_ptr<Platform> platform, FrameHandler onFrame, ErrorHandler onError)
     : onFrame_(std::move(onFrame)),
       onError_(std::move(onError)),
-      platform_(Platform::current()),
+      platform_(std::move(platform)),
       session_(CaptureSession::create(platform_)),
       output_(VideoDataOutput::create()) {}
 

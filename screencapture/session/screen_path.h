@@ -29,7 +29,8 @@ class ScreenPath : public vumo::capture::SampleBufferDelegate,
 
   // The session (preset "high" when it accepts it), an input for the display (when there is such a
   // display), the output; the handlers are called until the path is destroyed.
-  static std::shared_ptr<ScreenPath> create(uint32_t displayId, FrameHandler onFrame, ErrorHandler onError);
+  static std::shared_ptr<ScreenPath> create(std::shared_ptr<vumo::capture::Platform> platform, uint32_t displayId,
+                                            FrameHandler onFrame, ErrorHandler onError);
 
   const std::shared_ptr<vumo::capture::CaptureSession> &captureSession() const { return session_; }
   std::shared_ptr<vumo::capture::ScreenInput> screenInput() const;
@@ -49,7 +50,7 @@ class ScreenPath : public vumo::capture::SampleBufferDelegate,
   void captureSessionWasInterrupted() override;
 
  private:
-  ScreenPath(FrameHandler onFrame, ErrorHandler onError);
+  ScreenPath(std::shared_ptr<vumo::capture::Platform> platform, FrameHandler onFrame, ErrorHandler onError);
 
   const FrameHandler onFrame_;
   const ErrorHandler onError_;

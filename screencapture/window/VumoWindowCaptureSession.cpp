@@ -49,13 +49,15 @@ struct VumoWindowCaptureSession::TickSettings {
 };
 
 std::shared_ptr<VumoWindowCaptureSession> VumoWindowCaptureSession::initWithSettings(
-    std::shared_ptr<VumoCaptureSettings> settings) {
-  return std::shared_ptr<VumoWindowCaptureSession>(new VumoWindowCaptureSession(std::move(settings)));
+    std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<vumo::capture::Platform> platform) {
+  return std::shared_ptr<VumoWindowCaptureSession>(
+      new VumoWindowCaptureSession(std::move(settings), std::move(platform)));
 }
 
-VumoWindowCaptureSession::VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings)
+VumoWindowCaptureSession::VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings,
+                                                   std::shared_ptr<vumo::capture::Platform> platform)
     : m_settings(settings),
-      windowManager_(std::make_shared<VumoWindowManager>(std::move(settings))),
+      windowManager_(std::make_shared<VumoWindowManager>(std::move(settings), std::move(platform))),
       captureQueue_(SerialQueue::create("im.vumo.window.capture")),
       imageQueue_(SerialQueue::create("im.vumo.window.image")) {}
 

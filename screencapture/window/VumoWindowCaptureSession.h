@@ -11,6 +11,7 @@
 #include "screencapture/window/VumoWindowCursor.h"
 
 namespace vumo::capture {
+class Platform;
 class SerialQueue;
 }
 
@@ -30,7 +31,8 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   using Rect = vumo::capture::Rect;
   using Size = vumo::capture::Size;
 
-  static std::shared_ptr<VumoWindowCaptureSession> initWithSettings(std::shared_ptr<VumoCaptureSettings> settings);
+  static std::shared_ptr<VumoWindowCaptureSession> initWithSettings(std::shared_ptr<VumoCaptureSettings> settings,
+                                                                    std::shared_ptr<vumo::capture::Platform> platform);
   ~VumoWindowCaptureSession();
 
   void setDelegate(std::weak_ptr<VumoWindowCaptureSessionDelegate> delegate);
@@ -75,7 +77,7 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   using Image = vumo::capture::Image;
   struct TickSettings;
 
-  explicit VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings);
+  VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<vumo::capture::Platform> platform);
 
   // Capture queue only, like lastImage_.
   void onTimer(uint32_t generation);

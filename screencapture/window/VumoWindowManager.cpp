@@ -27,8 +27,8 @@ double monotonicSeconds() {
 
 }  // namespace
 
-VumoWindowManager::VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings)
-    : platform_(Platform::current()), m_settings(std::move(settings)), clock_(monotonicSeconds) {}
+VumoWindowManager::VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<Platform> platform)
+    : platform_(std::move(platform)), m_settings(std::move(settings)), clock_(monotonicSeconds) {}
 
 VumoWindowManager::TrackingLock::TrackingLock(std::recursive_mutex& mutex, std::shared_ptr<void> batch)
     : lock_(mutex), batch_(std::move(batch)) {}

@@ -45,9 +45,10 @@ class VumoWindowManager {
     std::shared_ptr<void> batch_;  // ends before the lock is let go
   };
 
-  explicit VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings);
+  VumoWindowManager(std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<vumo::capture::Platform> platform);
 
   const std::shared_ptr<VumoCaptureSettings>& settings() const { return m_settings; }
+  vumo::capture::Platform& platform() const { return *platform_; }
   TrackingLock lockTracking() const;
   // The time source of both grace periods; tests step it.
   void setClock(Clock clock);

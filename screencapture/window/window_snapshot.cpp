@@ -7,7 +7,6 @@
 #include "screencapture/window/VumoWindowManager.h"
 
 using vumo::capture::Image;
-using vumo::capture::Platform;
 
 namespace vumo::window {
 namespace {
@@ -16,7 +15,7 @@ Image::Ptr composedImage(VumoWindowManager& manager, VumoWindow& item, bool proc
                          const std::vector<uint32_t>& excludeWindows) {
   const std::vector<uint32_t> process =
       processOnly ? manager.getAllWindowWithWindowID(item.windowID()) : std::vector<uint32_t>();
-  auto& platform = *Platform::current();
+  auto& platform = manager.platform();
   std::vector<uint32_t> onScreen;
   for (const auto& info : platform.windowList().windowList(capture::window_list_option::kOnScreenOnly)) {
     onScreen.push_back(info.number);
@@ -43,7 +42,7 @@ std::vector<uint32_t> composedWindowIds(std::vector<uint32_t> ids, const std::ve
 
 Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
                          const std::vector<uint32_t>& excludeWindows) {
-  auto& platform = *Platform::current();
+  auto& platform = manager.platform();
   if (item.isScreen()) {
     if (excludeWindows.empty()) return platform.displays().displayImage(item.windowID());
     return composedImage(manager, item, false, excludeWindows);

@@ -95,13 +95,16 @@ wait_for_updater_end() {
 }
 
 upgrade_from_client() {  # <picture prefix> <run, for the summary page>
+  # Not jobs of this shell: they are killed on purpose, which the shell would announce as "Killed".
   "$CLIENT" >"$STAGE/client.log" 2>&1 &
+  disown $!
   wait_for_client_window 1000
   sleep 0.5
   picture "$1-1-client-1000" "$2: the client at 1000, before it starts the updater"
   kill_demo_programs
-  : >"$(log_file)" 2>/dev/null || true
+  : 2>/dev/null >"$(log_file)" || true
   "$CLIENT" --upgrade >>"$STAGE/client.log" 2>&1 &
+  disown $!
   wait_for_log 'start download package' 60
   sleep 1.5
   picture "$1-2-downloading" "$2: the updater, started from the client's staging copy, downloads"

@@ -4,6 +4,7 @@ by folder, and the notes the stages appended to page.tsv (kind, path relative to
   section  <folder>    the heading of a folder's pictures
   picture  <file.png>  the line under a picture
   rate     <file.txt>  a vumo-capture run's output, whose "rate:" line goes into the rates table
+  log      <file>      a log worth reading, listed with what it holds
 A picture or folder without a note still shows, named after its file.
 
 usage: build_page.py <out/demo>"""
@@ -14,7 +15,7 @@ import sys
 
 
 def read_notes(root):
-    notes = {"section": {}, "picture": {}, "rate": {}}
+    notes = {"section": {}, "picture": {}, "rate": {}, "log": {}}
     page = root / "page.tsv"
     if page.exists():
         for line in page.read_text().splitlines():
@@ -59,6 +60,12 @@ def rates_table(root, notes):
             + "".join(rows) + "</table>")
 
 
+def logs_list(notes):
+    items = [f'<li><a href="{html.escape(path)}">out/demo/{html.escape(path)}</a>: {html.escape(text)}</li>'
+             for path, text in notes["log"].items()]
+    return "<h2>Logs</h2><ul>" + "".join(items) + "</ul>" if items else ""
+
+
 def section(folder, files, notes):
     title = notes["section"].get(folder, humane(folder) if folder != "." else "pictures")
     cards = []
@@ -82,7 +89,7 @@ def main():
     notes = read_notes(root)
     folders = pictures_by_folder(root)
     body = [f"<h1>The demo's run</h1><p>Every picture the demo took, folder by folder; click one for its full "
-            f"size. Logs are next to them in out/demo/.</p>", rates_table(root, notes)]
+            f"size.</p>", rates_table(root, notes), logs_list(notes)]
     body += [section(folder, files, notes) for folder, files in ordered(root, folders, notes)]
     (root / "index.html").write_text(f"<!doctype html><meta charset=utf-8><title>Demo</title>"
                                      f"<style>{STYLE}</style>" + "".join(body) + "\n")

@@ -2,6 +2,7 @@
 
 #include "appdc_test_support.h"
 #include "vumo_appdc.h"
+#include "vumo_test/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class AppDCTest : public ::testing::Test {
   // The log lines written since the previous call.
   std::vector<std::string> newLogLines();
 
-  TempFolder temp;
+  vumo::test::TempDir temp{"vumo-appdc-test"};
   EnvironmentGuard environment;  // restored after TearDown, once the library's threads are gone
   CallbackRecorder recorder;
 

@@ -14,17 +14,6 @@ namespace fs = std::filesystem;
 
 namespace vumo::appdc::test {
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "vumo-appdc-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

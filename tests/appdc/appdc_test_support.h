@@ -13,21 +13,6 @@
 
 namespace vumo::appdc::test {
 
-// A fresh folder under $TMPDIR, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder &) = delete;
-  TempFolder &operator=(const TempFolder &) = delete;
-
-  const std::string &path() const { return path_; }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 std::string readFile(const std::string &path);  // "" when unreadable
 void writeFile(const std::string &path, const std::string &contents);
 std::vector<std::string> readLines(const std::string &path);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "vumo_test/child_process.h"
 
 namespace vumo::appdc::test {
 
@@ -12,16 +12,15 @@ namespace vumo::appdc::test {
 class ScriptServer {
  public:
   static std::unique_ptr<ScriptServer> start(const std::vector<std::string> &arguments);  // throws
-  ~ScriptServer();
   ScriptServer(const ScriptServer &) = delete;
   ScriptServer &operator=(const ScriptServer &) = delete;
 
   int port() const { return port_; }
 
  private:
-  ScriptServer(pid_t pid, int port) : pid_(pid), port_(port) {}
+  ScriptServer(vumo::test::ChildProcess process, int port) : process_(std::move(process)), port_(port) {}
 
-  pid_t pid_;
+  vumo::test::ChildProcess process_;
   int port_;
 };
 

@@ -2,6 +2,7 @@
 // the SONAME the updater links, and the scripted one answers as its environment says.
 #include "appdc_test_support.h"
 #include "vumo_appdc.h"
+#include "vumo_test/temp_dir.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -117,7 +118,7 @@ constexpr int kFlags = 0x4000005A;
 std::string refusedUrl() { return "http://127.0.0.1:" + std::to_string(unusedLocalPort()) + "/check"; }
 
 TEST(AppDCVariants, WithoutLogExportsEverythingElseWorks) {
-  TempFolder temp;
+  vumo::test::TempDir temp{"vumo-appdc-test"};
   EnvironmentGuard environment;
   environment.set("VUMO_APPDC_UPDATE_URL", refusedUrl());
   const LoadedBuild build("no_log");
@@ -152,7 +153,7 @@ class ScriptedTest : public ::testing::Test {
 
   bool init() { return appdc.init("TamoVideoConference", kFlags, temp.file("misc/").c_str()); }
 
-  TempFolder temp;
+  vumo::test::TempDir temp{"vumo-appdc-test"};
   EnvironmentGuard environment;
   LoadedBuild build_;
   Exports appdc;

@@ -11,6 +11,7 @@
 #include "screencapture/log/LogFacility.h"
 #include "support/log_capture.h"
 #include "support/sim_capture.h"
+#include "vumo_pixel_buffer.h"
 #include "vumo_screencapture.h"
 
 using namespace capture_api_test;
@@ -100,6 +101,12 @@ TEST(LogLinesTest, AWindowTitleHoldingANewlineCannotForgeARecord) {
   EXPECT_TRUE(log.waitForLine("ScreenCaptureImpl", "find out window " + std::to_string(window) +
                                                        ", title: innocent\\n" + forged + "\\r\\x1b[2J"));
   EXPECT_EQ(log.count("ScreenCaptureImpl", "FORGED LINE"), 0);
+}
+
+TEST(LogLinesTest, ThePlatformsRecordsGoIntoTheLibraryLog) {
+  LogCapture log;
+  vumo_pixel_buffer_get_width(nullptr);
+  EXPECT_TRUE(log.waitForLine("PixelBuffer", "vumo_pixel_buffer_get_width: (nil) is not a pixel buffer"));
 }
 
 TEST(LogLinesTest, FacadeLogFolderThatIsNotAsciiOnlyRaisesTheLevel) {

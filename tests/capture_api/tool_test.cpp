@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "vumo_test/child_process.h"
+#include "vumo_test/temp_dir.h"
 #include "vumo_test/test_client.h"
 #include "vumo_test/x_session.h"
 
@@ -18,18 +21,20 @@ struct ToolRun {
   std::string out;
 };
 
-// Runs the tool through the shell with the given environment prefix; its standard output is captured.
+// The words of a command line without quotes.
+std::vector<std::string> words(const std::string &line) {
+  std::istringstream in(line);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+// Runs the tool through env with the given arguments of env (variables to set or unset); its standard
+// output is captured.
 ToolRun runTool(const std::string &environment, const std::string &arguments) {
-  ToolRun run;
-  const std::string command = environment + " " VUMO_CAPTURE_TOOL " " + arguments + " 2>/dev/null";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  vumo::test::ChildSpec spec{"env", words(environment)};
+  spec.args.push_back(VUMO_CAPTURE_TOOL);
+  for (const std::string &word : words(arguments)) spec.args.push_back(word);
+  const vumo::test::ChildResult result = vumo::test::runChild(spec);
+  return {WIFEXITED(result.status) ? WEXITSTATUS(result.status) : -1, result.out};
 }
 
 // Width and height from a PNG file's header; 0 x 0 when it is not one.
@@ -66,8 +71,8 @@ TEST_F(ToolTest, ListsScreensAndWindowsAsJson) {
 }
 
 TEST_F(ToolTest, CapturesFramesIntoPngFilesAndReportsTheRate) {
-  char folder[] = "/tmp/vumo-capture-tool-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const vumo::test::TempDir temp("vumo-capture-tool");
+  const std::string folder = temp.path();
   const ToolRun run = runTool(onDisplay(), std::string("capture --frames 4 --fps 20 --json --png ") + folder);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("\"frames\": 4,"), std::string::npos) << run.out;
@@ -76,7 +81,6 @@ TEST_F(ToolTest, CapturesFramesIntoPngFilesAndReportsTheRate) {
   for (const char *name : {"/frame-000001.png", "/frame-000004.png"}) {
     EXPECT_EQ(pngSize(folder + std::string(name)), std::make_pair(1920u, 1080u)) << name;
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ToolTest, CapturesWindowsRectanglesAndScreensWithExclusionsAndRefusesMissingTargetsAtOnce) {
@@ -121,8 +125,8 @@ TEST_F(ToolTest, WritesThumbnailsAndAContactSheet) {
   options.title = "Sheet window";
   options.iconSize = 32;
   auto client = vumo::test::TestClient::launch(*session, options);
-  char folder[] = "/tmp/vumo-capture-thumbnails-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const vumo::test::TempDir temp("vumo-capture-thumbnails");
+  const std::string folder = temp.path();
   const std::string id = std::to_string(client->window());
   // A fresh process redirects the windows anew, and a window may need a moment to repaint into its pixmap.
   ToolRun run;
@@ -140,7 +144,6 @@ TEST_F(ToolTest, WritesThumbnailsAndAContactSheet) {
   EXPECT_NE(run.out.find(id + " picture none icon 100x100"), std::string::npos) << run.out;
   EXPECT_EQ(runTool(onDisplay(), "thumbnails --size 0x10 --png /tmp").status, 2);
   EXPECT_EQ(runTool(onDisplay(), "thumbnails").status, 2);
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ToolTest, RefusesABadCommandLineAndFailsWithoutADisplay) {
@@ -151,7 +154,7 @@ TEST_F(ToolTest, RefusesABadCommandLineAndFailsWithoutADisplay) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: vumo-capture"), std::string::npos);
   // Without a display the library reports an error instead of frames.
-  EXPECT_EQ(runTool("env -u DISPLAY", "capture --frames 2").status, 1);
+  EXPECT_EQ(runTool("-u DISPLAY", "capture --frames 2").status, 1);
 }
 
 }  // namespace

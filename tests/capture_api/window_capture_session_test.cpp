@@ -120,7 +120,7 @@ class WindowCaptureSessionTest : public ::testing::Test {
     Platform::install(sim);
     settings = std::make_shared<VumoCaptureSettings>();
     settings->registerCallback(VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE, &onRect, &rects);
-    session = VumoWindowCaptureSession::initWithSettings(settings);
+    session = VumoWindowCaptureSession::initWithSettings(settings, sim);
     session->setDelegate(delegate);
   }
   void TearDown() override {
@@ -176,7 +176,7 @@ TEST_F(WindowCaptureSessionTest, TicksRunAtTheRequestedRatePlusOneAndSlowRatesAt
     double expected;
   };
   for (const Case& c : {Case{30, 31}, Case{std::nullopt, 17}, Case{3, 17}, Case{4, 5}}) {
-    session = VumoWindowCaptureSession::initWithSettings(settings);
+    session = VumoWindowCaptureSession::initWithSettings(settings, sim);
     session->setDelegate(delegate);
     session->setTargetWindow(w);
     if (c.fps) session->setFps(*c.fps);

@@ -185,3 +185,39 @@ TEST_F(WindowManagerTest, ProcessWindowsAreTheListedWindowsOfTheTargetsOwner) {
 }
 
 }  // namespace
+
+// Each manager sees the platform it was given, whatever the process-wide one shows.
+TEST(WindowManagerPlatform, TwoManagersOnTwoSimulatedPlatformsEachListTheirOwnWindows) {
+  const auto processWide = SimPlatform::create();
+  Platform::install(processWide);
+  struct Side {
+    std::shared_ptr<SimPlatform> sim = SimPlatform::create();
+    std::string title;
+    uint32_t window = 0;
+    std::shared_ptr<VumoWindowManager> manager;
+  } sides[2];
+  sides[0].title = "Left Document";
+  sides[1].title = "Right Document";
+  for (Side& side : sides) {
+    side.sim->addDisplay(Monitor{kMainDisplay, Rect(0, 0, 1920, 1080), true, 1.0});
+    SimWindow w;
+    w.name = side.title;
+    w.ownerName = "Editor";
+    w.ownerPid = kEditorPid;
+    w.bounds = Rect(100, 100, 400, 300);
+    side.window = side.sim->addWindow(w);
+    side.manager = std::make_shared<VumoWindowManager>(std::make_shared<VumoCaptureSettings>(), side.sim);
+  }
+  for (const Side& side : sides) {
+    SCOPED_TRACE(side.title);
+    std::vector<std::string> titles;
+    for (const auto& w : side.manager->allWindow()) {
+      if (!w->isScreen()) titles.push_back(w->windowName());
+    }
+    EXPECT_EQ(titles, std::vector<std::string>{side.title});
+    const auto found = side.manager->getOnScreenWindowInfoWithWindowId(side.window);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->windowName(), side.title);
+  }
+  Platform::install(nullptr);
+}

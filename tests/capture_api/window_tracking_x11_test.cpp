@@ -47,7 +47,7 @@ class WindowTrackingX11Test : public X11BackendTest {
     X11BackendTest::SetUp();
     settings = std::make_shared<VumoCaptureSettings>();
     recorder.registerWith(*settings);
-    manager = std::make_shared<VumoWindowManager>(settings);
+    manager = std::make_shared<VumoWindowManager>(settings, platform);
   }
   void TearDown() override {
     vumo::capture::mainQueue()->waitForQueued();

@@ -14,6 +14,7 @@
 #include "support/sim_capture.h"
 #include "support/thumbnail_pushes.h"
 #include "vumo_screencapture.h"
+#include "vumo_test/temp_dir.h"
 #include "vumo_test/test_client.h"
 #include "vumo_test/wait_until.h"
 #include "vumo_test/x_session.h"
@@ -31,8 +32,8 @@ namespace {
 class X11ThumbnailTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/vumo-thumbnail-xdg-XXXXXX";
-    dataHome = mkdtemp(pattern);
+    xdgFolder = std::make_unique<vumo::test::TempDir>("vumo-thumbnail-xdg");
+    dataHome = xdgFolder->path();
     // Read when the library first opens the display, which happens after this.
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     fs::create_directories(dataHome + "/applications");
@@ -42,7 +43,7 @@ class X11ThumbnailTest : public ::testing::Test {
                                                 "<rect width='8' height='8' fill='#00ff00'/></svg>";
     session = vumo::test::sharedXSession();
   }
-  static void TearDownTestSuite() { fs::remove_all(dataHome); }
+  static void TearDownTestSuite() { xdgFolder.reset(); }
   void TearDown() override { vumo_screencapture_uninit(); }
 
   static std::unique_ptr<TestClient> launch(const std::string &wmClass, uint32_t rgb, int iconSize) {
@@ -75,6 +76,7 @@ class X11ThumbnailTest : public ::testing::Test {
     return found;
   }
 
+  static inline std::unique_ptr<vumo::test::TempDir> xdgFolder;
   static inline std::string dataHome;
   static inline std::shared_ptr<vumo::test::XSession> session;
 };

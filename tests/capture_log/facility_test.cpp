@@ -11,7 +11,7 @@
 #include "screencapture/log/LogPrint.h"
 #include "support/log_files.h"
 #include "support/print.h"
-#include "support/temp_folder.h"
+#include "vumo_test/temp_dir.h"
 
 namespace vumo::log {
 namespace {
@@ -42,8 +42,8 @@ std::vector<std::string> messages_after_banner(const std::string &folder) {
 }
 
 TEST(LogFacilityTest, NothingIsWrittenBeforeAFolderAndALevelAreSet) {
-  log_test::temp_folder dir;
-  const std::string folder = dir / "logs";
+  vumo::test::TempDir dir;
+  const std::string folder = dir.file("logs");
   {
     LogFacility facility;
     print(facility, kLogError, log_module::kScreenCapture, 1, "before anything");
@@ -68,7 +68,7 @@ TEST(LogFacilityTest, TheLevelIsACeilingAndMapsToTheLoggerLevels) {
   const char *const letters[] = {"", "E", "W", "I", "D"};
   for (int current = 0; current <= 4; ++current) {
     SCOPED_TRACE(testing::Message() << "current level " << current);
-    log_test::temp_folder dir;
+    vumo::test::TempDir dir;
     {
       LogFacility facility;
       facility.SetLogFolder(dir.path().c_str());
@@ -91,7 +91,7 @@ TEST(LogFacilityTest, TheLevelIsACeilingAndMapsToTheLoggerLevels) {
 }
 
 TEST(LogFacilityTest, ANewLoggerStartsWithTheBeginAndHeadinfoLines) {
-  log_test::temp_folder dir;
+  vumo::test::TempDir dir;
   const std::int64_t before = steady_ms();
   {
     LogFacility facility;
@@ -116,7 +116,7 @@ TEST(LogFacilityTest, ANewLoggerStartsWithTheBeginAndHeadinfoLines) {
 }
 
 TEST(LogFacilityTest, ARecordCarriesTimeThreadAndSource) {
-  log_test::temp_folder dir;
+  vumo::test::TempDir dir;
   long writer_id = 0;
   std::time_t before = std::time(nullptr);
   {
@@ -156,11 +156,11 @@ TEST(LogFacilityTest, ARecordCarriesTimeThreadAndSource) {
 }
 
 TEST(LogFacilityTest, MissingFoldersAreCreatedAndUnusableOnesKeepTheCurrentLog) {
-  log_test::temp_folder dir;
-  const std::string current = dir / "current";
-  const std::string deep = dir / "a/b";
-  const std::string plain_file = dir / "plain-file";
-  const std::string below_file = dir / "plain-file/sub";
+  vumo::test::TempDir dir;
+  const std::string current = dir.file("current");
+  const std::string deep = dir.file("a/b");
+  const std::string plain_file = dir.file("plain-file");
+  const std::string below_file = dir.file("plain-file/sub");
   log_test::write_bytes(plain_file, "x");
   {
     LogFacility facility;
@@ -190,7 +190,7 @@ TEST(LogFacilityTest, MissingFoldersAreCreatedAndUnusableOnesKeepTheCurrentLog) 
 }
 
 TEST(LogFacilityTest, ReinitialisingWithTheSameFolderAppends) {
-  log_test::temp_folder dir;
+  vumo::test::TempDir dir;
   {
     LogFacility facility;
     facility.SetLevel(kLogNotice);
@@ -212,7 +212,7 @@ TEST(LogFacilityTest, ReinitialisingWithTheSameFolderAppends) {
 }
 
 TEST(LogFacilityTest, BadAndHugeMessagesAreWrittenSafely) {
-  log_test::temp_folder dir;
+  vumo::test::TempDir dir;
   const std::string huge(6 * 1024 * 1024, 'h');
   const wchar_t unconvertible[] = {static_cast<wchar_t>(0x7fffffff), 0};
   const char *no_format = nullptr;

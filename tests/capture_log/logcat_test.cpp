@@ -9,10 +9,10 @@
 #include "screencapture/log/logger.h"
 #include "screencapture/log/rotating_scrambled_file_sink.h"
 #include "screencapture/log/scrambler.h"
-#include "support/child_process.h"
 #include "support/log_files.h"
 #include "support/print.h"
-#include "support/temp_folder.h"
+#include "vumo_test/child_process.h"
+#include "vumo_test/temp_dir.h"
 
 namespace vumo::log {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using log_test::log_file;
 using log_test::message_of;
 using log_test::print;
-using log_test::run_process;
+using vumo::test::runChild;
 
 std::string joined(const std::vector<std::string> &lines) {
   std::string text;
@@ -62,13 +62,13 @@ class LogcatTest : public testing::Test {
     print(facility, kLogDebug, log_module::kCaptureSession, 12, "debug");
   }
 
-  log_test::temp_folder dir_;
+  vumo::test::TempDir dir_;
 };
 
 TEST_F(LogcatTest, PrintsAFolderOldestFirstInPlainText) {
   write_customer_log();
-  const auto result = run_process({VUMO_LOGCAT, dir_.path()});
-  ASSERT_EQ(result.status, 0) << result.err;
+  const auto result = runChild({VUMO_LOGCAT, {dir_.path()}});
+  ASSERT_EQ(result.exitCode(), 0) << result.err;
   const std::vector<std::string> messages = messages_of(result.out);
   ASSERT_EQ(messages.size(), 7u) << result.out;
   EXPECT_EQ(messages[0], "oldest");
@@ -85,8 +85,8 @@ TEST_F(LogcatTest, PrintsAFolderOldestFirstInPlainText) {
 TEST_F(LogcatTest, ShowsRawControlCharactersOfOlderFilesEscaped) {
   write_scrambled(log_file(dir_.path(), 1),
                   {"[0101 10:00:00.000][1][I][:7][CaptureSession:1]:bell\a, \x1b[31mred\r and tab\t"});
-  const auto result = run_process({VUMO_LOGCAT, dir_.path()});
-  ASSERT_EQ(result.status, 0) << result.err;
+  const auto result = runChild({VUMO_LOGCAT, {dir_.path()}});
+  ASSERT_EQ(result.exitCode(), 0) << result.err;
   EXPECT_EQ(messages_of(result.out), std::vector<std::string>{"bell\\x07, \\x1b[31mred\\r and tab\\t"});
 }
 
@@ -103,11 +103,10 @@ TEST_F(LogcatTest, FiltersByModuleAndLevel) {
       {{"--level", "info", "--module", "CaptureSession"}, {"oldest", "session 1"}},
   };
   for (const auto &c : cases) {
-    std::vector<std::string> argv{VUMO_LOGCAT};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.push_back(dir_.path());
-    const auto result = run_process(argv);
-    ASSERT_EQ(result.status, 0) << result.err;
+    vumo::test::ChildSpec logcat{VUMO_LOGCAT, c.options};
+    logcat.args.push_back(dir_.path());
+    const auto result = runChild(logcat);
+    ASSERT_EQ(result.exitCode(), 0) << result.err;
     EXPECT_EQ(messages_of(result.out), c.messages) << c.options[0] << " " << c.options[1];
   }
 }
@@ -115,13 +114,13 @@ TEST_F(LogcatTest, FiltersByModuleAndLevel) {
 TEST_F(LogcatTest, ReadsLogsOfAnotherKey) {
   {
     logger other(std::make_shared<rotating_scrambled_file_sink>(
-        dir_ / "vumoscreencaplog.txt", kMaxLogFileSize, kMaxLogFiles, "xyz"));
+        dir_.file("vumoscreencaplog.txt"), kMaxLogFileSize, kMaxLogFiles, "xyz"));
     other.write(level::info, "CaptureSession", 5, "under another key");
   }
-  const auto with_key = run_process({VUMO_LOGCAT, "--key", "xyz", dir_.path()});
-  ASSERT_EQ(with_key.status, 0) << with_key.err;
+  const auto with_key = runChild({VUMO_LOGCAT, {"--key", "xyz", dir_.path()}});
+  ASSERT_EQ(with_key.exitCode(), 0) << with_key.err;
   EXPECT_EQ(messages_of(with_key.out).back(), "under another key");
-  const auto without = run_process({VUMO_LOGCAT, dir_.path()});
+  const auto without = runChild({VUMO_LOGCAT, {dir_.path()}});
   EXPECT_EQ(without.out.find("under another key"), std::string::npos);
 }
 
@@ -129,10 +128,13 @@ TEST_F(LogcatTest, FollowsTheCurrentFileAcrossRotations) {
   LogFacility facility;
   facility.SetLevel(kLogNotice);
   facility.SetLogFolder(dir_.path().c_str());
-  log_test::child_process follower({VUMO_LOGCAT, "-f", dir_.path()});
+  vumo::test::ChildSpec spec{VUMO_LOGCAT, {"-f", dir_.path()}};
+  spec.captureOutput = spec.captureErrors = true;
+  vumo::test::ChildProcess follower = vumo::test::ChildProcess::spawn(spec);
   auto shows = [&](const std::string &text) {
-    return follower.read_stdout_until(
-        [&](const std::string &out) { return out.find(text) != std::string::npos; });
+    return follower.readStdoutUntil(
+        [&](const std::string &out) { return out.find(text) != std::string::npos; },
+        std::chrono::seconds(60));
   };
   ASSERT_TRUE(shows("vumolog headinfo"));
   print(facility, kLogNotice, log_module::kScreenCapture, 1, "while following");
@@ -145,11 +147,11 @@ TEST_F(LogcatTest, FollowsTheCurrentFileAcrossRotations) {
   print(facility, kLogNotice, log_module::kScreenCapture, 3, "after rotating");
   ASSERT_TRUE(shows(":after rotating\n"));
   EXPECT_NE(follower.out().find(":" + big + "\n"), std::string::npos);
-  follower.terminate();
+  follower.stop();
 }
 
 TEST(LogcatUsageTest, ExplainsItselfAndFailsClearly) {
-  log_test::temp_folder empty;
+  vumo::test::TempDir empty;
   const struct {
     std::vector<std::string> args;
     int status;
@@ -162,10 +164,8 @@ TEST(LogcatUsageTest, ExplainsItselfAndFailsClearly) {
       {{empty.path()}, 1, "no log files at"},
   };
   for (const auto &c : cases) {
-    std::vector<std::string> argv{VUMO_LOGCAT};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const auto result = run_process(argv);
-    EXPECT_EQ(result.status, c.status) << c.output;
+    const auto result = runChild({VUMO_LOGCAT, c.args});
+    EXPECT_EQ(result.exitCode(), c.status) << c.output;
     EXPECT_NE((result.out + result.err).find(c.output), std::string::npos)
         << result.out << result.err;
   }

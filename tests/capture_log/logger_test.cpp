@@ -10,17 +10,17 @@
 #include "screencapture/log/scrambler.h"
 #include "screencapture/log/thread_log_name.h"
 #include "support/log_files.h"
-#include "support/temp_folder.h"
+#include "vumo_test/temp_dir.h"
 
 namespace vumo::log {
 namespace {
 
 TEST(LoggerTest, LinesCarryTheRegisteredThreadNameAndTags) {
-  log_test::temp_folder dir;
+  vumo::test::TempDir dir;
   long writer_id = 0;
   {
     logger log(std::make_shared<rotating_scrambled_file_sink>(
-                   dir / "vumoscreencaplog.txt", kMaxLogFileSize, kMaxLogFiles,
+                   dir.file("vumoscreencaplog.txt"), kMaxLogFileSize, kMaxLogFiles,
                    std::string(default_scramble_key())),
                current_thread_log_name);
     std::thread writer([&] {

@@ -2,9 +2,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "support/child_process.h"
 #include "support/log_files.h"
-#include "support/temp_folder.h"
+#include "vumo_test/child_process.h"
+#include "vumo_test/temp_dir.h"
 
 namespace vumo::log {
 namespace {
@@ -12,12 +12,12 @@ namespace {
 using log_test::log_file;
 
 TEST(LogProcessTest, EverythingLoggedBeforeExitIsWritten) {
-  log_test::temp_folder dir;
+  vumo::test::TempDir dir;
   // More than the queue holds, so records are still queued when main returns.
   const int count = 30000;
   const auto result =
-      log_test::run_process({CAPTURE_LOG_CHILD, "lines", dir.path(), std::to_string(count)});
-  ASSERT_EQ(result.status, 0) << result.err;
+      vumo::test::runChild({CAPTURE_LOG_CHILD, {"lines", dir.path(), std::to_string(count)}});
+  ASSERT_EQ(result.exitCode(), 0) << result.err;
   const std::vector<std::string> lines = log_test::decoded_log(dir.path());
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(count) + 2);
   for (int i = 0; i < count; ++i) {
@@ -27,10 +27,10 @@ TEST(LogProcessTest, EverythingLoggedBeforeExitIsWritten) {
 }
 
 TEST(LogProcessTest, AFileThatCannotBeOpenedIsReportedOnStderr) {
-  log_test::temp_folder dir;
+  vumo::test::TempDir dir;
   ASSERT_EQ(::mkdir(log_file(dir.path(), 1).c_str(), 0755), 0);
-  const auto result = log_test::run_process({CAPTURE_LOG_CHILD, "folder", dir.path()});
-  EXPECT_EQ(result.status, 0);
+  const auto result = vumo::test::runChild({CAPTURE_LOG_CHILD, {"folder", dir.path()}});
+  EXPECT_EQ(result.exitCode(), 0);
   EXPECT_NE(result.err.find("Failed opening file " + log_file(dir.path(), 1) + " for writing"),
             std::string::npos)
       << result.err;

@@ -11,7 +11,7 @@
 #include "screencapture/log/rotating_scrambled_file_sink.h"
 #include "screencapture/log/scrambler.h"
 #include "support/log_files.h"
-#include "support/temp_folder.h"
+#include "vumo_test/temp_dir.h"
 
 namespace vumo::log {
 namespace {
@@ -37,13 +37,13 @@ void write_record(rotating_scrambled_file_sink &sink, const std::string &message
 }
 
 std::size_t line_size(const std::string &message) {
-  log_test::temp_folder scratch;
+  vumo::test::TempDir scratch;
   {
-    rotating_scrambled_file_sink sink(scratch / "x.txt", kMaxLogFileSize, kMaxLogFiles, "k");
+    rotating_scrambled_file_sink sink(scratch.file("x.txt"), kMaxLogFileSize, kMaxLogFiles, "k");
     sink.set_formatter(std::make_unique<line_formatter>(0));
     write_record(sink, message);
   }
-  return read_bytes(scratch / "x1.txt").size();
+  return read_bytes(scratch.file("x1.txt")).size();
 }
 
 // Drives the sink directly, on this thread, with records whose formatted length is known.
@@ -51,7 +51,7 @@ class RotationTest : public testing::Test {
  protected:
   std::unique_ptr<rotating_scrambled_file_sink> open_sink() {
     auto sink = std::make_unique<rotating_scrambled_file_sink>(
-        dir_ / "vumoscreencaplog.txt", kMaxLogFileSize, kMaxLogFiles,
+        dir_.file("vumoscreencaplog.txt"), kMaxLogFileSize, kMaxLogFiles,
         std::string(default_scramble_key()));
     sink->set_formatter(std::make_unique<line_formatter>(0));
     sink->set_header(kHeader);
@@ -69,7 +69,7 @@ class RotationTest : public testing::Test {
 
   std::string file(int index) const { return log_file(dir_.path(), index); }
 
-  log_test::temp_folder dir_;
+  vumo::test::TempDir dir_;
 };
 
 TEST_F(RotationTest, ALineThatReachesTheLimitStaysAndOneThatPassesItRotates) {

@@ -9,7 +9,7 @@
 #include "screencapture/log/LogPrint.h"
 #include "support/log_files.h"
 #include "support/print.h"
-#include "support/temp_folder.h"
+#include "vumo_test/temp_dir.h"
 
 namespace vumo::log {
 namespace {
@@ -42,9 +42,9 @@ std::map<int, std::vector<int>> sequences_in(const std::string &folder) {
 }
 
 TEST(LogThreadedTest, ConcurrentWritersAcrossReinitialisationsLoseAndInterleaveNothing) {
-  log_test::temp_folder dir;
-  const std::string first = dir / "first";
-  const std::string second = dir / "second";
+  vumo::test::TempDir dir;
+  const std::string first = dir.file("first");
+  const std::string second = dir.file("second");
   {
     LogFacility facility;
     facility.SetLevel(kLogNotice);

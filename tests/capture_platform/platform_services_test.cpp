@@ -9,6 +9,7 @@
 #include "capture/no_display_platform.h"
 #include "capture/x11/net_wm_icon_x11.h"
 #include "capture/xdg/xdg_applications.h"
+#include "vumo_test/temp_dir.h"
 
 using namespace vumo::capture;
 namespace fs = std::filesystem;
@@ -43,11 +44,6 @@ TEST(DisplayLayout, AnchorsBothConventionsAtThePrimaryMonitor) {
 
 class TempTree {
  public:
-  TempTree() {
-    char pattern[] = "/tmp/vumo-xdg-XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
-  ~TempTree() { fs::remove_all(root_); }
   std::string path(const std::string& relative) const { return (root_ / relative).string(); }
   void write(const std::string& relative, const std::string& text) const {
     fs::create_directories((root_ / relative).parent_path());
@@ -67,7 +63,8 @@ class TempTree {
   }
 
  private:
-  fs::path root_;
+  vumo::test::TempDir dir_{"vumo-xdg"};
+  fs::path root_ = dir_.path();
 };
 
 TEST(XdgApplications, FindsEntriesByNameOrFileAndTheirLargestIcon) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <xcb/composite.h>
 
 #include <algorithm>
 #include <optional>
@@ -250,6 +251,52 @@ TEST_F(X11BackendTest, ScreenInputDeliversDisplayFramesOnTheMainQueueAtTheReques
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   mainQueue()->waitForQueued();
   EXPECT_EQ(recorder->frameCount(), atStop) << "no frame after stop";
+}
+
+// Whether some client redirects the frame: only a redirected window's pixmap can be named.
+bool isRedirected(const vumo::test::XConnection& x, uint32_t frame) {
+  xcb_connection_t* c = x.get();
+  free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  if (xcb_generic_error_t* error = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, frame, pixmap))) {
+    free(error);
+    return false;
+  }
+  xcb_free_pixmap(c, pixmap);
+  xcb_flush(c);
+  return true;
+}
+
+TEST(X11Redirection, AScreenCaptureRedirectsNoWindowAndTheFirstWindowPictureDoes) {
+  // A session of its own: redirection lasts as long as the connection that asked for it.
+  auto session = vumo::test::XSession::start();
+  auto client = TestClient::launch(*session, clientOptions("Redirect Probe", 0xff0000, 300, 200, 300, 200));
+  auto platform = x11::createX11Platform(session->display().c_str());
+  ASSERT_TRUE(platform);
+  vumo::test::XConnection x(session->display());
+  const uint32_t frame = x.frame(client->window());
+  ASSERT_NE(frame, 0u);
+
+  const auto main = mainDisplay(platform->displays().displays());
+  ASSERT_TRUE(main);
+  ASSERT_FALSE(platform->windowList().windowList(window_list_option::kOnScreenOnly).empty());
+  auto capture = CaptureSession::create(platform);
+  auto input = ScreenInput::create(platform, main->id);
+  ASSERT_TRUE(input);
+  auto output = VideoDataOutput::create();
+  auto recorder = std::make_shared<test_pipeline::FrameRecorder>(mainQueue());
+  output->setSampleBufferDelegate(recorder, mainQueue());
+  capture->addInput(input);
+  capture->addOutput(output);
+  capture->startRunning();
+  EXPECT_TRUE(waitUntil([&] { return recorder->lastFramePixel(450, 300) == kRed; })) << "the screen shows the window";
+  capture->stopRunning();
+  mainQueue()->waitForQueued();
+  EXPECT_FALSE(isRedirected(x, frame)) << "a screen capture leaves the windows on screen";
+
+  // The first picture redirects; the window repaints into its pixmap a moment later.
+  EXPECT_TRUE(waitUntil([&] { return pixelAt(platform->windowImages().windowImage(client->window()), {150, 100}) == kRed; }));
+  EXPECT_TRUE(isRedirected(x, frame));
 }
 
 TEST(X11Monitors, AreListedWithOnePrimaryAndFollowSetAndDelete) {

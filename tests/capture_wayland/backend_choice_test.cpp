@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "capture/backend_choice.h"
 #include "capture/wayland/restore_token_store_wayland.h"
+#include "vumo_test/temp_dir.h"
 
 namespace vumo::capture {
 namespace {
@@ -45,8 +44,8 @@ TEST(BackendChoice, TheOverrideDecidesElseAWaylandSessionWithAPortal) {
 }
 
 TEST(RestoreTokenStore, KeepsTokensPrivatelyAndForgetsMalformedOnes) {
-  const auto folder = std::filesystem::temp_directory_path() / ("vumo-token-" + std::to_string(getpid()));
-  const wayland::RestoreTokenStore store((folder / "deeper" / "token").string());
+  const vumo::test::TempDir folder("vumo-token");
+  const wayland::RestoreTokenStore store(folder.file("deeper/token"));
   EXPECT_FALSE(store.load());
   ASSERT_TRUE(store.save("0a1b-c2d3"));
   EXPECT_EQ(store.load(), "0a1b-c2d3");
@@ -59,7 +58,6 @@ TEST(RestoreTokenStore, KeepsTokensPrivatelyAndForgetsMalformedOnes) {
     EXPECT_FALSE(std::filesystem::exists(store.path())) << "a malformed token is removed";
   }
   store.forget();
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,45 +1,36 @@
 #include "screencast_test_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-
-extern char** environ;
+#include <stdexcept>
 
 namespace vumo::test {
 
 std::optional<ScreenCastTestSession> ScreenCastTestSession::start(int width, int height, int rate,
                                                                   std::string& skipReason) {
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) {
     skipReason = "no pipes";
     return std::nullopt;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  const std::string script = VUMO_WAYLAND_TEST_DIR "/wayland_test_session.py";
-  const std::string w = std::to_string(width), h = std::to_string(height), r = std::to_string(rate);
-  const char* argv[] = {"/usr/bin/python3", script.c_str(), w.c_str(), h.c_str(), r.c_str(), nullptr};
+  ChildSpec spec{"/usr/bin/python3",
+                 {VUMO_WAYLAND_TEST_DIR "/wayland_test_session.py", std::to_string(width), std::to_string(height),
+                  std::to_string(rate)}};
+  spec.fds = {{0, in[0]}};
+  spec.captureOutput = true;
   ScreenCastTestSession s;
-  const int spawned = posix_spawn(&s.pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
   s.toChild_ = in[1];
-  s.fromChild_ = out[0];
-  if (spawned != 0) {
-    s.pid_ = -1;
+  try {
+    s.process_ = ChildProcess::spawn(spec);
+  } catch (const std::runtime_error&) {
+    close(in[0]);
     skipReason = "/usr/bin/python3 cannot run";
     return std::nullopt;
   }
+  close(in[0]);
   for (;;) {
     const std::string line = s.readLine(std::chrono::seconds(40));
     if (line.rfind("export ", 0) == 0) {
@@ -59,43 +50,25 @@ std::optional<ScreenCastTestSession> ScreenCastTestSession::start(int width, int
 }
 
 ScreenCastTestSession::ScreenCastTestSession(ScreenCastTestSession&& o) noexcept
-    : pid_(o.pid_), toChild_(o.toChild_), fromChild_(o.fromChild_), pending_(std::move(o.pending_)),
-      node_(o.node_), callLog_(std::move(o.callLog_)) {
-  o.pid_ = -1;
-  o.toChild_ = o.fromChild_ = -1;
+    : process_(std::move(o.process_)), toChild_(o.toChild_), consumed_(o.consumed_), node_(o.node_),
+      callLog_(std::move(o.callLog_)) {
+  o.toChild_ = -1;
 }
 
 ScreenCastTestSession::~ScreenCastTestSession() {
-  // Closing its stdin makes the script stop everything it started.
+  // Closing its stdin makes the script stop everything it started; the process's own stop comes after.
   if (toChild_ >= 0) close(toChild_);
-  if (fromChild_ >= 0) close(fromChild_);
-  if (pid_ <= 0) return;
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    usleep(50000);
-  }
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
+  if (process_.running()) process_.waitForExit(std::chrono::seconds(10));
 }
 
 std::string ScreenCastTestSession::readLine(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    const auto newline = pending_.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = pending_.substr(0, newline);
-      pending_.erase(0, newline + 1);
-      return line;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return "";
-    pollfd p{fromChild_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
-    char buffer[512];
-    const ssize_t n = read(fromChild_, buffer, sizeof buffer);
-    if (n <= 0) return "";
-    pending_.append(buffer, static_cast<size_t>(n));
-  }
+  const auto lineEnd = [this](const std::string& out) { return out.find('\n', consumed_); };
+  process_.readStdoutUntil([&](const std::string& out) { return lineEnd(out) != std::string::npos; }, timeout);
+  const size_t newline = lineEnd(process_.out());
+  if (newline == std::string::npos) return "";
+  std::string line = process_.out().substr(consumed_, newline - consumed_);
+  consumed_ = newline + 1;
+  return line;
 }
 
 std::string ScreenCastTestSession::command(const std::string& line, std::chrono::milliseconds timeout) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "vumo_test/child_process.h"
 
 namespace vumo::test {
 
@@ -34,9 +34,9 @@ class ScreenCastTestSession {
   ScreenCastTestSession() = default;
   std::string readLine(std::chrono::milliseconds timeout);
 
-  pid_t pid_ = -1;
-  int toChild_ = -1, fromChild_ = -1;
-  std::string pending_;
+  ChildProcess process_;
+  int toChild_ = -1;
+  size_t consumed_ = 0;  // of the script's output, the lines readLine has returned
   uint32_t node_ = 0;
   std::string callLog_;
 };

@@ -10,33 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
+#include "vumo_test/child_process.h"
+#include "vumo_test/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vumo-crash-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct ChildRun {
   pid_t pid = -1;
@@ -45,28 +28,11 @@ struct ChildRun {
 };
 
 ChildRun runChild(const std::string &folder, const std::string &mode) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string program = VUMO_CRASH_CHILD;
-  std::vector<char *> argv = {program.data(), const_cast<char *>(folder.c_str()), const_cast<char *>(mode.c_str()),
-                              nullptr};
-  ChildRun run;
-  const int spawned = posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) throw std::runtime_error("cannot start " + program);
-  char buffer[512];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) run.output.append(buffer, static_cast<size_t>(n));
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(out[0]);
-  waitpid(run.pid, &run.status, 0);
-  return run;
+  vumo::test::ChildSpec spec{VUMO_CRASH_CHILD, {folder, mode}};
+  spec.captureOutput = true;
+  vumo::test::ChildProcess child = vumo::test::ChildProcess::spawn(spec);
+  if (!child.finish(std::chrono::seconds(60))) throw std::runtime_error("the crash child did not end: " + child.out());
+  return {child.pid(), *child.exitStatus(), child.out()};
 }
 
 std::vector<fs::path> dumpsIn(const std::string &folder) {
@@ -104,7 +70,7 @@ class CrashHandlerTest : public ::testing::TestWithParam<Crash> {};
 
 TEST_P(CrashHandlerTest, DiesOfItsSignalAndLeavesOneDump) {
   const Crash crash = GetParam();
-  TempFolder temp;
+  vumo::test::TempDir temp("vumo-crash-test");
   const std::string folder = temp.path() + "/dumps/nested";  // created by the handler
   const ChildRun run = runChild(folder, crash.mode);
 
@@ -155,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CrashHandlerInstall, RefusesAFolderItCannotHave) {
-  TempFolder temp;
+  vumo::test::TempDir temp("vumo-crash-test");
   std::ofstream(temp.path() + "/plain-file") << "x";
   EXPECT_FALSE(vumo::crash::installCrashHandler(""));
   EXPECT_FALSE(vumo::crash::installCrashHandler(temp.path() + "/plain-file/dumps"));

@@ -10,6 +10,7 @@
 #include "process_table.h"
 #include "raw_http.h"
 #include "vumo_test/http_server.h"
+#include "vumo_test/temp_dir.h"
 
 using namespace vumo::test;
 using namespace std::chrono_literals;
@@ -35,22 +36,18 @@ void writeFile(const fs::path& path, const std::string& content) {
 class HttpServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vumo-http-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
     root_ = base_ / "root";
     writeFile(root_ / "pkg" / "data.bin", data_);
     writeFile(root_ / "check.json", R"({"code":0})");
     writeFile(base_ / "outside.txt", "not to be served");
     server_ = HttpServer::start(root_.string());
   }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(base_);
-  }
+  void TearDown() override { server_.reset(); }
 
   const std::string data_ = randomBytes(10000);
-  fs::path base_, root_;
+  TempDir temp_{"vumo-http-test"};
+  const fs::path base_ = temp_.path();
+  fs::path root_;
   std::unique_ptr<HttpServer> server_;
 };
 
@@ -179,14 +176,13 @@ TEST_F(HttpServerTest, StreamsLargeFilesWhole) {
 
 TEST(HttpServer, StopsWithItsObjectAndRefusesAMissingRoot) {
   const std::vector<pid_t> before = childrenOf(::getpid());
-  std::string pattern = (fs::temp_directory_path() / "vumo-http-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  TempDir root("vumo-http-test");
   {
-    const auto server = HttpServer::start(pattern);
+    const auto server = HttpServer::start(root.path());
     EXPECT_GT(server->port(), 0);
     EXPECT_EQ(childrenOf(::getpid()).size(), before.size() + 1);
   }
   EXPECT_THAT(childrenOf(::getpid()), IsSubsetOf(before));
-  fs::remove_all(pattern);
-  EXPECT_THROW(HttpServer::start(pattern), std::runtime_error);
+  root.remove();
+  EXPECT_THROW(HttpServer::start(root.path()), std::runtime_error);
 }

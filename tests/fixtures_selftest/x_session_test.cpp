@@ -12,12 +12,14 @@
 #include <thread>
 
 #include "process_table.h"
+#include "vumo_test/child_process.h"
 #include "vumo_test/test_client.h"
 #include "vumo_test/wait_until.h"
 #include "vumo_test/x_connection.h"
 #include "vumo_test/x_session.h"
 
 using namespace vumo::test;
+using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::IsSubsetOf;
 using ::testing::MatchesRegex;
@@ -133,11 +135,14 @@ TEST(XSession, SharedSessionStartsOnceAndExportsItsDisplay) {
 
 // A test process that crashes runs no destructor; its session must end with it all the same.
 TEST(XSession, SessionEndsWhenItsProcessDies) {
-  FILE* helper = ::popen("exec " VUMO_SESSION_CRASH_HELPER, "r");
-  ASSERT_NE(helper, nullptr);
+  ChildSpec spec{VUMO_SESSION_CRASH_HELPER};
+  spec.captureOutput = true;
+  ChildProcess helper = ChildProcess::spawn(spec);
   int xvfb = 0, openbox = 0;
-  const int got = std::fscanf(helper, "%d %d", &xvfb, &openbox);
-  const int status = ::pclose(helper);
+  helper.readStdoutUntil([](const std::string& out) { return out.find('\n') != std::string::npos; }, 60s);
+  const int got = std::sscanf(helper.out().c_str(), "%d %d", &xvfb, &openbox);
+  ASSERT_TRUE(helper.waitForExit(60s)) << "the helper did not end";
+  const int status = *helper.exitStatus();
   ASSERT_EQ(got, 2) << "the helper could not start a session";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_TRUE(waitUntil([&] { return !isAlive(xvfb); })) << "Xvfb outlived its test process";

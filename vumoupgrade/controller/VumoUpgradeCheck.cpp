@@ -7,6 +7,7 @@
 #include "wordings/VumoWordings.h"
 
 #include <vumo_appdc.h>
+#include <vumo_upgrade/VumoOwnThread.h>
 #include <vumo_upgrade/VumoUrlForLog.h>
 
 
@@ -85,6 +86,7 @@ bool VumoUpgradeControllerPrivate::retryRequestCheckUpgrade()
 
 void VumoUpgradeControllerPrivate::onAppDCCheckUpdateFinish(int code, QString json)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "code:%d, json:%s", code, VUMO_UTF8(Vumo::Upgrade::textForLog(json)));
     if (code != 0) {
         if (!retryRequestCheckUpgrade())

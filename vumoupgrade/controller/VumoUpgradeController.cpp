@@ -9,6 +9,7 @@
 #include "VumoAppName.h"
 
 #include <vumo_upgrade/VumoHttpDownloader.h>
+#include <vumo_upgrade/VumoOwnThread.h>
 #include <vumo_upgrade/VumoUrlForLog.h>
 
 #include <QAction>
@@ -125,48 +126,56 @@ VumoUpgradeController::~VumoUpgradeController() = default;
 
 void VumoUpgradeController::setCaller(const QString &caller)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(caller));
     d->callerName = caller;
 }
 
 void VumoUpgradeController::setSdkVersion(const QString &version)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(version));
     d->sdkVersion = version;
 }
 
 void VumoUpgradeController::setEngineVersion(const QString &version)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(version));
     d->engineVersion = version;
 }
 
 void VumoUpgradeController::setInstalledApplicationDirPath(const QString &path)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(path));
     d->installedAppDirPath = path;
 }
 
 void VumoUpgradeController::setAppResponseJson(const QString &json)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(Vumo::Upgrade::textForLog(json)));
     d->appResponseJson = json;
 }
 
 void VumoUpgradeController::setStandardTempLocation(const QString &path)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(path));
     d->standardTempPath = path;
 }
 
 void VumoUpgradeController::setProcessesShouldKill(const QStringList &names)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "process:%s", VUMO_UTF8(names.join(QStringLiteral(","))));
     d->processesShouldKill = names;
 }
 
 void VumoUpgradeController::setWebsite(const QString &website)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     d->website = website;
     if (d->window)
@@ -175,6 +184,7 @@ void VumoUpgradeController::setWebsite(const QString &website)
 
 bool VumoUpgradeController::startUpgrade()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     d->showMainView();
     if (!d->regAppDCCheckUpdateCallback(true)) {
@@ -188,6 +198,7 @@ bool VumoUpgradeController::startUpgrade()
 
 void VumoUpgradeController::fatalShow(const QString &text)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     d->showMainView();
     d->showFatal(text, true);

@@ -20,6 +20,7 @@ class VumoHttpDownloader;
 }
 }
 
+// Lives on the GUI thread, and so does everything it holds.
 class VumoUpgradeControllerPrivate : public QObject
 {
     Q_OBJECT

@@ -5,6 +5,8 @@
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
 
+#include <vumo_upgrade/VumoOwnThread.h>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -79,6 +81,7 @@ VumoUpgradeFullInstaller::~VumoUpgradeFullInstaller()
 
 void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo::Upgrade::VumoOnlineVersionInfo>)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     setPackagePath(packagePath);
     d->state = VumoUpgradeFullInstallerPrivate::Checking;
@@ -91,6 +94,7 @@ void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo:
 // then starts the old client again.
 void VumoUpgradeFullInstaller::onCheckSumFinished()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     const int result = d->checksumWatcher->result();
     VUMO_LOG(VumoLogModule::Upgrade, "%d", result);
     if (isAbortActived()) {
@@ -121,6 +125,7 @@ void VumoUpgradeFullInstaller::onCheckSumFinished()
 
 void VumoUpgradeFullInstaller::onInstallExecFinished()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     d->state = VumoUpgradeFullInstallerPrivate::Finished;
     const std::pair<bool, int> result = d->installWatcher->result();
     VUMO_LOG(VumoLogModule::Upgrade, "success:%s, return code:%d (only exit code 0 of the fallback is success)",
@@ -133,15 +138,21 @@ void VumoUpgradeFullInstaller::onInstallExecFinished()
 
 void VumoUpgradeFullInstaller::abort()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     if (d->state < VumoUpgradeFullInstallerPrivate::Installing)
         activeAbort(true);
 }
 
-bool VumoUpgradeFullInstaller::canCancel() const { return d->state != VumoUpgradeFullInstallerPrivate::Installing; }
+bool VumoUpgradeFullInstaller::canCancel() const
+{
+    VUMO_ASSERT_OWN_THREAD(this);
+    return d->state != VumoUpgradeFullInstallerPrivate::Installing;
+}
 
 void VumoUpgradeFullInstaller::rollback()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     killProcessShouldBeKilled();
     const QString source = QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath());
     const QString target = installedApplicationDirPath();
@@ -153,6 +164,7 @@ void VumoUpgradeFullInstaller::rollback()
 
 void VumoUpgradeFullInstaller::onRollbackFinished()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     const bool ok = d->rollbackWatcher->result();
     VUMO_LOG(VumoLogModule::Upgrade, "%d", ok ? 1 : 0);
     if (ok)

@@ -6,6 +6,8 @@
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
 
+#include <vumo_upgrade/VumoOwnThread.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,7 @@ VumoUpgradeIncrementInstaller::~VumoUpgradeIncrementInstaller()
 void VumoUpgradeIncrementInstaller::install(const QString &packagePath,
                                             QVector<Vumo::Upgrade::VumoOnlineVersionInfo> versions)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     if (!d->unpackDir.isValid()) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to make install package zip temp directory");
         emit installFinished(MakeTempDirFailed, -1);
@@ -83,6 +86,7 @@ void VumoUpgradeIncrementInstaller::checkPackageSum()
 
 void VumoUpgradeIncrementInstaller::onCheckSumFinished()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     const VumoCheckResult result = d->checkWatcher->result();
     VUMO_LOG(VumoLogModule::IncrementInstaller, "%d", result.first);
     d->unpackedFiles = result.second;
@@ -124,6 +128,7 @@ void VumoUpgradeIncrementInstaller::onCheckSumFinished()
 
 void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     const VumoApplyResult result = d->applyWatcher->result();
     d->appliedEntries = result.second;
     VUMO_LOG(VumoLogModule::IncrementInstaller, "%s", vumoBoolText(result.first));
@@ -161,6 +166,7 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
 
 void VumoUpgradeIncrementInstaller::rollback()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     killProcessShouldBeKilled();
     const QString backup = runningBundlePath();
     const QString target = installedApplicationDirPath();
@@ -173,6 +179,7 @@ void VumoUpgradeIncrementInstaller::rollback()
 
 void VumoUpgradeIncrementInstaller::onRollbackFinished()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     const bool ok = d->rollbackWatcher->result();
     VUMO_LOG(VumoLogModule::IncrementInstaller, "%d", ok ? 1 : 0);
     if (ok)
@@ -183,6 +190,7 @@ void VumoUpgradeIncrementInstaller::onRollbackFinished()
 
 void VumoUpgradeIncrementInstaller::abort()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::IncrementInstaller, "entry");
     activeAbort(true);
 }

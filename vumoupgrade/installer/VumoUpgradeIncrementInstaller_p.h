@@ -19,6 +19,7 @@ class VumoUpgradeIncrementInstallerPrivate
 public:
     explicit VumoUpgradeIncrementInstallerPrivate(VumoUpgradeIncrementInstaller *q) : q_ptr(q) {}
 
+    // Read and written on the GUI thread only: the worker tasks get copies.
     QStringList unpackedFiles;
     VumoVersionList appliedEntries;
     QTemporaryDir unpackDir;

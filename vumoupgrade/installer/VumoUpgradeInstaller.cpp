@@ -5,6 +5,8 @@
 #include "installer/VumoUpgradePrograms.h"
 #include "VumoAppName.h"
 
+#include <vumo_upgrade/VumoOwnThread.h>
+
 VumoUpgradeInstaller::VumoUpgradeInstaller(QObject *parent)
     : QObject(parent), d(new VumoUpgradeInstallerPrivate(this))
 {
@@ -85,7 +87,11 @@ void VumoUpgradeInstaller::done() { d->isDone = true; }
 
 bool VumoUpgradeInstaller::isDone() const { return d->isDone; }
 
-void VumoUpgradeInstaller::activeAbort(bool active) { d->abortRequested = active; }
+void VumoUpgradeInstaller::activeAbort(bool active)
+{
+    VUMO_ASSERT_OWN_THREAD(this);
+    d->abortRequested = active;
+}
 
 bool VumoUpgradeInstaller::isAbortActived() const { return d->abortRequested; }
 

@@ -199,7 +199,7 @@ void CaptureSession::report(const Outcome& outcome) {
   if (trouble == reported_) return;
   reported_ = trouble;
   if (trouble == Trouble::None) return;
-  LogPrint(vumo::kLogWarning, kModule, __LINE__, "%s", outcome.reason);
+  platformLog(kPlatformLogWarning, kModule, __LINE__, "%s", outcome.reason);
   std::shared_ptr<CaptureSessionObserver> observer;
   {
     std::lock_guard<std::mutex> lock(mutex_);

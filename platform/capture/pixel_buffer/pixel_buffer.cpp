@@ -84,8 +84,8 @@ R withLiveBuffer(const VumoPixelBuffer* buffer, const char* operation, R fallbac
   std::lock_guard<std::mutex> lock(r.mutex);
   const auto it = buffer == nullptr ? r.live.end() : r.live.find(buffer);
   if (it == r.live.end()) {
-    LogPrint(vumo::kLogWarning, kModule, __LINE__, "%s: %p is not a pixel buffer", operation,
-             static_cast<const void*>(buffer));
+    platformLog(kPlatformLogWarning, kModule, __LINE__, "%s: %p is not a pixel buffer", operation,
+                static_cast<const void*>(buffer));
     return fallback;
   }
   return f(*it->second);

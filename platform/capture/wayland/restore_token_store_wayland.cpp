@@ -61,7 +61,7 @@ std::optional<std::string> RestoreTokenStore::load() const {
   std::string token = text.str();
   if (!token.empty() && token.back() == '\n') token.pop_back();
   if (!wellFormed(token)) {
-    LogPrint(vumo::kLogWarning, kModule, __LINE__, "malformed restore token in %s: forgotten", path_.c_str());
+    platformLog(kPlatformLogWarning, kModule, __LINE__, "malformed restore token in %s: forgotten", path_.c_str());
     forget();
     return std::nullopt;
   }

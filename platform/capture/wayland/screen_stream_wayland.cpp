@@ -65,7 +65,7 @@ ScreenStream::ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndH
       stream_, PW_DIRECTION_INPUT, nodeId,
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), &format, 1);
   if (connected < 0) {
-    LogPrint(vumo::kLogError, kModule, __LINE__, "cannot connect to PipeWire node %u: %s", nodeId, strerror(-connected));
+    platformLog(kPlatformLogError, kModule, __LINE__, "cannot connect to PipeWire node %u: %s", nodeId, strerror(-connected));
     ended_ = true;
   }
 }
@@ -213,8 +213,8 @@ void ScreenStream::onProcess(void* data) {
   }
   if (!self->usable(*buffer)) {
     if (!self->faulted_) {
-      LogPrint(vumo::kLogError, kModule, __LINE__, "node %u sent a buffer smaller than its %dx%d picture",
-               self->nodeId_, self->width_, self->height_);
+      platformLog(kPlatformLogError, kModule, __LINE__, "node %u sent a buffer smaller than its %dx%d picture",
+                  self->nodeId_, self->width_, self->height_);
     }
     self->faulted_ = true;
     lock.unlock();
@@ -237,7 +237,7 @@ void ScreenStream::end(const std::string& reason) {
     // Its buffers go with the stream: nothing may read them any more.
     held_ = nullptr;
   }
-  LogPrint(vumo::kLogWarning, kModule, __LINE__, "node %u: %s", nodeId_, reason.c_str());
+  platformLog(kPlatformLogWarning, kModule, __LINE__, "node %u: %s", nodeId_, reason.c_str());
   onEnd_(reason);
 }
 

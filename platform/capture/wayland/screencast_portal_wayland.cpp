@@ -62,7 +62,7 @@ struct ScreenCastPortal::Run {
   bool handshake(std::string& failure);
   void closeSession();
   void fail(const std::string& reason) {
-    LogPrint(vumo::kLogError, kModule, __LINE__, "ScreenCast portal: %s", reason.c_str());
+    platformLog(kPlatformLogError, kModule, __LINE__, "ScreenCast portal: %s", reason.c_str());
     if (auto e = events.lock()) e->portalFailed(reason);
   }
 
@@ -326,7 +326,7 @@ bool ScreenCastPortal::Run::handshake(std::string& failure) {
   if (grant.streams.empty()) return (failure = "Start gave no stream"), false;
   const char* newToken = nullptr;
   if (g_variant_lookup(started->get(), "restore_token", "&s", &newToken)) {
-    if (!tokens.save(newToken)) LogPrint(vumo::kLogWarning, kModule, __LINE__, "restore token not kept");
+    if (!tokens.save(newToken)) platformLog(kPlatformLogWarning, kModule, __LINE__, "restore token not kept");
   }
 
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -340,9 +340,9 @@ bool ScreenCastPortal::Run::handshake(std::string& failure) {
   if (fds) g_object_unref(fds);
   if (grant.pipewireFd < 0) return (failure = "OpenPipeWireRemote gave no descriptor"), false;
 
-  LogPrint(vumo::kLogNotice, kModule, __LINE__, "ScreenCast portal v%u: %zu stream(s), node %u, cursor %s", *version,
-           grant.streams.size(), grant.streams[0].nodeId,
-           cursorMode == kCursorEmbedded ? "embedded" : cursorMode ? "metadata" : "none");
+  platformLog(kPlatformLogNotice, kModule, __LINE__, "ScreenCast portal v%u: %zu stream(s), node %u, cursor %s", *version,
+              grant.streams.size(), grant.streams[0].nodeId,
+              cursorMode == kCursorEmbedded ? "embedded" : cursorMode ? "metadata" : "none");
   if (auto e = events.lock()) {
     e->portalGranted(std::move(grant));
   } else {

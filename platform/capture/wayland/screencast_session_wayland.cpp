@@ -74,7 +74,7 @@ void ScreenCastSession::sourceRemoved(uint32_t id) {
     for (const PortalStream& s : sources_) ours = ours || s.nodeId == id;
   }
   if (!ours) return;
-  LogPrint(vumo::kLogWarning, "Wayland", __LINE__, "node %u left PipeWire: its display is gone", id);
+  platformLog(kPlatformLogWarning, "Wayland", __LINE__, "node %u left PipeWire: its display is gone", id);
   streamEnded(id);
 }
 

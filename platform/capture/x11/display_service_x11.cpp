@@ -31,7 +31,7 @@ std::optional<Rect> DisplayServiceX11::readableArea(uint32_t displayId) { return
 Image::Ptr DisplayServiceX11::displayImage(uint32_t displayId) {
   const auto part = readableArea(displayId);
   if (!part) return nullptr;
-  // With automatic redirection the server paints every window into the root, so the root is the screen.
+  // Redirected or not, every window shows in the root's contents, so the root is the screen.
   X11Connection& connection = screen_->connection();
   return grabber_->grab(connection.root(), static_cast<int>(part->x()), static_cast<int>(part->y()),
                         static_cast<int>(part->width()), static_cast<int>(part->height()), connection.rootDepth());

@@ -27,7 +27,7 @@ std::unique_ptr<ShmSegment> ShmSegment::create(std::shared_ptr<X11Connection> co
   // The server has attached (or refused) by now: the id is not needed any longer either way.
   shmctl(shmId, IPC_RMID, nullptr);
   if (error != 0) {
-    LogPrint(vumo::kLogWarning, "X11", __LINE__, "shm attach failed: X error %d", error);
+    platformLog(kPlatformLogWarning, "X11", __LINE__, "shm attach failed: X error %d", error);
     shmdt(address);
     return nullptr;
   }

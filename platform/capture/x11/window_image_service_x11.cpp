@@ -41,24 +41,33 @@ WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> cata
                                              std::shared_ptr<ImageGrabber> grabber,
                                              std::unique_ptr<OpaqueScreenGrabber> compositor)
     : catalog_(std::move(catalog)), grabber_(std::move(grabber)), compositor_(std::move(compositor)) {
-  X11Connection& connection = catalog_->connection();
-  if (!connection.hasComposite()) {
-    LogPrint(vumo::kLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
-    return;
+  if (!catalog_->connection().hasComposite()) {
+    platformLog(kPlatformLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
   }
-  // Automatic redirection keeps the screen as it was, and it ends with our connection, so it needs no
-  // undo. Done once, early: a window needs a moment after redirection before its pixmap shows it.
-  xcb_connection_t* c = connection.get();
-  const uint8_t error = checkRequest(
-      c, xcb_composite_redirect_subwindows_checked(c, connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
-  // BadAccess: a compositing manager redirects manually already, and the pixmaps exist all the same.
-  redirected_ = error == 0 || error == XCB_ACCESS;
-  if (error != 0) LogPrint(vumo::kLogNotice, kModule, __LINE__, "redirecting windows: X error %d", error);
+}
+
+bool WindowImageServiceX11::redirected() {
+  // Not before a window picture is asked for: the server copies every redraw of a redirected window, which
+  // a screen capture alone does not need. A window needs a moment after redirection before its pixmap
+  // shows what was covered; whoever reads pictures reads them again (a capture's next frame).
+  std::call_once(redirectOnce_, [this] {
+    X11Connection& connection = catalog_->connection();
+    if (!connection.hasComposite()) return;
+    // Automatic redirection keeps the screen as it was, and it ends with our connection, so it needs no
+    // undo.
+    xcb_connection_t* c = connection.get();
+    const uint8_t error = checkRequest(
+        c, xcb_composite_redirect_subwindows_checked(c, connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    // BadAccess: a compositing manager redirects manually already, and the pixmaps exist all the same.
+    redirected_ = error == 0 || error == XCB_ACCESS;
+    if (error != 0) platformLog(kPlatformLogNotice, kModule, __LINE__, "redirecting windows: X error %d", error);
+  });
+  return redirected_;
 }
 
 Image::Ptr WindowImageServiceX11::framePart(const ClientWindow& window, const Rect& area) {
   const auto part = intersection(integral(area), window.frameArea);
-  if (!part || !window.viewable || !redirected_) return nullptr;
+  if (!part || !window.viewable || !redirected()) return nullptr;
   NamedPixmap pixmap(catalog_->connection().get(), window.frame);
   if (!pixmap.valid()) return nullptr;
   return grabber_->grab(pixmap.id(), static_cast<int>(part->x() - window.frameArea.x()),
@@ -131,7 +140,7 @@ Image::Ptr WindowImageServiceX11::composedImage(const std::vector<uint32_t>& win
   for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
     if (catalog_->isOnScreen(*w, desktop)) backToFront.push_back(*w);
   }
-  if (compositor_ && redirected_) return composedByServer(backToFront, native);
+  if (compositor_ && redirected()) return composedByServer(backToFront, native);
   return composedHere(backToFront, native);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "capture/image/bitmap.h"
 #include "capture/window_image_service.h"
@@ -10,8 +11,9 @@
 
 namespace vumo::capture::x11 {
 
-// Window pictures come from the composite extension: every top-level window is redirected off screen,
-// so its frame has a pixmap of its own that holds it whole, also where other windows cover it.
+// Window pictures come from the composite extension: from the first window picture on, every top-level
+// window is redirected off screen, so its frame has a pixmap of its own that holds it whole, also where
+// other windows cover it.
 class WindowImageServiceX11 : public WindowImageService {
  public:
   // With a compositor the server composes window lists; without one (no shared-memory pixmaps or
@@ -24,6 +26,8 @@ class WindowImageServiceX11 : public WindowImageService {
   Image::Ptr composedImage(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) override;
 
  private:
+  // Redirects the top-level windows on the first call; false when their pixmaps cannot be named.
+  bool redirected();
   // The part of the frame's pixmap inside `area` (root coordinates), or nullptr.
   Image::Ptr framePart(const ClientWindow& window, const Rect& area);
   Image::Ptr rootPart(const Rect& area, const Rect& rootArea);
@@ -41,7 +45,8 @@ class WindowImageServiceX11 : public WindowImageService {
   std::shared_ptr<WindowCatalog> catalog_;
   std::shared_ptr<ImageGrabber> grabber_;
   std::unique_ptr<OpaqueScreenGrabber> compositor_;
-  bool redirected_ = false;
+  std::once_flag redirectOnce_;
+  bool redirected_ = false;  // written once, under redirectOnce_
 };
 
 }  // namespace vumo::capture::x11

@@ -59,7 +59,7 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
   rootDepth_ = it.data->root_depth;
   rootVisual_ = it.data->root_visual;
   hasBgraPixels_ = bgraLayout(setup, it.data);
-  if (!hasBgraPixels_) LogPrint(vumo::kLogError, kModule, __LINE__, "unsupported pixel layout: no pictures");
+  if (!hasBgraPixels_) platformLog(kPlatformLogError, kModule, __LINE__, "unsupported pixel layout: no pictures");
 
   // Each extension must be told which version we speak before its first request.
   xcb_connection_t* c = connection_;
@@ -101,8 +101,8 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
   // Before anything reads the screen's geometry, so that no change after that read goes unnoticed.
   const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
-  LogPrint(vumo::kLogNotice, kModule, __LINE__, "connected: shm %d (pixmaps %d), render %d, composite %d, xfixes %d, monitors %d",
-           hasShm_, hasShmPixmaps_, hasRender_, hasComposite_, hasXfixes_, hasMonitors_);
+  platformLog(kPlatformLogNotice, kModule, __LINE__, "connected: shm %d (pixmaps %d), render %d, composite %d, xfixes %d, monitors %d",
+              hasShm_, hasShmPixmaps_, hasRender_, hasComposite_, hasXfixes_, hasMonitors_);
 }
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }

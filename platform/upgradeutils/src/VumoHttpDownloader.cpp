@@ -1,4 +1,5 @@
 #include <vumo_upgrade/VumoHttpDownloader.h>
+#include <vumo_upgrade/VumoOwnThread.h>
 
 #include "VumoHttpDownloader_p.h"
 
@@ -289,21 +290,25 @@ VumoHttpDownloader::~VumoHttpDownloader()
 
 void VumoHttpDownloader::setFileMode(const QString &folder)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     d->folder = folder;
 }
 
 void VumoHttpDownloader::setTimeout(int msecs)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     d->timeoutMsecs = qMax(1, msecs);
 }
 
 void VumoHttpDownloader::download(const QUrl &url)
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     d->start(url);
 }
 
 void VumoHttpDownloader::pause()
 {
+    VUMO_ASSERT_OWN_THREAD(this);
     d->stop();
 }
 

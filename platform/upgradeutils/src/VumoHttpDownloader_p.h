@@ -17,6 +17,7 @@ namespace Upgrade {
 
 class VumoHttpDownloader;
 
+// Lives with its downloader on the GUI thread; the network answers arrive through its event loop.
 class VumoHttpDownloaderPrivate
 {
 public:

@@ -25,7 +25,7 @@ class SimWindowManagerTest : public ::testing::Test {
     sim->addDisplay(vumo::capture::Monitor{kSecondDisplay, vumo::capture::Rect(1920, 0, 1280, 1024), false, 2.0});
     vumo::capture::Platform::install(sim);
     settings = std::make_shared<VumoCaptureSettings>();
-    manager = std::make_shared<VumoWindowManager>(settings);
+    manager = std::make_shared<VumoWindowManager>(settings, sim);
   }
   void TearDown() override { vumo::capture::Platform::install(nullptr); }
 

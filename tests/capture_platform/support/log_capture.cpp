@@ -1,10 +1,6 @@
 #include "support/log_capture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include "screencapture/log/LogFacility.h"
 #include "screencapture/log/LogPrint.h"
@@ -23,11 +19,8 @@ bool matches(const std::string& line, const std::string& module, const std::stri
 }  // namespace
 
 LogCapture::LogCapture() {
-  char pattern[] = "/tmp/vumo-capture-log-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  folder_ = pattern;
   auto& log = vumo::log::LogFacility::shared();
-  log.SetLogFolder(folder_.c_str());
+  log.SetLogFolder(folder_.path().c_str());
   log.SetLevel(vumo::kLogNotice);
 }
 
@@ -35,14 +28,12 @@ LogCapture::~LogCapture() {
   auto& log = vumo::log::LogFacility::shared();
   log.SetLevel(0);
   log.Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(folder_, ec);
 }
 
 std::vector<std::string> LogCapture::lines() const {
   const vumo::log::scrambler unscramble{std::string(vumo::log::default_scramble_key())};
   std::vector<std::string> out;
-  std::ifstream in(folder_ + "/vumoscreencaplog1.txt");
+  std::ifstream in(folder_.file("vumoscreencaplog1.txt"));
   std::string line;
   while (std::getline(in, line)) {
     unscramble.apply_to_line(line.data(), line.size());

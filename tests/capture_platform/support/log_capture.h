@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "vumo_test/temp_dir.h"
+
 namespace vumo::capture::test_log {
 
 // Turns the capture log on into a fresh folder for the life of the object and reads it back unscrambled.
@@ -20,7 +22,7 @@ class LogCapture {
 
  private:
   std::vector<std::string> lines() const;
-  std::string folder_;
+  vumo::test::TempDir folder_{"vumo-capture-log"};
 };
 
 }  // namespace vumo::capture::test_log

@@ -1,22 +1,17 @@
 #include "support/x_tools.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
+
+#include "vumo_test/child_process.h"
 
 namespace vumo::capture::test_x {
 
 std::string run(const std::string& display, const std::string& command) {
-  const std::string line = "DISPLAY='" + display + "' " + command + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(line.c_str(), "r"), pclose);
-  if (!pipe) throw std::runtime_error("cannot run " + command);
-  std::string output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, n);
-  const int status = pclose(pipe.release());
-  if (status != 0) throw std::runtime_error(command + " failed: " + output);
-  return output;
+  const vumo::test::ChildResult result =
+      vumo::test::runChild({"sh", {"-c", command + " 2>&1"}, {{"DISPLAY", display}}});
+  if (result.status != 0) throw std::runtime_error(command + " failed: " + result.out);
+  return result.out;
 }
 
 Rect xwininfoRect(const std::string& display, uint32_t window) {
