@@ -57,9 +57,10 @@ std::shared_ptr<VumoWindowCaptureSession> VumoWindowCaptureSession::initWithSett
 VumoWindowCaptureSession::VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSettings> settings,
                                                    std::shared_ptr<vumo::capture::Platform> platform)
     : m_settings(settings),
-      windowManager_(std::make_shared<VumoWindowManager>(std::move(settings), std::move(platform))),
+      windowManager_(std::make_shared<VumoWindowManager>(std::move(settings), platform)),
       captureQueue_(SerialQueue::create("im.vumo.window.capture")),
-      imageQueue_(SerialQueue::create("im.vumo.window.image")) {}
+      imageQueue_(SerialQueue::create("im.vumo.window.image")),
+      windowCursor_(std::move(platform)) {}
 
 VumoWindowCaptureSession::~VumoWindowCaptureSession() = default;
 

@@ -13,15 +13,17 @@ using vumo::capture::ScaleFilter;
 namespace {
 
 // The main display's height in points; the mouse's y counts up from its bottom edge.
-double mainDisplayHeight() {
-  const auto main = vumo::capture::mainDisplay(Platform::current()->displays().displays());
+double mainDisplayHeight(Platform& platform) {
+  const auto main = vumo::capture::mainDisplay(platform.displays().displays());
   return main ? main->bounds.height() : 0;
 }
 
 }  // namespace
 
+VumoWindowCursor::VumoWindowCursor(std::shared_ptr<Platform> platform) : platform_(std::move(platform)) {}
+
 VumoWindowCursor::Image::Ptr VumoWindowCursor::cursorImage() {
-  auto& cursor = Platform::current()->cursor();
+  auto& cursor = platform_->cursor();
   const auto current = cursor.currentCursor();
   cursorImage_ = current ? current->image : nullptr;
   cursorSize_ = current ? current->size : vumo::capture::Size{};
@@ -62,7 +64,7 @@ VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& pa
   } else {
     const int yTop = static_cast<int>(myi - ((chi / 2) + cursorOffset_.y));
     X = (static_cast<int>(mxi - cursorOffset_.x) - b.x()) * sx;
-    Y = (b.height() - ((mainDisplayHeight() - yTop) - b.y())) * sy;
+    Y = (b.height() - ((mainDisplayHeight(*platform_) - yTop) - b.y())) * sy;
   }
 
   // Tight rows even for a part of a larger frame: the frame is handed on as it is.

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "capture/geometry.h"
 #include "capture/image/image.h"
+
+namespace vumo::capture {
+class Platform;
+}
 
 class VumoWindow;
 
@@ -11,6 +17,8 @@ class VumoWindowCursor {
  public:
   using Image = vumo::capture::Image;
   using Point = vumo::capture::Point;
+
+  explicit VumoWindowCursor(std::shared_ptr<vumo::capture::Platform> platform);
 
   // A new frame: `frame` over opaque black with the cursor on top, scaled to the frame's pixels per point
   // and clipped at the frame's edges. nullptr only without memory for the new frame.
@@ -30,6 +38,7 @@ class VumoWindowCursor {
   void setMouseLoc(const Point& location) { mouseLoc_ = location; }
 
  private:
+  const std::shared_ptr<vumo::capture::Platform> platform_;
   Image::Ptr cursorImage_;
   vumo::capture::Size cursorSize_;  // points
   Point cursorOffset_;

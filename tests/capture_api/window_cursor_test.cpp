@@ -26,7 +26,6 @@ Image::Ptr solid(int width, int height, uint32_t color) {
 class WindowCursorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim = SimPlatform::create();
     sim->addDisplay(Monitor{1, Rect(0, 0, 1920, 1080), true, 1.0});
     Platform::install(sim);
   }
@@ -54,8 +53,8 @@ class WindowCursorTest : public ::testing::Test {
     return *count ? Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1) : Rect();
   }
 
-  std::shared_ptr<SimPlatform> sim;
-  VumoWindowCursor cursor;
+  std::shared_ptr<SimPlatform> sim = SimPlatform::create();
+  VumoWindowCursor cursor{sim};
 };
 
 TEST_F(WindowCursorTest, WindowCursorIsScaledToTheFramesDensityWithItsHotSpotOnTheMouse) {
