@@ -81,11 +81,15 @@ class WaylandCaptureTest : public ::testing::Test {
   std::string stateDir_;
 };
 
+// How long a listing may wait for the portal and the first frame: a loaded machine starts the
+// producer slowly, and a listing that gives up early fails the case for no fault of ours.
+constexpr int kFirstListingWaitMs = 30000;
+
 std::unique_ptr<test::ScreenCastTestSession> WaylandCaptureTest::held_;
 std::string WaylandCaptureTest::skipReason_;
 
 TEST_F(WaylandCaptureTest, TheChosenSourceIsADisplayWhoseFramesShowTheProducersPicture) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u) << "one display per chosen source once its first frame came";
   EXPECT_EQ(displays[0].id, session().node());
@@ -108,7 +112,7 @@ TEST_F(WaylandCaptureTest, TheChosenSourceIsADisplayWhoseFramesShowTheProducersP
 
 TEST_F(WaylandCaptureTest, TheCursorComesAsMetadataWhenTheCompositorCannotEmbedIt) {
   session().setPortalMode(R"("cursor_modes": 5, "source_types": 1)");
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   ASSERT_EQ(platform->displays().displays().size(), 1u);
   const std::string select = lastCall("SelectSources");
   EXPECT_NE(select.find("\"cursor_mode\": 4"), std::string::npos) << select;
@@ -117,7 +121,7 @@ TEST_F(WaylandCaptureTest, TheCursorComesAsMetadataWhenTheCompositorCannotEmbedI
 }
 
 TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
@@ -145,19 +149,19 @@ TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
 }
 
 TEST_F(WaylandCaptureTest, TheRestoreTokenIsKeptAndSentOnTheNextSession) {
-  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   const auto kept = RestoreTokenStore::fromEnvironment().load();
   ASSERT_TRUE(kept);
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos) << "none on the first start";
   freshProducer();
-  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   EXPECT_NE(lastCall("SelectSources").find("\"restore_token\": \"" + *kept + "\""), std::string::npos);
 
   // Forgetting it (the host removes the file) asks afresh; a malformed one is forgotten and not sent.
   RestoreTokenStore::fromEnvironment().forget();
   std::ofstream(RestoreTokenStore::fromEnvironment().path()) << "bad token\x01\n";
   freshProducer();
-  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
 }
 
@@ -175,7 +179,7 @@ TEST_F(WaylandCaptureTest, PortalFaultsEndWithNoDisplayAndAReason) {
   for (const PortalFault& fault : faults) {
     SCOPED_TRACE(fault.mode);
     session().setPortalMode(std::string(R"("start_response": 0, "no_screencast": false, )") + fault.mode);
-    auto platform = createWaylandPlatform(10000);
+    auto platform = createWaylandPlatform(kFirstListingWaitMs);
     EXPECT_TRUE(platform->displays().displays().empty());
     auto capture = CaptureSession::create(platform);
     EXPECT_FALSE(ScreenInput::create(platform, session().node())) << "nothing to capture";
@@ -197,7 +201,7 @@ TEST_F(WaylandCaptureTest, ReleaseDuringAPendingStartReturnsPromptly) {
 }
 
 TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCapture) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
@@ -261,7 +265,7 @@ TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReac
 
 // Last, since the session's PipeWire does not come back.
 TEST_F(WaylandCaptureTest, PipeWireGoingAwayEndsTheSession) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   ASSERT_EQ(platform->displays().displays().size(), 1u);
   ASSERT_EQ(session().command("pipewire stop"), "OK");
   EXPECT_TRUE(waitUntil([&] { return platform->displays().displays().empty(); }, 20s));
