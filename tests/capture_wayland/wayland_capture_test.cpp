@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
@@ -15,6 +16,7 @@
 #include "capture/wayland/wayland_platform.h"
 #include "screencast_test_session.h"
 #include "support/frame_recorder.h"
+#include "vumo_test/child_process.h"
 #include "vumo_test/wait_until.h"
 
 namespace vumo::capture::wayland {
@@ -79,11 +81,15 @@ class WaylandCaptureTest : public ::testing::Test {
   std::string stateDir_;
 };
 
+// How long a listing may wait for the portal and the first frame: a loaded machine starts the
+// producer slowly, and a listing that gives up early fails the case for no fault of ours.
+constexpr int kFirstListingWaitMs = 30000;
+
 std::unique_ptr<test::ScreenCastTestSession> WaylandCaptureTest::held_;
 std::string WaylandCaptureTest::skipReason_;
 
 TEST_F(WaylandCaptureTest, TheChosenSourceIsADisplayWhoseFramesShowTheProducersPicture) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u) << "one display per chosen source once its first frame came";
   EXPECT_EQ(displays[0].id, session().node());
@@ -106,7 +112,7 @@ TEST_F(WaylandCaptureTest, TheChosenSourceIsADisplayWhoseFramesShowTheProducersP
 
 TEST_F(WaylandCaptureTest, TheCursorComesAsMetadataWhenTheCompositorCannotEmbedIt) {
   session().setPortalMode(R"("cursor_modes": 5, "source_types": 1)");
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   ASSERT_EQ(platform->displays().displays().size(), 1u);
   const std::string select = lastCall("SelectSources");
   EXPECT_NE(select.find("\"cursor_mode\": 4"), std::string::npos) << select;
@@ -115,7 +121,7 @@ TEST_F(WaylandCaptureTest, TheCursorComesAsMetadataWhenTheCompositorCannotEmbedI
 }
 
 TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
@@ -143,19 +149,19 @@ TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
 }
 
 TEST_F(WaylandCaptureTest, TheRestoreTokenIsKeptAndSentOnTheNextSession) {
-  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   const auto kept = RestoreTokenStore::fromEnvironment().load();
   ASSERT_TRUE(kept);
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos) << "none on the first start";
   freshProducer();
-  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   EXPECT_NE(lastCall("SelectSources").find("\"restore_token\": \"" + *kept + "\""), std::string::npos);
 
   // Forgetting it (the host removes the file) asks afresh; a malformed one is forgotten and not sent.
   RestoreTokenStore::fromEnvironment().forget();
   std::ofstream(RestoreTokenStore::fromEnvironment().path()) << "bad token\x01\n";
   freshProducer();
-  { ASSERT_EQ(createWaylandPlatform(10000)->displays().displays().size(), 1u); }
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
 }
 
@@ -173,7 +179,7 @@ TEST_F(WaylandCaptureTest, PortalFaultsEndWithNoDisplayAndAReason) {
   for (const PortalFault& fault : faults) {
     SCOPED_TRACE(fault.mode);
     session().setPortalMode(std::string(R"("start_response": 0, "no_screencast": false, )") + fault.mode);
-    auto platform = createWaylandPlatform(10000);
+    auto platform = createWaylandPlatform(kFirstListingWaitMs);
     EXPECT_TRUE(platform->displays().displays().empty());
     auto capture = CaptureSession::create(platform);
     EXPECT_FALSE(ScreenInput::create(platform, session().node())) << "nothing to capture";
@@ -195,7 +201,7 @@ TEST_F(WaylandCaptureTest, ReleaseDuringAPendingStartReturnsPromptly) {
 }
 
 TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCapture) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();
   ASSERT_EQ(displays.size(), 1u);
   auto recorder = std::make_shared<FrameRecorder>(mainQueue());
@@ -220,24 +226,21 @@ TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCap
 class CaptureTool {
  public:
   CaptureTool(const std::string& environment, const std::string& pngFolder, const std::string& until) {
-    const std::string command = "env -u DISPLAY " + environment + " " VUMO_CAPTURE_TOOL " capture --fps 10 " + until +
-                                " --json --png " + pngFolder + " 2>&1";
-    pipe_ = popen(command.c_str(), "r");
+    vumo::test::ChildSpec spec{"env", {"-u", "DISPLAY", environment, VUMO_CAPTURE_TOOL, "capture", "--fps", "10"}};
+    std::istringstream words(until);
+    for (std::string word; words >> word;) spec.args.push_back(word);
+    spec.args.insert(spec.args.end(), {"--json", "--png", pngFolder});
+    spec.captureOutput = spec.captureErrors = true;
+    process_ = vumo::test::ChildProcess::spawn(spec);
   }
-  ~CaptureTool() { finish(); }
+  // Its stdout, then its stderr.
   std::string finish() {
-    if (pipe_) {
-      char buffer[512];
-      while (size_t n = fread(buffer, 1, sizeof buffer, pipe_)) out_.append(buffer, n);
-      pclose(pipe_);
-      pipe_ = nullptr;
-    }
-    return out_;
+    process_.finish(60s);
+    return process_.out() + process_.err();
   }
 
  private:
-  FILE* pipe_ = nullptr;
-  std::string out_;
+  vumo::test::ChildProcess process_;
 };
 
 TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReachesTheErrorCallback) {
@@ -262,7 +265,7 @@ TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReac
 
 // Last, since the session's PipeWire does not come back.
 TEST_F(WaylandCaptureTest, PipeWireGoingAwayEndsTheSession) {
-  auto platform = createWaylandPlatform(10000);
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
   ASSERT_EQ(platform->displays().displays().size(), 1u);
   ASSERT_EQ(session().command("pipewire stop"), "OK");
   EXPECT_TRUE(waitUntil([&] { return platform->displays().displays().empty(); }, 20s));
