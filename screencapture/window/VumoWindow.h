@@ -5,6 +5,10 @@
 
 #include "capture/geometry.h"
 
+namespace vumo::capture {
+class Platform;
+}
+
 // One capture target: a top-level window of some application, or a whole display ("screen").
 // Window bounds are global display coordinates (top-left of the main display, y downwards); a screen's
 // bounds are its frame in screen coordinates (bottom-left of the main display, y upwards).
@@ -39,14 +43,14 @@ class VumoWindow {
   bool isDestroyed() const { return isDestroyed_; }
   void setIsDestroyed(bool destroyed) { isDestroyed_ = destroyed; }
 
-  // windowID is the main display's id.
-  bool isMainScreen() const;
+  // windowID is the main display's id, on the platform given.
+  bool isMainScreen(vumo::capture::Platform& platform) const;
   // The bounds in global display coordinates, worked out on every read (a secondary screen's frame turned
   // top-left) and kept; what the setter stores is replaced by the next read.
-  Rect deskBounds();
+  Rect deskBounds(vumo::capture::Platform& platform);
   void setDeskBounds(const Rect& bounds) { deskBounds_ = bounds; }
   // Some display's frame has exactly the size of windowBounds.
-  bool isFullScreen() const;
+  bool isFullScreen(vumo::capture::Platform& platform) const;
 
  private:
   std::string windowName_;

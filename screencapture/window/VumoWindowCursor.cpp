@@ -48,7 +48,7 @@ VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& pa
   const int cwi = cursor ? static_cast<int>(cursorSize_.width) : 0;
   const int chi = cursor ? static_cast<int>(cursorSize_.height) : 0;
 
-  const Rect reference = item.isScreen() ? item.deskBounds() : item.windowBounds();
+  const Rect reference = item.isScreen() ? item.deskBounds(*platform_) : item.windowBounds();
   const double sx = reference.width() > 0 ? W / reference.width() : 0;
   const double sy = reference.height() > 0 ? H / reference.height() : 0;
   const int csw = static_cast<int>(cwi * sx);

@@ -21,7 +21,7 @@ Image::Ptr composedImage(VumoWindowManager& manager, VumoWindow& item, bool proc
     onScreen.push_back(info.number);
   }
   return platform.windowImages().composedImage(composedWindowIds(std::move(onScreen), excludeWindows, process),
-                                               item.deskBounds());
+                                               item.deskBounds(platform));
 }
 
 }  // namespace

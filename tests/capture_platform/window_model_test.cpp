@@ -164,33 +164,33 @@ TEST_F(WindowModelTest, DeskBoundsTurnSecondaryScreensTopLeftAndLeaveWindowsAlon
   main.setIsScreen(true);
   main.setWindowID(kMainDisplay);
   main.setWindowBounds(findDisplay(displays, kMainDisplay)->frame);
-  EXPECT_TRUE(main.isMainScreen());
-  EXPECT_EQ(main.deskBounds(), Rect(0, 0, 1920, 1080));
+  EXPECT_TRUE(main.isMainScreen(*sim));
+  EXPECT_EQ(main.deskBounds(*sim), Rect(0, 0, 1920, 1080));
 
   VumoWindow above;
   above.setIsScreen(true);
   above.setWindowID(kDisplayAbove);
   above.setWindowBounds(findDisplay(displays, kDisplayAbove)->frame);
   EXPECT_EQ(above.windowBounds(), Rect(0, 1080, 1600, 900)) << "frame y = height of the main display";
-  EXPECT_FALSE(above.isMainScreen());
-  EXPECT_EQ(above.deskBounds(), Rect(0, -900, 1600, 900));
+  EXPECT_FALSE(above.isMainScreen(*sim));
+  EXPECT_EQ(above.deskBounds(*sim), Rect(0, -900, 1600, 900));
 
   VumoWindow window;
   window.setWindowID(77);
   window.setWindowBounds(Rect(5, 6, 70, 80));
   window.setDeskBounds(Rect(1, 2, 3, 4));
-  EXPECT_EQ(window.deskBounds(), Rect(5, 6, 70, 80));
-  EXPECT_FALSE(window.isMainScreen());
+  EXPECT_EQ(window.deskBounds(*sim), Rect(5, 6, 70, 80));
+  EXPECT_FALSE(window.isMainScreen(*sim));
 }
 
 TEST_F(WindowModelTest, FullScreenMeansTheSizeOfSomeDisplay) {
   VumoWindow w;
   w.setWindowBounds(Rect(0, -900, 1600, 900));
-  EXPECT_TRUE(w.isFullScreen());
+  EXPECT_TRUE(w.isFullScreen(*sim));
   w.setWindowBounds(Rect(300, 300, 1920, 1080));
-  EXPECT_TRUE(w.isFullScreen()) << "the origin does not count";
+  EXPECT_TRUE(w.isFullScreen(*sim)) << "the origin does not count";
   w.setWindowBounds(Rect(0, 0, 1920, 1079));
-  EXPECT_FALSE(w.isFullScreen());
+  EXPECT_FALSE(w.isFullScreen(*sim));
 
   addEditorWindow("Slides", Rect(0, 0, 1600, 900));
   auto proxy = VumoAppProxy(sim, kPid).windowWithWindowId(target("Slides", Rect(0, 0, 1600, 900)));
