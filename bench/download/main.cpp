@@ -6,6 +6,7 @@
 // times the server alone: when it is hardly faster than the downloads, the server is the limit.
 #include "fetch_mode.h"
 #include "measured_run.h"
+#include "support/median.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -53,12 +54,6 @@ int startServer(QProcess &server, const QString &root)
     return 0;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 struct Side {
     std::vector<double> seconds;

@@ -5,6 +5,7 @@
 // ratio and the peak memory of each. The first pass of each warms the page cache and is not counted.
 #include "measured_run.h"
 #include "package_tree.h"
+#include "support/median.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,12 +20,6 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // The installer removes the package it installed: each run gets a new link to the master copy.
 bool placePackage(const PackageTree &tree, const QString &path)

@@ -3,6 +3,7 @@
 // alternately with md5sum and with the installer's getFileChecksum, and reports the medians and their
 // ratio. The first pass of each warms the page cache and is not counted.
 #include "installer/VumoUpgradeInstaller.h"
+#include "support/median.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,12 +38,6 @@ bool writeTestFile(const QString &path, qint64 size)
     return file.flush();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Seconds for one md5sum run, or a negative value when it failed; its digest goes to hex.
 double timeMd5sum(const QString &path, QByteArray *hex)

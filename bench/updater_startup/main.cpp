@@ -5,6 +5,8 @@
 // With QT_XCB_GL_INTEGRATION=xcb_glx in the environment the updater loads Qt's OpenGL integration
 // as it did before it turned it off, which gives the figure to compare with.
 
+#include "support/median.h"
+
 #include <vumo_test/x_connection.h>
 #include <vumo_test/x_session.h>
 
@@ -91,11 +93,6 @@ std::optional<Map> timeToMap(const vumo::test::XConnection &x, const std::vector
   return map;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 }  // namespace
 
