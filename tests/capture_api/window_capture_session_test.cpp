@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <condition_variable>
 #include <mutex>
@@ -148,11 +149,13 @@ class WindowCaptureSessionTest : public ::testing::Test {
     return sim->addWindow(w);
   }
 
-  // Captures until `count` frames arrived, then stops and lets the hand-offs finish.
-  std::vector<Frame> capture(size_t count = 1) {
+  // Captures until `count` frames arrived (and `alsoUntil` holds), then stops and lets the hand-offs finish.
+  // Reports still queued for the main queue when the capture stops are dropped, so wait for them here.
+  std::vector<Frame> capture(size_t count = 1, const std::function<bool()>& alsoUntil = {}) {
     delegate->clear();
     session->startCapture();
-    const bool arrived = waitUntil([&] { return delegate->count() >= count; });
+    const bool arrived =
+        waitUntil([&] { return delegate->count() >= count && (!alsoUntil || alsoUntil()); });
     session->stopCapture();
     session->captureQueue()->waitForQueued();
     session->imageQueue()->waitForQueued();
@@ -232,16 +235,17 @@ TEST_F(WindowCaptureSessionTest, CropIsClippedToTheWindowAndTheReportedAreaIsThe
       {Rect(390, 290, 100, 100), 10, 10, {490, 390, 590, 490}},
   };
   for (const Case& c : cases) {
+    const size_t reports = rects.size();
     session->setTargetWindow(w);  // clears the crop and the reported area
     session->setTargetWindowRectLeft(c.crop.x(), c.crop.y(), c.crop.width(), c.crop.height());
-    const auto frames = capture(1);
+    const auto frames = capture(1, [&] { return rects.size() > reports; });
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0].width, c.width) << c.crop.x() << "," << c.crop.y();
     EXPECT_EQ(frames[0].height, c.height);
     EXPECT_EQ(frames[0].bytesPerRow, static_cast<size_t>(c.width) * 4);
     EXPECT_EQ(frames[0].dataSize, frames[0].bytesPerRow * c.height);
     EXPECT_EQ(frames[0].pixel(c.width - 1, c.height - 1), kRed);
-    ASSERT_TRUE(waitUntil([&] { return !rects.empty(); }));
+    ASSERT_GT(rects.size(), reports);
     EXPECT_EQ(rects.back().left, c.reported.left);
     EXPECT_EQ(rects.back().top, c.reported.top);
     EXPECT_EQ(rects.back().right, c.reported.right);
