@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/dispatch/semaphore.h"
 #include "capture/dispatch/serial_queue.h"
+#include "capture/platform_log.h"
 #include "vumo_test/wait_until.h"
 
 using namespace std::chrono_literals;
@@ -153,6 +159,55 @@ TEST(SerialQueue, TasksPostedByTasksRunAfterTheirPoster) {
   ASSERT_TRUE(queue->waitForQueued());
   ASSERT_TRUE(queue->waitForQueued());
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// The platform log's records, from whichever thread writes them.
+std::mutex platformRecordsMutex;
+std::vector<std::string> platformRecords;
+
+void recordPlatformLog(int, const char*, int, const char* format, va_list args) {
+  char text[256];
+  vsnprintf(text, sizeof text, format, args);
+  std::lock_guard<std::mutex> lock(platformRecordsMutex);
+  platformRecords.emplace_back(text);
+}
+
+stack_t alternateStack() {
+  stack_t stack{};
+  sigaltstack(nullptr, &stack);
+  return stack;
+}
+
+struct NotAnException {};
+
+TEST(SerialQueue, AThrowingTaskIsLoggedAndTheQueueRunsItsLaterTasksOnItsAlternateStack) {
+  const std::shared_ptr<SerialQueue> queues[] = {SerialQueue::create("test.throwing"), vumo::capture::mainQueue()};
+  for (const auto& queue : queues) {
+    SCOPED_TRACE(queue->name());
+    platformRecords.clear();
+    vumo::capture::setPlatformLogSink(&recordPlatformLog);
+    std::vector<int> order;  // written on the queue only
+    stack_t before{}, after{};
+    queue->async([&] {
+      before = alternateStack();
+      order.push_back(1);
+    });
+    queue->async([] { throw std::runtime_error("broken task"); });
+    queue->async([] { throw NotAnException(); });
+    queue->async([&] {
+      after = alternateStack();
+      order.push_back(2);
+    });
+    ASSERT_TRUE(queue->waitForQueued());
+    vumo::capture::setPlatformLogSink(nullptr);
+
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    const std::string prefix = "a task on queue " + queue->name() + " threw: ";
+    std::lock_guard<std::mutex> lock(platformRecordsMutex);
+    EXPECT_EQ(platformRecords, (std::vector<std::string>{prefix + "broken task", prefix + "unknown exception"}));
+    EXPECT_FALSE(after.ss_flags & SS_DISABLE) << "the worker lost its alternate stack";
+    EXPECT_EQ(after.ss_sp, before.ss_sp);
+  }
 }
 
 TEST(MainQueue, IsOneProcessWideQueueWithItsOwnThread) {

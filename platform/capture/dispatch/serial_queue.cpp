@@ -1,11 +1,13 @@
 #include "capture/dispatch/serial_queue.h"
 
+#include "capture/platform_log.h"
 #include "vumo_crash/alternate_stack.h"
 
 #include <pthread.h>
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <future>
 #include <map>
 #include <mutex>
@@ -18,6 +20,26 @@ using Clock = std::chrono::steady_clock;
 namespace {
 // The queue whose worker runs on this thread; set once when the worker starts.
 thread_local const void* tCurrentQueue = nullptr;
+
+// Never throws: a record the sink cannot write is dropped.
+void reportThrowingTask(const std::string& queue, const char* what) noexcept {
+  try {
+    platformLog(kPlatformLogError, "Platform", __LINE__, "a task on queue %s threw: %s", queue.c_str(), what);
+  } catch (...) {
+  }
+}
+
+// An exception leaving a task would end the process from the worker thread: it stops here, is logged,
+// and the queue goes on with its next task.
+void runCaught(const std::string& queue, const SerialQueue::Task& task) noexcept {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    reportThrowingTask(queue, e.what());
+  } catch (...) {
+    reportThrowingTask(queue, "unknown exception");
+  }
+}
 }  // namespace
 
 // The worker owns a reference to the state, so a queue released on its own thread can still finish.
@@ -54,7 +76,7 @@ void SerialQueue::State::run(const std::shared_ptr<State>& self) {
       Task task = std::move(self->ready.front());
       self->ready.pop_front();
       lock.unlock();
-      task();
+      runCaught(self->name, task);
       task = nullptr;  // captures are released outside the lock: their destructors may post again
       lock.lock();
       continue;

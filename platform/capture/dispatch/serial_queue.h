@@ -9,6 +9,7 @@ namespace vumo::capture {
 
 // A serial queue: one thread runs the posted tasks one after the other, in the order they became due.
 // Tasks must not rely on `this` of their poster alone: capture a shared_ptr or weak_ptr to what they use.
+// A task that throws is logged through the platform log, and the queue goes on with the next one.
 //
 // Destroying the queue lets the tasks already due run to the end, drops delayed tasks that are not due
 // yet (their captures are released unrun), and joins the thread; when the last reference goes away on
