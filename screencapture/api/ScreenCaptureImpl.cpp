@@ -1,6 +1,7 @@
 #include "screencapture/api/ScreenCaptureImpl.h"
 
 #include <chrono>
+#include <memory>
 
 #include "VumoCaptureSession.h"
 #include "capture/dispatch/main_queue.h"
@@ -241,15 +242,16 @@ vumo_screencapture_screen_item *ScreenCaptureImpl::EnumScreenList(uint32_t *coun
   IMPL_LOG("%s", "EnumScreenList");
   const auto displays = vumo::capture::Platform::current()->displays().displays();
   const uint32_t mainId = mainDisplayID();
-  *count = static_cast<uint32_t>(displays.size());
-  auto *list = new vumo_screencapture_screen_item[displays.size()]();
+  // Owned until it is handed out: a throw on the way frees it.
+  auto list = std::make_unique<vumo_screencapture_screen_item[]>(displays.size());
   for (size_t i = 0; i < displays.size(); ++i) {
     list[i].screen_id = displays[i].id;
     list[i].is_primary = displays[i].id == mainId ? 1 : 0;
     IMPL_LOG("find out screen: %u, is primary: %d", list[i].screen_id, static_cast<int>(list[i].is_primary));
   }
-  IMPL_LOG("screen list ptr: %ull, count: %d", lowBits(list), static_cast<int>(*count));
-  return list;
+  *count = static_cast<uint32_t>(displays.size());
+  IMPL_LOG("screen list ptr: %ull, count: %d", lowBits(list.get()), static_cast<int>(*count));
+  return list.release();
 }
 
 void ScreenCaptureImpl::FreeScreenList(vumo_screencapture_screen_item *list) {
@@ -273,18 +275,19 @@ vumo_windowthumbnail_window_item *ScreenCaptureImpl::EnumWindowList(int *count, 
   *count = 0;
   const auto manager = windowManager();
   const auto windows = manager ? manager->allWindow() : std::vector<std::shared_ptr<VumoWindow>>{};
-  auto *list = vumo::window::newThumbnailRecords(windows.size());
+  // Owned until it is handed out: a throw while the records are filled frees them.
+  vumo::window::ThumbnailRecordsPtr list(vumo::window::newThumbnailRecords(windows.size()));
   if (!list) return nullptr;
-  *count = static_cast<int>(windows.size());
   const auto start = std::chrono::steady_clock::now();
   if (manager) {
     const vumo::window::ThumbnailMaker maker = manager->thumbnailMaker();
-    for (size_t i = 0; i < windows.size(); ++i) fillWindowRecord(maker, *windows[i], withoutImages, list[i]);
+    for (size_t i = 0; i < windows.size(); ++i) fillWindowRecord(maker, *windows[i], withoutImages, list.get()[i]);
   }
+  *count = static_cast<int>(windows.size());
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   IMPL_LOG("find out window time %f ms", elapsed.count());
-  IMPL_LOG("window list ptr: %ull, count: %d", lowBits(list), *count);
-  return list;
+  IMPL_LOG("window list ptr: %ull, count: %d", lowBits(list.get()), *count);
+  return list.release();
 }
 
 void ScreenCaptureImpl::FreeWindowList(vumo_windowthumbnail_window_item *list, int count) {

@@ -1,6 +1,8 @@
 // The exported C functions: each logs its own name and forwards to the library-wide object.
 #include "vumo_screencapture.h"
 
+#include <memory>
+
 #include "screencapture/api/ScreenCaptureImpl.h"
 #include "screencapture/api/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
@@ -223,16 +225,21 @@ vumo_screencapture_window_item *vumo_screencapture_enum_window_list(int flag, in
     }
     *count = 0;
     int n = 0;
-    vumo_windowthumbnail_window_item *records = withImpl<vumo_windowthumbnail_window_item *>(
-        nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumWindowList(&n, true); });
-    *count = n;
-    auto *items = new vumo_screencapture_window_item[n > 0 ? n : 0]();
+    // The thumbnail records are only read here; they go back on every way out, a throw included.
+    const auto freeRecords = [&n](vumo_windowthumbnail_window_item *records) {
+      withImpl([&](ScreenCaptureImpl &impl) { impl.FreeWindowList(records, n); });
+    };
+    const std::unique_ptr<vumo_windowthumbnail_window_item, decltype(freeRecords)> records(
+        withImpl<vumo_windowthumbnail_window_item *>(
+            nullptr, [&](ScreenCaptureImpl &impl) { return impl.EnumWindowList(&n, true); }),
+        freeRecords);
+    auto items = std::make_unique<vumo_screencapture_window_item[]>(n > 0 ? n : 0);
     for (int i = 0; i < n; ++i) {
-      items[i].handle = records[i].window_id;
-      vumo::copyRecordTitle(items[i].title, records[i].title);
+      items[i].handle = records.get()[i].window_id;
+      vumo::copyRecordTitle(items[i].title, records.get()[i].title);
     }
-    withImpl([&](ScreenCaptureImpl &impl) { impl.FreeWindowList(records, n); });
-    return items;
+    *count = n;
+    return items.release();
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "capture/image/image.h"
 #include "vumo_screencapture_types.h"
@@ -17,5 +18,11 @@ void deleteThumbnailBitmap(vumo_windowthumbnail_bitmap* bitmap);
 vumo_windowthumbnail_window_item* newThumbnailRecords(size_t count);
 // Frees the records with their bitmaps; nullptr does nothing. The number of records freed.
 size_t deleteThumbnailRecords(vumo_windowthumbnail_window_item* records);
+
+// Owns records until they are handed to the host, so that a throw while they are filled frees them.
+struct ThumbnailRecordsDeleter {
+  void operator()(vumo_windowthumbnail_window_item* records) const { deleteThumbnailRecords(records); }
+};
+using ThumbnailRecordsPtr = std::unique_ptr<vumo_windowthumbnail_window_item, ThumbnailRecordsDeleter>;
 
 }  // namespace vumo::window

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "VumoCaptureSession.h"
@@ -20,24 +21,30 @@ using vumo::test::waitUntil;
 
 namespace {
 
-// The simulated platform, except that every service throws while `failure` is set.
+// The simulated platform, except that every service (or only the one named by `failingService`) throws
+// while `failure` is set.
 class ThrowingPlatform : public Platform {
  public:
   explicit ThrowingPlatform(std::shared_ptr<Platform> inner) : inner_(std::move(inner)) {}
 
   std::function<void()> failure;
+  std::string failingService;
 
-  vumo::capture::DisplayService &displays() override { return pass(inner_->displays()); }
-  vumo::capture::WindowListService &windowList() override { return pass(inner_->windowList()); }
-  vumo::capture::WindowImageService &windowImages() override { return pass(inner_->windowImages()); }
-  vumo::capture::CursorService &cursor() override { return pass(inner_->cursor()); }
-  vumo::capture::AccessibilityService &accessibility() override { return pass(inner_->accessibility()); }
-  vumo::capture::WorkspaceService &workspace() override { return pass(inner_->workspace()); }
+  vumo::capture::DisplayService &displays() override { return pass("displays", inner_->displays()); }
+  vumo::capture::WindowListService &windowList() override { return pass("windowList", inner_->windowList()); }
+  vumo::capture::WindowImageService &windowImages() override {
+    return pass("windowImages", inner_->windowImages());
+  }
+  vumo::capture::CursorService &cursor() override { return pass("cursor", inner_->cursor()); }
+  vumo::capture::AccessibilityService &accessibility() override {
+    return pass("accessibility", inner_->accessibility());
+  }
+  vumo::capture::WorkspaceService &workspace() override { return pass("workspace", inner_->workspace()); }
 
  private:
   template <typename Service>
-  Service &pass(Service &service) {
-    if (failure) failure();
+  Service &pass(const char *name, Service &service) {
+    if (failure && (failingService.empty() || failingService == name)) failure();
     return service;
   }
   std::shared_ptr<Platform> inner_;
@@ -102,6 +109,30 @@ TEST(CBoundary, ExceptionsOfTheLayerBelowStopAtTheExportedFunction) {
     platform->failure = nullptr;
     vumo_screencapture_uninit();
   }
+}
+
+// The icon lookup runs while the records are filled: a throw there must free the records built so far
+// (the leak check of the sanitizer build sees any that stay).
+TEST(CBoundary, AListBeingBuiltWhenTheLayerBelowThrowsIsFreed) {
+  SimWorld world;
+  world.addWindow("First", vumo::capture::Rect(100, 100, 400, 300));
+  world.addWindow("Second", vumo::capture::Rect(600, 100, 400, 300));
+  const auto platform = std::make_shared<ThrowingPlatform>(Platform::current());
+  Platform::install(platform);
+  vumo_screencapture_init();
+  platform->failingService = "workspace";
+  platform->failure = [] { throw std::bad_alloc(); };
+  int windows = 7;
+  EXPECT_EQ(vumo_screencapture_enum_window_list(0, &windows), nullptr);
+  EXPECT_EQ(windows, 0);
+  int32_t thumbnails = 7;
+  EXPECT_EQ(vumo_windowthumbnail_find_windows(&thumbnails), nullptr);
+  platform->failure = nullptr;
+  vumo_windowthumbnail_window_item *items = vumo_windowthumbnail_find_windows(&thumbnails);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(thumbnails, 3) << "the screen and both windows";
+  vumo_windowthumbnail_free_windows(items, thumbnails);
+  vumo_screencapture_uninit();
 }
 
 struct ThrowingHost {
