@@ -16,6 +16,7 @@ struct ScreenFrame;
 namespace vumo::capture {
 class CaptureSession;
 class Image;
+class Platform;
 class ScreenInput;
 class SerialQueue;
 class VideoDataOutput;
@@ -34,9 +35,11 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
     kCaptureSourceNone = 3,
   };
 
-  // Without a registry no event reaches anyone.
+  // Without a registry no event reaches anyone. Without a platform the session uses the one in use.
   static std::shared_ptr<VumoCaptureSession> init();
   static std::shared_ptr<VumoCaptureSession> initWithSettings(std::shared_ptr<VumoCaptureSettings> settings);
+  static std::shared_ptr<VumoCaptureSession> initWithSettings(std::shared_ptr<VumoCaptureSettings> settings,
+                                                              std::shared_ptr<vumo::capture::Platform> platform);
   ~VumoCaptureSession();
   VumoCaptureSession(const VumoCaptureSession &) = delete;
   VumoCaptureSession &operator=(const VumoCaptureSession &) = delete;
@@ -124,7 +127,7 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
   void deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pixels, int32_t width, int32_t height,
                     int32_t bytesPerRow, uint64_t referenceTime, const uint32_t *windowID);
 
-  explicit VumoCaptureSession(std::shared_ptr<VumoCaptureSettings> settings);
+  VumoCaptureSession(std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<vumo::capture::Platform> platform);
 
   std::unique_ptr<Private> d;
 };

@@ -43,19 +43,24 @@ int idCount(const uint32_t *windows, int count) { return windows && count > 0 ? 
 }  // namespace
 
 ScreenCaptureImpl *ScreenCaptureImpl::instance() {
-  static ScreenCaptureImpl *const instance = new ScreenCaptureImpl;
+  static ScreenCaptureImpl *const instance = new ScreenCaptureImpl(nullptr);
   return instance;
 }
 
-uint32_t ScreenCaptureImpl::mainDisplayID() {
-  const auto main = vumo::capture::mainDisplay(vumo::capture::Platform::current()->displays().displays());
+uint32_t ScreenCaptureImpl::mainDisplayID() const {
+  const auto main = vumo::capture::mainDisplay(platform()->displays().displays());
   return main ? main->id : 0;
 }
 
-ScreenCaptureImpl::ScreenCaptureImpl() {
+ScreenCaptureImpl::ScreenCaptureImpl(std::shared_ptr<vumo::capture::Platform> platform)
+    : platform_(std::move(platform)) {
   vumo::log::LogFacility::shared();
   // The platform's own records go into the library's log from the moment the library is loaded.
   vumo::capture::setPlatformLogSink(&writePlatformRecord);
+}
+
+std::shared_ptr<vumo::capture::Platform> ScreenCaptureImpl::platform() const {
+  return platform_ ? platform_ : vumo::capture::Platform::current();
 }
 
 std::shared_ptr<VumoCaptureSession> ScreenCaptureImpl::session() const {
@@ -96,7 +101,7 @@ void ScreenCaptureImpl::Init() {
   // The queue that delivers screen frames and host callbacks.
   vumo::capture::mainQueue();
   settings_ = std::make_shared<VumoCaptureSettings>();
-  session_ = VumoCaptureSession::initWithSettings(settings_);
+  session_ = VumoCaptureSession::initWithSettings(settings_, platform());
   session_->initCaptureSession();
 }
 
@@ -240,7 +245,7 @@ vumo_screencapture_rect ScreenCaptureImpl::GetWindowRect(uint32_t window) {
 
 vumo_screencapture_screen_item *ScreenCaptureImpl::EnumScreenList(uint32_t *count) {
   IMPL_LOG("%s", "EnumScreenList");
-  const auto displays = vumo::capture::Platform::current()->displays().displays();
+  const auto displays = platform()->displays().displays();
   const uint32_t mainId = mainDisplayID();
   // Owned until it is handed out: a throw on the way frees it.
   auto list = std::make_unique<vumo_screencapture_screen_item[]>(displays.size());

@@ -10,6 +10,9 @@
 
 class VumoCaptureSession;
 class VumoWindow;
+namespace vumo::capture {
+class Platform;
+}
 namespace vumo::window {
 class ThumbnailMaker;
 }
@@ -20,10 +23,13 @@ class VumoWindowManager;
 // an operation logs "Capture Session not exists" and does nothing.
 class ScreenCaptureImpl {
  public:
-  // The instance made at load time.
+  // The instance made at load time; it uses the platform in use at each call.
   static ScreenCaptureImpl *instance();
+  // An object of its own on `platform`, which its lists and its sessions use (tests make such objects).
+  explicit ScreenCaptureImpl(std::shared_ptr<vumo::capture::Platform> platform);
+
   // The main display's id; 0 without displays.
-  static uint32_t mainDisplayID();
+  uint32_t mainDisplayID() const;
 
   void Init();
   void UnInit();
@@ -73,8 +79,7 @@ class ScreenCaptureImpl {
   std::shared_ptr<VumoCaptureSettings> settings() const;
 
  private:
-  ScreenCaptureImpl();
-
+  std::shared_ptr<vumo::capture::Platform> platform() const;
   // The session, or null after logging that there is none.
   std::shared_ptr<VumoCaptureSession> requireSession() const;
   std::shared_ptr<VumoWindowManager> windowManager() const;
@@ -82,6 +87,8 @@ class ScreenCaptureImpl {
                         vumo_windowthumbnail_window_item &record);
   size_t excludedWindowCount() const;
 
+  // Null for the instance: the platform is looked up when needed, so that one installed later counts.
+  const std::shared_ptr<vumo::capture::Platform> platform_;
   // Init and UnInit replace the two references while other threads may be reading them.
   mutable std::mutex mutex_;
   std::shared_ptr<VumoCaptureSession> session_;

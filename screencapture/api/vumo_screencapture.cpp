@@ -118,9 +118,11 @@ void vumo_screencapture_set_resolution_mode(int mode) {
 
 bool vumo_screencapture_set_target_window(uint32_t window) {
   return guarded(__func__, false, [&, fn = __func__] {
-    if (window == 0) window = ScreenCaptureImpl::mainDisplayID();
-    API_LOG("%s, %u", fn, window);
-    return withImpl(false, [&](ScreenCaptureImpl &impl) { return impl.SetTargetWindow(window); });
+    return withImpl(false, [&](ScreenCaptureImpl &impl) {
+      if (window == 0) window = impl.mainDisplayID();
+      API_LOG("%s, %u", fn, window);
+      return impl.SetTargetWindow(window);
+    });
   });
 }
 

@@ -22,6 +22,9 @@ using vumo::capture::SerialQueue;
 
 namespace {
 
+// For a host that makes its session without a platform.
+std::shared_ptr<vumo::capture::Platform> platformInUse() { return vumo::capture::Platform::current(); }
+
 uint32_t mainDisplayId(vumo::capture::Platform &platform) {
   const auto main = vumo::capture::mainDisplay(platform.displays().displays());
   return main ? main->id : 0;
@@ -37,18 +40,24 @@ uint64_t milliseconds(int64_t value, int32_t timescale) {
 
 std::shared_ptr<VumoCaptureSession> VumoCaptureSession::init() {
   SESSION_LOG("%s", "-[VumoCaptureSession init]");
-  return std::shared_ptr<VumoCaptureSession>(new VumoCaptureSession(nullptr));
+  return std::shared_ptr<VumoCaptureSession>(new VumoCaptureSession(nullptr, platformInUse()));
 }
 
 std::shared_ptr<VumoCaptureSession> VumoCaptureSession::initWithSettings(std::shared_ptr<VumoCaptureSettings> settings) {
+  return initWithSettings(std::move(settings), platformInUse());
+}
+
+std::shared_ptr<VumoCaptureSession> VumoCaptureSession::initWithSettings(
+    std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<vumo::capture::Platform> platform) {
   SESSION_LOG("%s", "-[VumoCaptureSession initWithSettings:]");
-  auto session = std::shared_ptr<VumoCaptureSession>(new VumoCaptureSession(std::move(settings)));
+  auto session = std::shared_ptr<VumoCaptureSession>(new VumoCaptureSession(std::move(settings), std::move(platform)));
   session->d->format = VUMO_SCREENCAPTURE_PIXEL_FORMAT_BGRA;
   return session;
 }
 
-VumoCaptureSession::VumoCaptureSession(std::shared_ptr<VumoCaptureSettings> settings)
-    : d(new Private(std::move(settings), vumo::capture::Platform::current())) {
+VumoCaptureSession::VumoCaptureSession(std::shared_ptr<VumoCaptureSettings> settings,
+                                       std::shared_ptr<vumo::capture::Platform> platform)
+    : d(new Private(std::move(settings), std::move(platform))) {
   d->mainTaskQueue = SerialQueue::create("com.vumo.screencapture.main.queue");
 }
 

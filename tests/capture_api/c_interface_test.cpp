@@ -11,6 +11,7 @@
 #include "VumoCaptureSession.h"
 #include "capture/dispatch/serial_queue.h"
 #include "capture/pipeline/screen_input.h"
+#include "screencapture/api/ScreenCaptureImpl.h"
 #include "screencapture/window/VumoWindowCaptureSession.h"
 #include "support/callback_recorder.h"
 #include "support/sim_capture.h"
@@ -18,7 +19,9 @@
 
 using namespace capture_api_test;
 using vumo::capture::Monitor;
+using vumo::capture::Platform;
 using vumo::capture::Rect;
+using vumo::capture::sim::SimPlatform;
 
 namespace {
 
@@ -330,6 +333,40 @@ TEST_F(CInterfaceTest, AbandonedAndUnimplementedFunctionsChangeNothing) {
   drainTaskQueue(session);
   EXPECT_EQ(session->captureSource(), VumoCaptureSession::kCaptureSourceScreen);
   EXPECT_TRUE(session->windowCaptureSession()->targetWindows().empty());
+}
+
+// Two objects made with two platforms: the screen list, the main display and the session's window manager
+// of each ask its own, not the one installed.
+TEST(ScreenCaptureImplPlatform, EachObjectUsesThePlatformItWasMadeWith) {
+  const auto one = SimPlatform::create();
+  one->addDisplay(Monitor{kMainDisplay, Rect(0, 0, 1920, 1080), true, 1.0});
+  const auto two = SimPlatform::create();
+  two->addDisplay(Monitor{kMainDisplay, Rect(1920, 0, 1280, 1024), false, 1.0});
+  two->addDisplay(Monitor{kSecondDisplay, Rect(0, 0, 1920, 1080), true, 1.0});
+  vumo::capture::sim::SimWindow window;
+  window.name = "Only on two";
+  window.ownerName = "Editor";
+  window.ownerPid = 500;
+  window.bounds = Rect(10, 20, 100, 200);
+  const uint32_t windowId = two->addWindow(window);
+  Platform::install(SimPlatform::create());  // no displays, no windows
+
+  ScreenCaptureImpl first(one), second(two);
+  EXPECT_EQ(first.mainDisplayID(), kMainDisplay);
+  EXPECT_EQ(second.mainDisplayID(), kSecondDisplay);
+  for (auto [impl, screens] : {std::pair{&first, 1u}, std::pair{&second, 2u}}) {
+    uint32_t count = 0;
+    vumo_screencapture_screen_item *list = impl->EnumScreenList(&count);
+    EXPECT_EQ(count, screens);
+    impl->FreeScreenList(list);
+  }
+  first.Init();
+  second.Init();
+  EXPECT_EQ(first.GetWindowRect(windowId).right, 0);
+  EXPECT_EQ(second.GetWindowRect(windowId).right, 110);
+  first.UnInit();
+  second.UnInit();
+  Platform::install(nullptr);
 }
 
 }  // namespace
