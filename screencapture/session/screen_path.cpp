@@ -10,8 +10,8 @@ std::shared_ptr<ScreenPath> ScreenPath::create(std::shared_ptr<Platform> platfor
   auto path =
       std::shared_ptr<ScreenPath>(new ScreenPath(std::move(platform), std::move(onFrame), std::move(onError)));
   const auto &session = path->session_;
-  if (session->canSetSessionPreset(CaptureSession::kSessionPresetHigh)) {
-    session->setSessionPreset(CaptureSession::kSessionPresetHigh);
+  if (session->canSetSessionPreset(ScreenCapturePipeline::kSessionPresetHigh)) {
+    session->setSessionPreset(ScreenCapturePipeline::kSessionPresetHigh);
   }
   path->replaceInput(displayId);
   path->output_->setSampleBufferDelegate(path, mainQueue());
@@ -25,7 +25,7 @@ ScreenPath::ScreenPath(std::shared_ptr<Platform> platform, FrameHandler onFrame,
     : onFrame_(std::move(onFrame)),
       onError_(std::move(onError)),
       platform_(std::move(platform)),
-      session_(CaptureSession::create(platform_)),
+      session_(ScreenCapturePipeline::create(platform_)),
       output_(VideoDataOutput::create()) {}
 
 std::shared_ptr<ScreenInput> ScreenPath::screenInput() const {
@@ -66,9 +66,9 @@ void ScreenPath::captureOutput(const SampleBuffer &sample) {
                             static_cast<double>(vumo_pixel_buffer_get_height(buffer))}});
 }
 
-void ScreenPath::captureSessionRuntimeError(const CaptureSessionError &error) {
+void ScreenPath::pipelineRuntimeError(const ScreenCapturePipelineError &error) {
   onError_(error.localizedRecoverySuggestion.empty() ? error.localizedFailureReason
                                                      : error.localizedRecoverySuggestion);
 }
 
-void ScreenPath::captureSessionWasInterrupted() { onError_(""); }
+void ScreenPath::pipelineWasInterrupted() { onError_(""); }

@@ -4,7 +4,7 @@
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/display_layout.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/pipeline/screen_frame.h"
 #include "capture/sim/sim_platform.h"
 #include "support/frame_recorder.h"
@@ -130,7 +130,7 @@ class PipelineTest : public ::testing::Test {
     sim = sim::SimPlatform::create();
     sim->addDisplay(Monitor{1, Rect(0, 0, 640, 480), true});
     sim->addDisplay(Monitor{2, Rect(640, 0, 320, 240), false});
-    session = CaptureSession::create(sim);
+    session = ScreenCapturePipeline::create(sim);
     recorder = std::make_shared<FrameRecorder>(mainQueue());
     output = VideoDataOutput::create();
     output->setSampleBufferDelegate(recorder, mainQueue());
@@ -151,7 +151,7 @@ class PipelineTest : public ::testing::Test {
   }
 
   std::shared_ptr<sim::SimPlatform> sim;
-  std::shared_ptr<CaptureSession> session;
+  std::shared_ptr<ScreenCapturePipeline> session;
   std::shared_ptr<FrameRecorder> recorder;
   std::shared_ptr<VideoDataOutput> output;
 };
