@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
@@ -121,6 +122,52 @@ TEST(ScreenFrame, APictureWithPaddingAlphaMakesFramesWhoseStoredBytesAreOpaque) 
     EXPECT_EQ(frame->alphaByte(), Image::AlphaByte::Premultiplied);
     EXPECT_EQ(countNonOpaque(frame->storedData(), frame->width(), frame->height(), frame->bytesPerRow()), 0u);
     EXPECT_EQ(frame->pixel(0, 0), coordinatePixel(int(c.source.x), int(c.source.y)));
+  }
+}
+
+// Two hosts wiring one pipeline at once, released together many times: each place goes to one of them,
+// is never left empty and never holds the other's input or output as well.
+TEST(ScreenCapturePipeline, TwoThreadsAddingAtOnceLeaveExactlyOneInputAndOneOutput) {
+  const auto sim = sim::SimPlatform::create();
+  sim->addDisplay(Monitor{1, Rect(0, 0, 64, 48), true});
+  const auto pipeline = ScreenCapturePipeline::create(sim);
+  const auto probeInput = ScreenInput::create(sim, 1);
+  const auto probeOutput = VideoDataOutput::create();
+  struct Contender {
+    std::shared_ptr<ScreenInput> input;
+    std::shared_ptr<VideoDataOutput> output;
+  };
+  constexpr int kTries = 300;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const Contender contenders[2] = {{ScreenInput::create(sim, 1), VideoDataOutput::create()},
+                                     {ScreenInput::create(sim, 1), VideoDataOutput::create()}};
+    std::atomic<int> notYetAtTheBarrier{2};
+    const auto wire = [&](const Contender& c) {
+      notYetAtTheBarrier.fetch_sub(1);
+      while (notYetAtTheBarrier.load() > 0) std::this_thread::yield();
+      pipeline->addInput(c.input);
+      pipeline->addOutput(c.output);
+    };
+    std::thread first(wire, std::cref(contenders[0]));
+    std::thread second(wire, std::cref(contenders[1]));
+    first.join();
+    second.join();
+
+    ASSERT_FALSE(pipeline->canAddInput(probeInput)) << "an input is in";
+    ASSERT_FALSE(pipeline->canAddOutput(probeOutput)) << "an output is in";
+    // Removing what is not in changes nothing, so exactly one removal frees each place.
+    int inputsIn = 0, outputsIn = 0;
+    for (const Contender& c : contenders) {
+      const bool inputWasFree = pipeline->canAddInput(probeInput);
+      pipeline->removeInput(c.input);
+      inputsIn += !inputWasFree && pipeline->canAddInput(probeInput);
+      const bool outputWasFree = pipeline->canAddOutput(probeOutput);
+      pipeline->removeOutput(c.output);
+      outputsIn += !outputWasFree && pipeline->canAddOutput(probeOutput);
+    }
+    ASSERT_EQ(inputsIn, 1);
+    ASSERT_EQ(outputsIn, 1);
   }
 }
 
