@@ -46,43 +46,41 @@ std::string ScreenCapturePipeline::sessionPreset() const {
   return preset_;
 }
 
+template <typename T>
+bool ScreenCapturePipeline::canFill(Place<T> place, const std::shared_ptr<T>& item) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return item && !(staged_.*place);
+}
+
+template <typename T>
+void ScreenCapturePipeline::fill(Place<T> place, const std::shared_ptr<T>& item) {
+  // Checked and filled under one lock: two callers cannot both find the place free.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!item || staged_.*place) return;
+  staged_.*place = item;
+  if (configurationDepth_ == 0) active_ = staged_;
+}
+
+template <typename T>
+void ScreenCapturePipeline::empty(Place<T> place, const std::shared_ptr<T>& item) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (staged_.*place != item) return;
+  (staged_.*place).reset();
+  if (configurationDepth_ == 0) active_ = staged_;
+}
+
 bool ScreenCapturePipeline::canAddInput(const std::shared_ptr<ScreenInput>& input) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return input && !staged_.input;
+  return canFill(&Wiring::input, input);
 }
-
-void ScreenCapturePipeline::addInput(const std::shared_ptr<ScreenInput>& input) {
-  // Checked and added under one lock: two callers cannot both find the place free.
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!input || staged_.input) return;
-  staged_.input = input;
-  if (configurationDepth_ == 0) active_ = staged_;
-}
-
-void ScreenCapturePipeline::removeInput(const std::shared_ptr<ScreenInput>& input) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (staged_.input != input) return;
-  staged_.input.reset();
-  if (configurationDepth_ == 0) active_ = staged_;
-}
+void ScreenCapturePipeline::addInput(const std::shared_ptr<ScreenInput>& input) { fill(&Wiring::input, input); }
+void ScreenCapturePipeline::removeInput(const std::shared_ptr<ScreenInput>& input) { empty(&Wiring::input, input); }
 
 bool ScreenCapturePipeline::canAddOutput(const std::shared_ptr<VideoDataOutput>& output) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return output && !staged_.output;
+  return canFill(&Wiring::output, output);
 }
-
-void ScreenCapturePipeline::addOutput(const std::shared_ptr<VideoDataOutput>& output) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!output || staged_.output) return;
-  staged_.output = output;
-  if (configurationDepth_ == 0) active_ = staged_;
-}
-
+void ScreenCapturePipeline::addOutput(const std::shared_ptr<VideoDataOutput>& output) { fill(&Wiring::output, output); }
 void ScreenCapturePipeline::removeOutput(const std::shared_ptr<VideoDataOutput>& output) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (staged_.output != output) return;
-  staged_.output.reset();
-  if (configurationDepth_ == 0) active_ = staged_;
+  empty(&Wiring::output, output);
 }
 
 void ScreenCapturePipeline::beginConfiguration() {

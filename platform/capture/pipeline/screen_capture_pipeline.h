@@ -69,6 +69,9 @@ class ScreenCapturePipeline : public std::enable_shared_from_this<ScreenCaptureP
     std::shared_ptr<ScreenInput> input;
     std::shared_ptr<VideoDataOutput> output;
   };
+  // The input's or the output's place in the wiring.
+  template <typename T>
+  using Place = std::shared_ptr<T> Wiring::*;
   enum class Trouble { None, RuntimeError, Interrupted };
   struct Outcome {
     Trouble trouble = Trouble::None;
@@ -76,6 +79,12 @@ class ScreenCapturePipeline : public std::enable_shared_from_this<ScreenCaptureP
   };
 
   explicit ScreenCapturePipeline(std::shared_ptr<Platform> platform);
+  template <typename T>
+  bool canFill(Place<T> place, const std::shared_ptr<T>& item) const;
+  template <typename T>
+  void fill(Place<T> place, const std::shared_ptr<T>& item);
+  template <typename T>
+  void empty(Place<T> place, const std::shared_ptr<T>& item);
   void tick(uint64_t generation);
   // When the frame after one taken at `started` is due.
   Clock::time_point nextSlot(Clock::duration interval, Clock::time_point started);
