@@ -3,8 +3,10 @@
 # - the platform layer neither includes the capture library's headers nor links the library's targets;
 # - the platform's core and the simulated backend include no header of XCB, X11, PipeWire, SPA, GLib or
 #   librsvg, nor one of the layers above them (the backends, desktop entries, the backend choice);
-# - the core target links none of those layers or libraries and compiles with none of their folders.
-# Usage: layering_test.sh SOURCE_ROOT [CORE_LINK_LIBRARIES CORE_INCLUDE_DIRECTORIES] (lists split by ',').
+# - the core target links none of those layers or libraries and compiles with none of their folders, and
+#   a program of the core and the simulated backend loads none of those libraries.
+# Usage: layering_test.sh SOURCE_ROOT [CORE_LINK_LIBRARIES CORE_INCLUDE_DIRECTORIES [CORE_PROGRAM]]
+# (lists split by ',').
 root=${1:?source root}
 capture=$root/platform/capture
 fail() {
@@ -30,5 +32,10 @@ if [ $# -ge 3 ]; then
   [ -n "$links" ] && fail "the core target links a backend:" "$links"
   folders=$(tr ',' '\n' <<<"$3" | grep -E 'pipewire|spa-|glib-|gio-|librsvg|xcb')
   [ -n "$folders" ] && fail "the core target compiles with a backend's include folders:" "$folders"
+fi
+if [ $# -ge 4 ]; then
+  [ -x "$4" ] || fail "no program to look into:" "$4"
+  loaded=$(ldd "$4" | grep -E 'libxcb|libX11|libpipewire|libgio|libglib|librsvg')
+  [ -n "$loaded" ] && fail "$(basename "$4"), of the core and the simulated backend, loads a backend's library:" "$loaded"
 fi
 exit ${failed:-0}
