@@ -14,7 +14,7 @@ class VumoWindowCaptureSession;
 struct ScreenFrame;
 
 namespace vumo::capture {
-class CaptureSession;
+class ScreenCapturePipeline;
 class Image;
 class Platform;
 class ScreenInput;
@@ -108,7 +108,7 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
   std::shared_ptr<VumoWindowCaptureSession> windowCaptureSession() const;
   std::shared_ptr<vumo::capture::SerialQueue> mainTaskQueue() const;
   // The screen path's platform objects; null before init and after uninit.
-  std::shared_ptr<vumo::capture::CaptureSession> screenCaptureSession() const;
+  std::shared_ptr<vumo::capture::ScreenCapturePipeline> screenCaptureSession() const;
   std::shared_ptr<vumo::capture::ScreenInput> captureScreenInput() const;
   std::shared_ptr<vumo::capture::VideoDataOutput> captureVideoOutput() const;
 

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/x11/x11_platform.h"
 #include "private_xvfb.h"
 
@@ -48,7 +48,7 @@ void ScreenPipelineOnXvfb(benchmark::State& state) {
     state.SkipWithError("no display on Xvfb");
     return;
   }
-  auto capture = CaptureSession::create(platform);
+  auto capture = ScreenCapturePipeline::create(platform);
   auto input = ScreenInput::create(platform, main->id);
   input->setMinFrameDuration(MediaTime{0, 1});
   // The pointer rests in the middle of a fresh Xvfb, so a captured cursor is drawn into every frame.

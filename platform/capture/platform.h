@@ -31,6 +31,7 @@ class Platform {
 
   // The platform in use: the installed one; else, on first use, X11 when $DISPLAY can be opened, and
   // otherwise a platform without displays, windows or pictures, on which every capture fails.
+  // Both are defined by the backends target (capture/backends), which knows the real backends.
   static std::shared_ptr<Platform> current();
   // Makes `platform` the one in use for every later current() (tests install the simulated one first).
   static void install(std::shared_ptr<Platform> platform);

@@ -513,7 +513,7 @@ std::shared_ptr<VumoCaptureSettings> VumoCaptureSession::settings() const { retu
 std::shared_ptr<VumoWindowCaptureSession> VumoCaptureSession::windowCaptureSession() const { return d->window(); }
 std::shared_ptr<SerialQueue> VumoCaptureSession::mainTaskQueue() const { return d->queue(); }
 
-std::shared_ptr<vumo::capture::CaptureSession> VumoCaptureSession::screenCaptureSession() const {
+std::shared_ptr<vumo::capture::ScreenCapturePipeline> VumoCaptureSession::screenCaptureSession() const {
   const auto screen = d->screen();
   return screen ? screen->captureSession() : nullptr;
 }

@@ -9,15 +9,15 @@ std::shared_ptr<ScreenPath> ScreenPath::create(std::shared_ptr<Platform> platfor
                                                FrameHandler onFrame, ErrorHandler onError) {
   auto path =
       std::shared_ptr<ScreenPath>(new ScreenPath(std::move(platform), std::move(onFrame), std::move(onError)));
-  const auto &session = path->session_;
-  if (session->canSetSessionPreset(CaptureSession::kSessionPresetHigh)) {
-    session->setSessionPreset(CaptureSession::kSessionPresetHigh);
+  const auto &pipeline = path->pipeline_;
+  if (pipeline->canSetSessionPreset(ScreenCapturePipeline::kSessionPresetHigh)) {
+    pipeline->setSessionPreset(ScreenCapturePipeline::kSessionPresetHigh);
   }
   path->replaceInput(displayId);
   path->output_->setSampleBufferDelegate(path, mainQueue());
   path->output_->setPixelFormat(VUMO_PIXEL_FORMAT_32BGRA);
-  if (session->canAddOutput(path->output_)) session->addOutput(path->output_);
-  session->setObserver(path);
+  if (pipeline->canAddOutput(path->output_)) pipeline->addOutput(path->output_);
+  pipeline->setObserver(path);
   return path;
 }
 
@@ -25,7 +25,7 @@ ScreenPath::ScreenPath(std::shared_ptr<Platform> platform, FrameHandler onFrame,
     : onFrame_(std::move(onFrame)),
       onError_(std::move(onError)),
       platform_(std::move(platform)),
-      session_(CaptureSession::create(platform_)),
+      pipeline_(ScreenCapturePipeline::create(platform_)),
       output_(VideoDataOutput::create()) {}
 
 std::shared_ptr<ScreenInput> ScreenPath::screenInput() const {
@@ -35,9 +35,9 @@ std::shared_ptr<ScreenInput> ScreenPath::screenInput() const {
 
 void ScreenPath::replaceInput(uint32_t displayId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (input_) session_->removeInput(input_);
+  if (input_) pipeline_->removeInput(input_);
   input_ = ScreenInput::create(platform_, displayId);
-  if (input_ && session_->canAddInput(input_)) session_->addInput(input_);
+  if (input_ && pipeline_->canAddInput(input_)) pipeline_->addInput(input_);
 }
 
 void ScreenPath::setMinFrameDuration(int32_t fps) {
@@ -66,9 +66,9 @@ void ScreenPath::captureOutput(const SampleBuffer &sample) {
                             static_cast<double>(vumo_pixel_buffer_get_height(buffer))}});
 }
 
-void ScreenPath::captureSessionRuntimeError(const CaptureSessionError &error) {
+void ScreenPath::pipelineRuntimeError(const ScreenCapturePipelineError &error) {
   onError_(error.localizedRecoverySuggestion.empty() ? error.localizedFailureReason
                                                      : error.localizedRecoverySuggestion);
 }
 
-void ScreenPath::captureSessionWasInterrupted() { onError_(""); }
+void ScreenPath::pipelineWasInterrupted() { onError_(""); }

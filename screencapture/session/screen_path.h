@@ -6,7 +6,7 @@
 #include <string>
 
 #include "capture/geometry.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "vumo_pixel_buffer.h"
 
 // One frame of the screen path.
@@ -17,22 +17,22 @@ struct ScreenFrame {
   vumo::capture::Size displaySize;    // pixels
 };
 
-// The capture session's screen path: the platform's capture session with one screen input and a BGRA
-// frame output that delivers on the main queue, and the session's runtime errors and interruptions.
+// The capture session's screen path: the platform's screen capture pipeline with one screen input and a
+// BGRA frame output that delivers on the main queue, and the pipeline's runtime errors and interruptions.
 class ScreenPath : public vumo::capture::SampleBufferDelegate,
-                   public vumo::capture::CaptureSessionObserver,
+                   public vumo::capture::ScreenCapturePipelineObserver,
                    public std::enable_shared_from_this<ScreenPath> {
  public:
   using FrameHandler = std::function<void(const ScreenFrame &)>;
   // With the platform's description of what went wrong (empty for an interruption).
   using ErrorHandler = std::function<void(const std::string &description)>;
 
-  // The session (preset "high" when it accepts it), an input for the display (when there is such a
+  // The pipeline (preset "high" when it accepts it), an input for the display (when there is such a
   // display), the output; the handlers are called until the path is destroyed.
   static std::shared_ptr<ScreenPath> create(std::shared_ptr<vumo::capture::Platform> platform, uint32_t displayId,
                                             FrameHandler onFrame, ErrorHandler onError);
 
-  const std::shared_ptr<vumo::capture::CaptureSession> &captureSession() const { return session_; }
+  const std::shared_ptr<vumo::capture::ScreenCapturePipeline> &captureSession() const { return pipeline_; }
   std::shared_ptr<vumo::capture::ScreenInput> screenInput() const;
   const std::shared_ptr<vumo::capture::VideoDataOutput> &videoOutput() const { return output_; }
 
@@ -46,8 +46,8 @@ class ScreenPath : public vumo::capture::SampleBufferDelegate,
   void setCropRect(const vumo::capture::Rect &rect);
 
   void captureOutput(const vumo::capture::SampleBuffer &sample) override;
-  void captureSessionRuntimeError(const vumo::capture::CaptureSessionError &error) override;
-  void captureSessionWasInterrupted() override;
+  void pipelineRuntimeError(const vumo::capture::ScreenCapturePipelineError &error) override;
+  void pipelineWasInterrupted() override;
 
  private:
   ScreenPath(std::shared_ptr<vumo::capture::Platform> platform, FrameHandler onFrame, ErrorHandler onError);
@@ -55,7 +55,7 @@ class ScreenPath : public vumo::capture::SampleBufferDelegate,
   const FrameHandler onFrame_;
   const ErrorHandler onError_;
   const std::shared_ptr<vumo::capture::Platform> platform_;
-  const std::shared_ptr<vumo::capture::CaptureSession> session_;
+  const std::shared_ptr<vumo::capture::ScreenCapturePipeline> pipeline_;
   const std::shared_ptr<vumo::capture::VideoDataOutput> output_;
   mutable std::mutex mutex_;
   std::shared_ptr<vumo::capture::ScreenInput> input_;

@@ -13,7 +13,7 @@
 #include "VumoCaptureSettings.h"
 #include "capture/dispatch/main_queue.h"
 #include "capture/dispatch/serial_queue.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/pipeline/screen_input.h"
 #include "capture/pixel_buffer/pixel_buffer.h"
 #include "screencapture/session/screen_path.h"

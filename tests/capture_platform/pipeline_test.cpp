@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/display_layout.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/pipeline/screen_frame.h"
 #include "capture/sim/sim_platform.h"
 #include "support/frame_recorder.h"
@@ -124,13 +125,59 @@ TEST(ScreenFrame, APictureWithPaddingAlphaMakesFramesWhoseStoredBytesAreOpaque) 
   }
 }
 
+// Two hosts wiring one pipeline at once, released together many times: each place goes to one of them,
+// is never left empty and never holds the other's input or output as well.
+TEST(ScreenCapturePipeline, TwoThreadsAddingAtOnceLeaveExactlyOneInputAndOneOutput) {
+  const auto sim = sim::SimPlatform::create();
+  sim->addDisplay(Monitor{1, Rect(0, 0, 64, 48), true});
+  const auto pipeline = ScreenCapturePipeline::create(sim);
+  const auto probeInput = ScreenInput::create(sim, 1);
+  const auto probeOutput = VideoDataOutput::create();
+  struct Contender {
+    std::shared_ptr<ScreenInput> input;
+    std::shared_ptr<VideoDataOutput> output;
+  };
+  constexpr int kTries = 300;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const Contender contenders[2] = {{ScreenInput::create(sim, 1), VideoDataOutput::create()},
+                                     {ScreenInput::create(sim, 1), VideoDataOutput::create()}};
+    std::atomic<int> notYetAtTheBarrier{2};
+    const auto wire = [&](const Contender& c) {
+      notYetAtTheBarrier.fetch_sub(1);
+      while (notYetAtTheBarrier.load() > 0) std::this_thread::yield();
+      pipeline->addInput(c.input);
+      pipeline->addOutput(c.output);
+    };
+    std::thread first(wire, std::cref(contenders[0]));
+    std::thread second(wire, std::cref(contenders[1]));
+    first.join();
+    second.join();
+
+    ASSERT_FALSE(pipeline->canAddInput(probeInput)) << "an input is in";
+    ASSERT_FALSE(pipeline->canAddOutput(probeOutput)) << "an output is in";
+    // Removing what is not in changes nothing, so exactly one removal frees each place.
+    int inputsIn = 0, outputsIn = 0;
+    for (const Contender& c : contenders) {
+      const bool inputWasFree = pipeline->canAddInput(probeInput);
+      pipeline->removeInput(c.input);
+      inputsIn += !inputWasFree && pipeline->canAddInput(probeInput);
+      const bool outputWasFree = pipeline->canAddOutput(probeOutput);
+      pipeline->removeOutput(c.output);
+      outputsIn += !outputWasFree && pipeline->canAddOutput(probeOutput);
+    }
+    ASSERT_EQ(inputsIn, 1);
+    ASSERT_EQ(outputsIn, 1);
+  }
+}
+
 class PipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sim = sim::SimPlatform::create();
     sim->addDisplay(Monitor{1, Rect(0, 0, 640, 480), true});
     sim->addDisplay(Monitor{2, Rect(640, 0, 320, 240), false});
-    session = CaptureSession::create(sim);
+    session = ScreenCapturePipeline::create(sim);
     recorder = std::make_shared<FrameRecorder>(mainQueue());
     output = VideoDataOutput::create();
     output->setSampleBufferDelegate(recorder, mainQueue());
@@ -151,7 +198,7 @@ class PipelineTest : public ::testing::Test {
   }
 
   std::shared_ptr<sim::SimPlatform> sim;
-  std::shared_ptr<CaptureSession> session;
+  std::shared_ptr<ScreenCapturePipeline> session;
   std::shared_ptr<FrameRecorder> recorder;
   std::shared_ptr<VideoDataOutput> output;
 };

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "capture/display_layout.h"
-#include "capture/no_display_platform.h"
+#include "capture/no_display/no_display_platform.h"
 #include "capture/x11/net_wm_icon_x11.h"
 #include "capture/xdg/xdg_applications.h"
 #include "vumo_test/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/x11/x11_platform.h"
 #include "screencapture/window/VumoAppProxy.h"
 #include "screencapture/window/VumoWindow.h"
@@ -218,7 +218,7 @@ TEST_F(X11BackendTest, ScreenInputDeliversDisplayFramesOnTheMainQueueAtTheReques
   const auto main = mainDisplay(platform->displays().displays());
   ASSERT_TRUE(main);
 
-  auto session = CaptureSession::create(platform);
+  auto session = ScreenCapturePipeline::create(platform);
   auto input = ScreenInput::create(platform, main->id);
   ASSERT_TRUE(input);
   input->setMinFrameDuration(MediaTime{1, 15});
@@ -280,7 +280,7 @@ TEST(X11Redirection, AScreenCaptureRedirectsNoWindowAndTheFirstWindowPictureDoes
   const auto main = mainDisplay(platform->displays().displays());
   ASSERT_TRUE(main);
   ASSERT_FALSE(platform->windowList().windowList(window_list_option::kOnScreenOnly).empty());
-  auto capture = CaptureSession::create(platform);
+  auto capture = ScreenCapturePipeline::create(platform);
   auto input = ScreenInput::create(platform, main->id);
   ASSERT_TRUE(input);
   auto output = VideoDataOutput::create();

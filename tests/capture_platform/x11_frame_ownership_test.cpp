@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/dispatch/main_queue.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "support/frame_recorder.h"
 #include "support/x11_backend_fixture.h"
 #include "support/x_tools.h"
@@ -81,10 +81,10 @@ class RetainingDelegate : public SampleBufferDelegate {
 };
 
 struct RunningCapture {
-  std::shared_ptr<CaptureSession> session;
+  std::shared_ptr<ScreenCapturePipeline> session;
   RunningCapture(const std::shared_ptr<Platform>& platform, uint32_t displayId, bool cursor, const Rect& crop,
                  const std::shared_ptr<SampleBufferDelegate>& delegate) {
-    session = CaptureSession::create(platform);
+    session = ScreenCapturePipeline::create(platform);
     auto input = ScreenInput::create(platform, displayId);
     input->setMinFrameDuration(MediaTime{1, 60});
     input->setCapturesCursor(cursor);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "capture/dispatch/main_queue.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "support/x11_backend_fixture.h"
 #include "support/x_tools.h"
 #include "vumo_test/wait_until.h"
@@ -52,10 +52,10 @@ class LastFrame : public SampleBufferDelegate {
 };
 
 struct Capture {
-  std::shared_ptr<CaptureSession> session;
+  std::shared_ptr<ScreenCapturePipeline> session;
   std::shared_ptr<LastFrame> frames = std::make_shared<LastFrame>();
   Capture(const std::shared_ptr<Platform>& platform, uint32_t displayId, bool cursor) {
-    session = CaptureSession::create(platform);
+    session = ScreenCapturePipeline::create(platform);
     auto input = ScreenInput::create(platform, displayId);
     input->setMinFrameDuration(MediaTime{1, 120});
     input->setCapturesCursor(cursor);

@@ -8,7 +8,7 @@
 #include "capture/dispatch/main_queue.h"
 #include "capture/image/bitmap.h"
 #include "capture/image/image_ops.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "support/frame_recorder.h"
 #include "support/test_images.h"
 #include "support/x11_backend_fixture.h"
@@ -96,7 +96,7 @@ TEST_F(X11BackendTest, ScreenFramesReachTheHostOpaqueWholeCroppedAndWithTheCurso
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto capture = CaptureSession::create(platform);
+    auto capture = ScreenCapturePipeline::create(platform);
     auto input = ScreenInput::create(platform, main->id);
     ASSERT_TRUE(input);
     input->setMinFrameDuration(MediaTime{1, 30});

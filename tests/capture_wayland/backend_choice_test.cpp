@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "capture/backend_choice.h"
+#include "capture/backends/backend_choice.h"
 #include "capture/wayland/restore_token_store_wayland.h"
 #include "vumo_test/temp_dir.h"
 

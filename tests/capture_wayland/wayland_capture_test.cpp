@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/wayland/restore_token_store_wayland.h"
 #include "capture/wayland/wayland_platform.h"
 #include "screencast_test_session.h"
@@ -29,9 +29,9 @@ using test_pipeline::FrameRecorder;
 constexpr uint32_t kProducerColour = 0xff2060a0;
 
 // A capture session on the platform whose frames and trouble go to `recorder`.
-std::shared_ptr<CaptureSession> recordingSession(const std::shared_ptr<Platform>& platform,
+std::shared_ptr<ScreenCapturePipeline> recordingSession(const std::shared_ptr<Platform>& platform,
                                                  const std::shared_ptr<FrameRecorder>& recorder) {
-  auto capture = CaptureSession::create(platform);
+  auto capture = ScreenCapturePipeline::create(platform);
   auto output = VideoDataOutput::create();
   output->setSampleBufferDelegate(recorder, mainQueue());
   capture->addOutput(output);
@@ -181,7 +181,7 @@ TEST_F(WaylandCaptureTest, PortalFaultsEndWithNoDisplayAndAReason) {
     session().setPortalMode(std::string(R"("start_response": 0, "no_screencast": false, )") + fault.mode);
     auto platform = createWaylandPlatform(kFirstListingWaitMs);
     EXPECT_TRUE(platform->displays().displays().empty());
-    auto capture = CaptureSession::create(platform);
+    auto capture = ScreenCapturePipeline::create(platform);
     EXPECT_FALSE(ScreenInput::create(platform, session().node())) << "nothing to capture";
   }
   session().setPortalMode(R"("no_screencast": true)");

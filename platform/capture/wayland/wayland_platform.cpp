@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "capture/no_display_platform.h"
+#include "capture/no_display/no_display_platform.h"
 #include "capture/wayland/cursor_service_wayland.h"
 #include "capture/wayland/display_service_wayland.h"
 #include "capture/wayland/screencast_portal_wayland.h"

@@ -22,7 +22,7 @@ void FrameRecorder::captureOutput(const SampleBuffer& sample) {
   released_.wait(lock, [this] { return !held_; });
 }
 
-void FrameRecorder::captureSessionRuntimeError(const CaptureSessionError& error) {
+void FrameRecorder::pipelineRuntimeError(const ScreenCapturePipelineError& error) {
   if (!error.localizedFailureReason.empty()) ++runtimeErrors;
 }
 

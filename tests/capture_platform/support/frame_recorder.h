@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "capture/dispatch/serial_queue.h"
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/pipeline/video_data_output.h"
 
 namespace vumo::capture::test_pipeline {
 
 // Records what a capture session delivers and tells: frames (size, time, queue) and trouble.
-class FrameRecorder : public SampleBufferDelegate, public CaptureSessionObserver {
+class FrameRecorder : public SampleBufferDelegate, public ScreenCapturePipelineObserver {
  public:
   struct Frame {
     size_t width, height;
@@ -25,8 +25,8 @@ class FrameRecorder : public SampleBufferDelegate, public CaptureSessionObserver
   explicit FrameRecorder(std::shared_ptr<SerialQueue> expectedQueue) : queue_(std::move(expectedQueue)) {}
 
   void captureOutput(const SampleBuffer& sample) override;
-  void captureSessionRuntimeError(const CaptureSessionError& error) override;
-  void captureSessionWasInterrupted() override { ++interruptions; }
+  void pipelineRuntimeError(const ScreenCapturePipelineError& error) override;
+  void pipelineWasInterrupted() override { ++interruptions; }
 
   std::vector<Frame> frames() const;
   // The pixel of the last frame (0xAARRGGBB); 0 outside it or before the first frame.

@@ -1,13 +1,13 @@
+// The platform of the real process: the installed one, else the backend chosen for this session. Kept
+// out of the core so that the core builds and tests without the backends' libraries.
 #include "capture/platform.h"
 
+#include <cstdlib>
 #include <mutex>
 
-#include <cstdlib>
-
+#include "capture/backends/backend_choice.h"
+#include "capture/no_display/no_display_platform.h"
 #include "capture/platform_log.h"
-
-#include "capture/backend_choice.h"
-#include "capture/no_display_platform.h"
 #include "capture/wayland/wayland_platform.h"
 #include "capture/x11/x11_platform.h"
 

@@ -1,4 +1,4 @@
-#include "capture/backend_choice.h"
+#include "capture/backends/backend_choice.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "capture/pipeline/capture_session.h"
+#include "capture/pipeline/screen_capture_pipeline.h"
 
 #include <cassert>
 
@@ -9,7 +9,7 @@
 namespace vumo::capture {
 namespace {
 
-using Clock = CaptureSession::Clock;
+using Clock = ScreenCapturePipeline::Clock;
 constexpr const char* kModule = "ScreenInput";
 constexpr int32_t kMicroseconds = 1000000;
 
@@ -25,91 +25,89 @@ MediaTime mediaTime(Clock::time_point t) {
 
 }  // namespace
 
-std::shared_ptr<CaptureSession> CaptureSession::create(std::shared_ptr<Platform> platform) {
-  return std::shared_ptr<CaptureSession>(new CaptureSession(std::move(platform)));
+std::shared_ptr<ScreenCapturePipeline> ScreenCapturePipeline::create(std::shared_ptr<Platform> platform) {
+  return std::shared_ptr<ScreenCapturePipeline>(new ScreenCapturePipeline(std::move(platform)));
 }
 
-CaptureSession::CaptureSession(std::shared_ptr<Platform> platform)
+ScreenCapturePipeline::ScreenCapturePipeline(std::shared_ptr<Platform> platform)
     : platform_(std::move(platform)), queue_(SerialQueue::create("vumo.capture.screen-input")), frames_(platform_) {}
 
 // The queue goes last: its pending frame tick is dropped and its thread joined.
-CaptureSession::~CaptureSession() { ++generation_; }
+ScreenCapturePipeline::~ScreenCapturePipeline() { ++generation_; }
 
-void CaptureSession::setSessionPreset(const std::string& preset) {
+void ScreenCapturePipeline::setSessionPreset(const std::string& preset) {
   if (!canSetSessionPreset(preset)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   preset_ = preset;
 }
 
-std::string CaptureSession::sessionPreset() const {
+std::string ScreenCapturePipeline::sessionPreset() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return preset_;
 }
 
-bool CaptureSession::canAddInput(const std::shared_ptr<ScreenInput>& input) const {
+template <typename T>
+bool ScreenCapturePipeline::canFill(Place<T> place, const std::shared_ptr<T>& item) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return input && !staged_.input;
+  return item && !(staged_.*place);
 }
 
-void CaptureSession::addInput(const std::shared_ptr<ScreenInput>& input) {
-  // Checked and added under one lock: two callers cannot both find the place free.
+template <typename T>
+void ScreenCapturePipeline::fill(Place<T> place, const std::shared_ptr<T>& item) {
+  // Checked and filled under one lock: two callers cannot both find the place free.
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!input || staged_.input) return;
-  staged_.input = input;
+  if (!item || staged_.*place) return;
+  staged_.*place = item;
   if (configurationDepth_ == 0) active_ = staged_;
 }
 
-void CaptureSession::removeInput(const std::shared_ptr<ScreenInput>& input) {
+template <typename T>
+void ScreenCapturePipeline::empty(Place<T> place, const std::shared_ptr<T>& item) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (staged_.input != input) return;
-  staged_.input.reset();
+  if (staged_.*place != item) return;
+  (staged_.*place).reset();
   if (configurationDepth_ == 0) active_ = staged_;
 }
 
-bool CaptureSession::canAddOutput(const std::shared_ptr<VideoDataOutput>& output) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return output && !staged_.output;
+bool ScreenCapturePipeline::canAddInput(const std::shared_ptr<ScreenInput>& input) const {
+  return canFill(&Wiring::input, input);
+}
+void ScreenCapturePipeline::addInput(const std::shared_ptr<ScreenInput>& input) { fill(&Wiring::input, input); }
+void ScreenCapturePipeline::removeInput(const std::shared_ptr<ScreenInput>& input) { empty(&Wiring::input, input); }
+
+bool ScreenCapturePipeline::canAddOutput(const std::shared_ptr<VideoDataOutput>& output) const {
+  return canFill(&Wiring::output, output);
+}
+void ScreenCapturePipeline::addOutput(const std::shared_ptr<VideoDataOutput>& output) { fill(&Wiring::output, output); }
+void ScreenCapturePipeline::removeOutput(const std::shared_ptr<VideoDataOutput>& output) {
+  empty(&Wiring::output, output);
 }
 
-void CaptureSession::addOutput(const std::shared_ptr<VideoDataOutput>& output) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!output || staged_.output) return;
-  staged_.output = output;
-  if (configurationDepth_ == 0) active_ = staged_;
-}
-
-void CaptureSession::removeOutput(const std::shared_ptr<VideoDataOutput>& output) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (staged_.output != output) return;
-  staged_.output.reset();
-  if (configurationDepth_ == 0) active_ = staged_;
-}
-
-void CaptureSession::beginConfiguration() {
+void ScreenCapturePipeline::beginConfiguration() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++configurationDepth_;
 }
 
-void CaptureSession::commitConfiguration() {
+void ScreenCapturePipeline::commitConfiguration() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (configurationDepth_ > 0) --configurationDepth_;
   if (configurationDepth_ == 0) active_ = staged_;
 }
 
-CaptureSession::Wiring CaptureSession::wiring() const {
+ScreenCapturePipeline::Wiring ScreenCapturePipeline::wiring() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return active_;
 }
 
-void CaptureSession::setObserver(std::weak_ptr<CaptureSessionObserver> observer) {
+void ScreenCapturePipeline::setObserver(std::weak_ptr<ScreenCapturePipelineObserver> observer) {
   std::lock_guard<std::mutex> lock(mutex_);
   observer_ = std::move(observer);
 }
 
-void CaptureSession::startRunning() {
+void ScreenCapturePipeline::startRunning() {
   if (running_.exchange(true)) return;
   const uint64_t generation = ++generation_;
-  std::weak_ptr<CaptureSession> weak = weak_from_this();
+  std::weak_ptr<ScreenCapturePipeline> weak = weak_from_this();
   queue_->async([weak, generation] {
     auto self = weak.lock();
     if (!self) return;
@@ -120,13 +118,13 @@ void CaptureSession::startRunning() {
   });
 }
 
-void CaptureSession::stopRunning() {
+void ScreenCapturePipeline::stopRunning() {
   if (!running_.exchange(false)) return;
   // Frames already made carry the old generation and are dropped before their delegate call.
   ++generation_;
 }
 
-void CaptureSession::tick(uint64_t generation) {
+void ScreenCapturePipeline::tick(uint64_t generation) {
   assert(queue_->isCurrent());
   if (generation != generation_) return;
   const Wiring w = wiring();
@@ -134,7 +132,7 @@ void CaptureSession::tick(uint64_t generation) {
   report(captureFrame(w, generation, started));
 
   const auto interval = durationOf(w.input ? w.input->settings().minFrameDuration : MediaTime{1, 60});
-  std::weak_ptr<CaptureSession> weak = weak_from_this();
+  std::weak_ptr<ScreenCapturePipeline> weak = weak_from_this();
   queue_->asyncAfter(nextSlot(interval, started) - Clock::now(), [weak, generation] {
     if (auto self = weak.lock()) self->tick(generation);
   });
@@ -142,7 +140,8 @@ void CaptureSession::tick(uint64_t generation) {
 
 // Frames keep to slots at fixed multiples of the interval, so a late wake-up costs that frame only instead
 // of pushing every later one back. Slots already missed are skipped, never made up in a burst.
-CaptureSession::Clock::time_point CaptureSession::nextSlot(Clock::duration interval, Clock::time_point started) {
+ScreenCapturePipeline::Clock::time_point ScreenCapturePipeline::nextSlot(Clock::duration interval,
+                                                                  Clock::time_point started) {
   assert(queue_->isCurrent());
   if (interval <= Clock::duration::zero()) return started;
   if (interval != slotInterval_) {
@@ -155,7 +154,8 @@ CaptureSession::Clock::time_point CaptureSession::nextSlot(Clock::duration inter
   return slot_;
 }
 
-CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t generation, Clock::time_point taken) {
+ScreenCapturePipeline::Outcome ScreenCapturePipeline::captureFrame(const Wiring& w, uint64_t generation,
+                                                                   Clock::time_point taken) {
   if (!w.input) return {Trouble::RuntimeError, "The capture session has no screen input"};
   if (!w.output) return {Trouble::RuntimeError, "The capture session has no video output"};
   const auto display = findDisplay(platform_->displays().displays(), w.input->displayId());
@@ -183,7 +183,7 @@ CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t g
     return {Trouble::RuntimeError, "No memory for the frame"};
   }
   const SampleBuffer sample{std::move(buffer), mediaTime(taken)};
-  std::weak_ptr<CaptureSession> weak = weak_from_this();
+  std::weak_ptr<ScreenCapturePipeline> weak = weak_from_this();
   target.queue->async([weak, generation, output = w.output, delegate = target.delegate, sample] {
     auto self = weak.lock();
     auto receiver = delegate.lock();
@@ -193,23 +193,23 @@ CaptureSession::Outcome CaptureSession::captureFrame(const Wiring& w, uint64_t g
   return {};
 }
 
-void CaptureSession::report(const Outcome& outcome) {
+void ScreenCapturePipeline::report(const Outcome& outcome) {
   assert(queue_->isCurrent());
   const Trouble trouble = outcome.trouble;
   if (trouble == reported_) return;
   reported_ = trouble;
   if (trouble == Trouble::None) return;
   platformLog(kPlatformLogWarning, kModule, __LINE__, "%s", outcome.reason);
-  std::shared_ptr<CaptureSessionObserver> observer;
+  std::shared_ptr<ScreenCapturePipelineObserver> observer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     observer = observer_.lock();
   }
   if (!observer) return;
   if (trouble == Trouble::Interrupted) {
-    observer->captureSessionWasInterrupted();
+    observer->pipelineWasInterrupted();
   } else {
-    observer->captureSessionRuntimeError(CaptureSessionError{outcome.reason, ""});
+    observer->pipelineRuntimeError(ScreenCapturePipelineError{outcome.reason, ""});
   }
 }
 

@@ -15,30 +15,30 @@ namespace vumo::capture {
 
 class Platform;
 
-struct CaptureSessionError {
+struct ScreenCapturePipelineError {
   std::string localizedFailureReason;
   std::string localizedRecoverySuggestion;
 };
 
-// Told of a running session's trouble, on the session's own thread.
-class CaptureSessionObserver {
+// Told of a running pipeline's trouble, on the pipeline's own thread.
+class ScreenCapturePipelineObserver {
  public:
-  virtual ~CaptureSessionObserver() = default;
+  virtual ~ScreenCapturePipelineObserver() = default;
   // Frames cannot be made (no input, no display picture); told once until frames flow again.
-  virtual void captureSessionRuntimeError(const CaptureSessionError& error) = 0;
+  virtual void pipelineRuntimeError(const ScreenCapturePipelineError& error) = 0;
   // The display of the input went away; told once until it is back.
-  virtual void captureSessionWasInterrupted() = 0;
+  virtual void pipelineWasInterrupted() = 0;
 };
 
 // The screen capture pipeline: one screen input, one video data output, frames at the input's pace. Built
 // on the platform's display pictures, cursor and mouse, so every backend gets the same pipeline.
-class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
+class ScreenCapturePipeline : public std::enable_shared_from_this<ScreenCapturePipeline> {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr const char* kSessionPresetHigh = "AVCaptureSessionPresetHigh";
 
-  static std::shared_ptr<CaptureSession> create(std::shared_ptr<Platform> platform);
-  ~CaptureSession();
+  static std::shared_ptr<ScreenCapturePipeline> create(std::shared_ptr<Platform> platform);
+  ~ScreenCapturePipeline();
 
   // Only the high preset (the display's own resolution) exists for screens.
   bool canSetSessionPreset(const std::string& preset) const { return preset == kSessionPresetHigh; }
@@ -62,20 +62,29 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   void stopRunning();
   bool isRunning() const { return running_; }
 
-  void setObserver(std::weak_ptr<CaptureSessionObserver> observer);
+  void setObserver(std::weak_ptr<ScreenCapturePipelineObserver> observer);
 
  private:
   struct Wiring {
     std::shared_ptr<ScreenInput> input;
     std::shared_ptr<VideoDataOutput> output;
   };
+  // The input's or the output's place in the wiring.
+  template <typename T>
+  using Place = std::shared_ptr<T> Wiring::*;
   enum class Trouble { None, RuntimeError, Interrupted };
   struct Outcome {
     Trouble trouble = Trouble::None;
     const char* reason = "";
   };
 
-  explicit CaptureSession(std::shared_ptr<Platform> platform);
+  explicit ScreenCapturePipeline(std::shared_ptr<Platform> platform);
+  template <typename T>
+  bool canFill(Place<T> place, const std::shared_ptr<T>& item) const;
+  template <typename T>
+  void fill(Place<T> place, const std::shared_ptr<T>& item);
+  template <typename T>
+  void empty(Place<T> place, const std::shared_ptr<T>& item);
   void tick(uint64_t generation);
   // When the frame after one taken at `started` is due.
   Clock::time_point nextSlot(Clock::duration interval, Clock::time_point started);
@@ -91,10 +100,10 @@ class CaptureSession : public std::enable_shared_from_this<CaptureSession> {
   Wiring active_;
   int configurationDepth_ = 0;
   std::string preset_ = kSessionPresetHigh;
-  std::weak_ptr<CaptureSessionObserver> observer_;
+  std::weak_ptr<ScreenCapturePipelineObserver> observer_;
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> generation_{0};
-  // Written on the session's queue only (asserted in debug builds).
+  // Written on the pipeline's queue only (asserted in debug builds).
   Trouble reported_ = Trouble::None;
   Clock::time_point slot_;
   Clock::duration slotInterval_ = Clock::duration::zero();

@@ -1,4 +1,4 @@
-#include "capture/no_display_platform.h"
+#include "capture/no_display/no_display_platform.h"
 
 #include "capture/xdg/xdg_applications.h"
 
