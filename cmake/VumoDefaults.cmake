@@ -2,7 +2,9 @@
 
 if(VUMO_SANITIZE)
   add_compile_options(-fsanitize=${VUMO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${VUMO_SANITIZE})
+  # GCC's sanitizer link spec turns --as-needed off for the libraries after its runtime; turn it back on
+  # so that a program links only the libraries it uses, as in the plain build.
+  add_link_options(-fsanitize=${VUMO_SANITIZE} -Wl,--as-needed)
 endif()
 
 # Our own code builds warning-free; third-party headers come in as system includes.
