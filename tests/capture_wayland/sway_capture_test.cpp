@@ -1,0 +1,104 @@
+// vumo-capture on a real headless Wayland desktop: sway, PipeWire, WirePlumber, xdg-desktop-portal and
+// its wlr backend, with a terminal of a known colour on the screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "capture/xdg/png_file.h"
+#include "sway_test_session.h"
+#include "vumo_test/child_process.h"
+
+namespace vumo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SwayCaptureTest : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { session_.reset(); }
+
+  void SetUp() override {
+    // One desktop for the suite, started by its first test.
+    if (!session_ && skipReason_.empty()) {
+      auto s = SwayTestSession::start(skipReason_);
+      if (s) session_ = std::make_unique<SwayTestSession>(std::move(*s));
+    }
+    if (!session_) {
+      std::printf("skipped: %s\n", skipReason_.c_str());
+      GTEST_SKIP() << skipReason_;
+    }
+    home_ = session_->value("HOME") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  // vumo-capture in the session, 3 frames into `pngFolder`, its restore token kept in this test's folder.
+  ChildResult capture(const std::string& pngFolder, const std::string& logFolder) {
+    ChildSpec spec = session_->client(
+        "VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+        {session_->value("TOOL"), "capture", "--frames", "3", "--fps", "10", "--json", "--png", pngFolder, "--log",
+         logFolder});
+    return runChild(spec, 60s);
+  }
+
+  // What the wlr portal logged so far.
+  static std::string wlrPortalLog() {
+    std::ifstream in(session_->value("LOGS") + "/xdg-desktop-portal-wlr.log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::unique_ptr<SwayTestSession> session_;
+  static std::string skipReason_;
+  std::string home_;
+};
+
+std::unique_ptr<SwayTestSession> SwayCaptureTest::session_;
+std::string SwayCaptureTest::skipReason_;
+
+TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTheTerminal) {
+  const ChildResult run = capture(home_ + "/frames", home_ + "/log");
+  ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
+
+  const uint32_t background = 0xff000000u | std::stoul(session_->value("BACKGROUND"), nullptr, 16);
+  for (int frame = 1; frame <= 3; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frames/frame-%06d.png", frame);
+    const auto image = capture::readPngFile(home_ + name);
+    ASSERT_TRUE(image) << name << ": " << run.out;
+    EXPECT_EQ(image->width(), 640) << "HEADLESS-1 as sway's configuration sets it";
+    EXPECT_EQ(image->height(), 480);
+    int shown = 0;
+    for (int y = 0; y < image->height(); ++y) {
+      for (int x = 0; x < image->width(); ++x) shown += image->pixel(x, y) == background;
+    }
+    EXPECT_GT(shown, image->width() * image->height() / 2) << name << ": the terminal fills the screen";
+  }
+
+  const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Platform", home_ + "/log"}}, 20s);
+  EXPECT_NE(log.out.find("capture backend wayland: Wayland session with a ScreenCast portal"), std::string::npos)
+      << "chosen by itself: " << log.out << log.err;
+}
+
+TEST_F(SwayCaptureTest, TheRestoreTokenOfTheFirstRunIsSentOnTheSecond) {
+  const ChildResult first = capture(home_ + "/first", home_ + "/log");
+  ASSERT_EQ(first.exitCode(), 0) << first.out << first.err;
+  EXPECT_TRUE(std::ifstream(home_ + "/state/screencast-restore-token").good()) << "kept for the next start";
+  const std::string before = wlrPortalLog();
+  EXPECT_EQ(before.find("restore data available"), std::string::npos) << "no token on the first start";
+
+  const ChildResult second = capture(home_ + "/second", home_ + "/log");
+  ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
+  EXPECT_TRUE(std::ifstream(home_ + "/second/frame-000003.png").good()) << second.out;
+  // The portal hands what the token stands for to its wlr backend, which has no dialog to skip.
+  const std::string since = wlrPortalLog().substr(before.size());
+  EXPECT_NE(since.find("restore data available"), std::string::npos) << since;
+  EXPECT_NE(since.find("restore_data.output_name: HEADLESS-1"), std::string::npos) << since;
+}
+
+}  // namespace
+}  // namespace vumo::test
