@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "capture/xdg/png_file.h"
 #include "sway_test_session.h"
@@ -17,8 +18,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+bool differ(const capture::Image& a, const capture::Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return true;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.pixel(x, y) != b.pixel(x, y)) return true;
+    }
+  }
+  return false;
+}
+
 class SwayCaptureTest : public ::testing::Test {
  protected:
+  // Half a second of the terminal printing: enough for the screen to change between the first and last.
+  static constexpr int kFrames = 5;
+
   static void TearDownTestSuite() { session_.reset(); }
 
   void SetUp() override {
@@ -34,11 +48,11 @@ class SwayCaptureTest : public ::testing::Test {
     home_ = session_->value("HOME") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
 
-  // vumo-capture in the session, 3 frames into `pngFolder`, its restore token kept in this test's folder.
+  // vumo-capture in the session, kFrames frames into `pngFolder`, its restore token kept in this test's folder.
   ChildResult capture(const std::string& pngFolder, const std::string& logFolder) {
     ChildSpec spec = session_->client(
         "VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
-        {session_->value("TOOL"), "capture", "--frames", "3", "--fps", "10", "--json", "--png", pngFolder, "--log",
+        {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps", "10", "--json", "--png", pngFolder, "--log",
          logFolder});
     return runChild(spec, 60s);
   }
@@ -65,7 +79,8 @@ TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTh
   EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
 
   const uint32_t background = 0xff000000u | std::stoul(session_->value("BACKGROUND"), nullptr, 16);
-  for (int frame = 1; frame <= 3; ++frame) {
+  std::vector<capture::Image::Ptr> frames;
+  for (int frame = 1; frame <= kFrames; ++frame) {
     char name[32];
     std::snprintf(name, sizeof name, "/frames/frame-%06d.png", frame);
     const auto image = capture::readPngFile(home_ + name);
@@ -77,7 +92,9 @@ TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTh
       for (int x = 0; x < image->width(); ++x) shown += image->pixel(x, y) == background;
     }
     EXPECT_GT(shown, image->width() * image->height() / 2) << name << ": the terminal fills the screen";
+    frames.push_back(image);
   }
+  EXPECT_TRUE(differ(*frames.front(), *frames.back())) << "the frames follow the screen as the terminal prints";
 
   const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Platform", home_ + "/log"}}, 20s);
   EXPECT_NE(log.out.find("capture backend wayland: Wayland session with a ScreenCast portal"), std::string::npos)
@@ -93,7 +110,7 @@ TEST_F(SwayCaptureTest, TheRestoreTokenOfTheFirstRunIsSentOnTheSecond) {
 
   const ChildResult second = capture(home_ + "/second", home_ + "/log");
   ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
-  EXPECT_TRUE(std::ifstream(home_ + "/second/frame-000003.png").good()) << second.out;
+  EXPECT_TRUE(std::ifstream(home_ + "/second/frame-000005.png").good()) << second.out;
   // The portal hands what the token stands for to its wlr backend, which has no dialog to skip.
   const std::string since = wlrPortalLog().substr(before.size());
   EXPECT_NE(since.find("restore data available"), std::string::npos) << since;
