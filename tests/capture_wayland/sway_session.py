@@ -10,13 +10,12 @@ changes), each with a deadline. sway refuses to run as root: run as root, the wh
 nobody, in a folder of nobody's, with TOOL (and the libraries it has from outside the system's folders)
 copied there. Then prints "export NAME=VALUE" lines (the environment of a client of the session),
 "note NAME=VALUE" lines (TOOL: the copy of TOOL, LOGS: the folder of the parts' logs, BACKGROUND: the
-terminal's colour, RRGGBB), "RUN WORD..." (the prefix that runs a program as the session's user) and "READY", and keeps the session
-until stdin closes. Prints "SKIP <reason>" when a part is missing or the portal cannot be built,
-"FAIL <reason>" when a part does not start.
+terminal's colour, RRGGBB), "RUN WORD..." (the prefix that runs a program as the session's user) and
+"READY", and keeps the session until SIGTERM. Prints "SKIP <reason>" when a part is missing or the
+portal cannot be built, "FAIL <reason>" when a part does not start.
 """
 import glob
 import os
-import select
 import shutil
 import signal
 import subprocess
@@ -38,18 +37,6 @@ SYSTEM_LIBRARIES = ("/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/")
 def say(line):
     sys.stdout.write(line + "\n")
     sys.stdout.flush()
-
-
-def wait_for(what, check, process=None):
-    end = time.monotonic() + DEADLINE_S
-    while time.monotonic() < end:
-        value = check()
-        if value:
-            return value
-        if process is not None and process.poll() is not None:
-            raise RuntimeError("%s ended (exit %d) before %s" % (process.args[-1], process.returncode, what))
-        time.sleep(0.05)
-    raise RuntimeError("timed out waiting for " + what)
 
 
 def write(path, text):
@@ -94,59 +81,68 @@ class SwaySession:
             if len(parts) == 2 and parts[1].split() and not parts[1].split()[0].startswith(SYSTEM_LIBRARIES):
                 shutil.copy2(parts[1].split()[0], os.path.join(self.bin, parts[0].strip()))
 
-    def spawn(self, name, argv):
+    def start(self, name, argv, ready):
+        """Starts part `name`; returns what ready() gives once it gives something."""
         log = open(os.path.join(self.logs, name + ".log"), "w")
-        p = subprocess.Popen(self.run_as + argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                             stderr=subprocess.STDOUT, cwd=self.home)
-        self.processes[name] = p
-        return p
+        part = subprocess.Popen(self.run_as + argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, cwd=self.home)
+        self.processes[name] = part
+        end = time.monotonic() + DEADLINE_S
+        while True:
+            value = ready()
+            if value:
+                return value
+            if part.poll() is not None:
+                raise RuntimeError("%s ended (exit %d): %s" % (name, part.returncode, self.last_logged(name)))
+            if time.monotonic() > end:
+                raise RuntimeError("%s was not ready within %d s: %s" % (name, DEADLINE_S, self.last_logged(name)))
+            time.sleep(0.05)
 
-    def on_bus(self, name):
-        r = subprocess.run(self.run_as + ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                          "string:" + name], env=self.env, capture_output=True, text=True, timeout=5)
-        return "boolean true" in r.stdout
+    def last_logged(self, name):
+        with open(os.path.join(self.logs, name + ".log"), errors="replace") as f:
+            lines = f.read().strip().splitlines()
+        return lines[-1] if lines else "nothing logged"
+
+    def owns(self, bus_name):
+        r = subprocess.run(self.run_as + ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                                          bus_name], env=self.env, capture_output=True, text=True, timeout=5)
+        return r.stdout.strip() == "(true,)"
 
     def start_bus(self):
-        bus = subprocess.Popen(self.run_as + ["dbus-daemon", "--session", "--nofork", "--print-address=1",
-                                              "--nopidfile"], env=self.env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.processes["dbus"] = bus
-        ready, _, _ = select.select([bus.stdout], [], [], DEADLINE_S)
-        if not ready:
-            raise RuntimeError("the session bus did not start")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        socket = os.path.join(self.runtime, "bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + socket
+        self.start("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket],
+                   lambda: os.path.exists(socket))
 
     def start_sway(self):
         config = os.path.join(self.home, "sway.config")
         write(config, "output HEADLESS-1 resolution 640x480\ndefault_border none\n")
-        sway = self.spawn("sway", ["sway", "--config", config])
-        socket = wait_for("sway's socket", lambda: glob.glob(os.path.join(self.runtime, "wayland-*[0-9]")), sway)[0]
-        self.env["WAYLAND_DISPLAY"] = os.path.basename(socket)
-        self.env["SWAYSOCK"] = wait_for("sway's IPC socket", lambda: glob.glob(self.runtime + "/sway-ipc.*.sock"),
-                                        sway)[0]
+        def sockets():
+            ipc, wayland = glob.glob(self.runtime + "/sway-ipc.*.sock"), glob.glob(self.runtime + "/wayland-*[0-9]")
+            return ipc and wayland and (ipc[0], wayland[0])
+
+        ipc, wayland = self.start("sway", ["sway", "--config", config], sockets)
+        self.env["SWAYSOCK"], self.env["WAYLAND_DISPLAY"] = ipc, os.path.basename(wayland)
 
     def start_pipewire(self):
-        pipewire = self.spawn("pipewire", ["pipewire"])
-        wait_for("PipeWire", lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), pipewire)
-        self.spawn("wireplumber", ["wireplumber"])
+        self.start("pipewire", ["pipewire"], lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")))
+        self.start("wireplumber", ["wireplumber"], lambda: True)
 
     def start_portals(self):
         # The wlr portal first, with the session's environment: asked for its name, xdg-desktop-portal
         # would otherwise start a copy of its own without WAYLAND_DISPLAY.
         config = os.path.join(self.home, "xdpw.config")
         write(config, "[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n")
-        wlr = self.spawn("xdg-desktop-portal-wlr", [self.wlr_portal, "--loglevel=INFO", "--config", config])
-        wait_for("xdg-desktop-portal-wlr on the bus", lambda: self.on_bus("org.freedesktop.impl.portal.desktop.wlr"),
-                 wlr)
-        portal = self.spawn("xdg-desktop-portal", [PORTAL])
-        wait_for("xdg-desktop-portal on the bus", lambda: self.on_bus("org.freedesktop.portal.Desktop"), portal)
+        self.start("xdg-desktop-portal-wlr", [self.wlr_portal, "--loglevel=INFO", "--config", config],
+                   lambda: self.owns("org.freedesktop.impl.portal.desktop.wlr"))
+        self.start("xdg-desktop-portal", [PORTAL], lambda: self.owns("org.freedesktop.portal.Desktop"))
 
     def start_terminal(self):
         config = os.path.join(self.home, "foot.ini")
         write(config, "[main]\nworkers=1\n[colors]\nbackground=%s\nforeground=ffffff\n" % TERMINAL_BACKGROUND)
-        self.spawn("foot", ["foot", "--config", config, "sh", "-c", "while :; do date +%N; sleep 0.1; done"])
-        wait_for("foot's window", self.terminal_shown)
+        self.start("foot", ["foot", "--config", config, "sh", "-c", "while :; do date +%N; sleep 0.1; done"],
+                   self.terminal_shown)
 
     def terminal_shown(self):
         r = subprocess.run(self.run_as + ["swaymsg", "-t", "get_tree"], env=self.env, capture_output=True,
@@ -154,20 +150,22 @@ class SwaySession:
         return '"app_id": "foot"' in r.stdout
 
     def close(self):
-        for name in ["foot", "xdg-desktop-portal", "xdg-desktop-portal-wlr", "wireplumber", "pipewire", "sway", "dbus"]:
-            p = self.processes.pop(name, None)
-            if p and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        # Latest first, so the bus goes last; one deadline for all.
+        parts = [part for part in reversed(self.processes.values()) if part.poll() is None]
+        for part in parts:
+            part.terminate()
+        end = time.monotonic() + 5
+        for part in parts:
+            try:
+                part.wait(timeout=max(0.1, end - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                part.kill()
+                part.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def missing_part():
-    tools = ["dbus-daemon", "dbus-send", "sway", "swaymsg", "foot", "pipewire", "wireplumber", "ldd"]
+    tools = ["dbus-daemon", "gdbus", "sway", "swaymsg", "foot", "pipewire", "wireplumber", "ldd"]
     if os.geteuid() == 0:
         tools.append("setpriv")
     for tool in tools:
@@ -215,7 +213,8 @@ def main():
         say("note BACKGROUND=" + TERMINAL_BACKGROUND)
         say(" ".join(["RUN"] + session.run_as))
         say("READY")
-        sys.stdin.read()
+        while True:
+            signal.pause()
     except (RuntimeError, OSError, subprocess.SubprocessError) as e:
         say("FAIL %s" % e)
     finally:

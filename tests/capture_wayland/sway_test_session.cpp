@@ -1,8 +1,5 @@
 #include "sway_test_session.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
@@ -27,25 +24,16 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 }  // namespace
 
 std::optional<SwayTestSession> SwayTestSession::start(std::string& skipReason) {
-  int in[2];
-  if (pipe2(in, O_CLOEXEC) != 0) {
-    skipReason = "no pipes";
-    return std::nullopt;
-  }
   ChildSpec spec{"/usr/bin/python3",
                  {VUMO_WAYLAND_TEST_DIR "/sway_session.py", VUMO_WLR_PORTAL_CACHE, VUMO_CAPTURE_TOOL}};
-  spec.fds = {{0, in[0]}};
   spec.captureOutput = true;
   SwayTestSession s;
-  s.toChild_ = in[1];
   try {
     s.process_ = ChildProcess::spawn(spec);
   } catch (const std::runtime_error&) {
-    close(in[0]);
     skipReason = "/usr/bin/python3 cannot run";
     return std::nullopt;
   }
-  close(in[0]);
   const auto settled = [](const std::string& out) {
     const std::string line = lastLine(out);
     return line == "READY" || startsWith(line, "SKIP ") || startsWith(line, "FAIL ");
@@ -76,16 +64,9 @@ std::optional<SwayTestSession> SwayTestSession::start(std::string& skipReason) {
   return s;
 }
 
-SwayTestSession::SwayTestSession(SwayTestSession&& o) noexcept
-    : process_(std::move(o.process_)), toChild_(o.toChild_), environment_(std::move(o.environment_)),
-      notes_(std::move(o.notes_)), runAs_(std::move(o.runAs_)) {
-  o.toChild_ = -1;
-}
-
 SwayTestSession::~SwayTestSession() {
-  // Closing its stdin ends the desktop; the script stops what it started.
-  if (toChild_ >= 0) close(toChild_);
-  if (process_.running()) process_.waitForExit(std::chrono::seconds(20));
+  // SIGTERM ends the desktop: the script stops what it started and removes its folder.
+  if (process_.running()) process_.stop(std::chrono::seconds(20));
 }
 
 std::string SwayTestSession::value(const std::string& name) const {

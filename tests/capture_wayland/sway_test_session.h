@@ -16,7 +16,7 @@ class SwayTestSession {
   // nullopt, with the reason, where the desktop cannot be started here.
   static std::optional<SwayTestSession> start(std::string& skipReason);
 
-  SwayTestSession(SwayTestSession&& other) noexcept;
+  SwayTestSession(SwayTestSession&&) = default;
   SwayTestSession& operator=(SwayTestSession&&) = delete;
   ~SwayTestSession();
 
@@ -30,7 +30,6 @@ class SwayTestSession {
   SwayTestSession() = default;
 
   ChildProcess process_;
-  int toChild_ = -1;
   std::map<std::string, std::string> environment_;
   std::map<std::string, std::string> notes_;
   std::vector<std::string> runAs_;
