@@ -23,18 +23,21 @@ mkdir -p "$cache"
 work="$(mktemp -d "$cache/build.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lists/partial"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-  >"$work/sources.list"
-apt_options=(-q -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=- -o "Dir::State::Lists=$work/lists"
-  -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o Acquire::Retries=2 -o Acquire::http::Timeout=30
-  -o APT::Sandbox::User="$(id -un)")
-(cd "$work" && apt-get "${apt_options[@]}" update && apt-get "${apt_options[@]}" source xdg-desktop-portal-wlr=0.7.0-1) \
-  >"$work/fetch.log" 2>&1 || fail "the source of xdg-desktop-portal-wlr 0.7.0-1 could not be fetched: $(tail -1 "$work/fetch.log")"
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+  "http://deb.debian.org/debian bookworm main" >"$work/sources.list"
+apt_options=(-q -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=-
+  -o "Dir::State::Lists=$work/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+  -o Acquire::Retries=2 -o Acquire::http::Timeout=30 -o APT::Sandbox::User="$(id -un)")
+(cd "$work" && apt-get "${apt_options[@]}" update &&
+  apt-get "${apt_options[@]}" source xdg-desktop-portal-wlr=0.7.0-1) >"$work/fetch.log" 2>&1 ||
+  fail "the source of xdg-desktop-portal-wlr 0.7.0-1 could not be fetched: $(tail -1 "$work/fetch.log")"
 
+# "shm format invalid || (screencast_version >= 3 && dmabuf format invalid)" keeps its first part.
 source_dir="$work/xdg-desktop-portal-wlr-0.7.0"
 screencast="$source_dir/src/screencast/screencast.c"
-sed -i -e '/screencopy_frame_info\[WL_SHM\]\.format == DRM_FORMAT_INVALID ||$/{N;N;s/ ||\n[^\n]*screencast_version >= 3 &&\n[^\n]*DMABUF\]\.format == DRM_FORMAT_INVALID))/)/}' \
-  "$screencast"
+first='screencopy_frame_info\[WL_SHM\]\.format == DRM_FORMAT_INVALID ||$'
+rest=' ||\n[^\n]*screencast_version >= 3 &&\n[^\n]*DMABUF\]\.format == DRM_FORMAT_INVALID))'
+sed -i -e "/$first/{N;N;s/$rest/)/}" "$screencast"
 grep -q "screencast_version >= 3" "$screencast" && fail "the DMA-BUF condition of xdg-desktop-portal-wlr was not found"
 
 (meson setup --buildtype=release -Dsd-bus-provider=libsystemd -Dsystemd=disabled -Dman-pages=disabled \

@@ -50,10 +50,9 @@ class SwayCaptureTest : public ::testing::Test {
 
   // vumo-capture in the session, kFrames frames into `pngFolder`, its restore token kept in this test's folder.
   ChildResult capture(const std::string& pngFolder, const std::string& logFolder) {
-    ChildSpec spec = session_->client(
-        "VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
-        {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps", "10", "--json", "--png", pngFolder, "--log",
-         logFolder});
+    ChildSpec spec = session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+                                      {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps",
+                                       "10", "--json", "--png", pngFolder, "--log", logFolder});
     return runChild(spec, 60s);
   }
 

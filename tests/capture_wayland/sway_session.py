@@ -45,7 +45,7 @@ def write(path, text):
 
 
 class SwaySession:
-    def __init__(self, wlr_portal, tool):
+    def __init__(self):
         self.as_root = os.geteuid() == 0
         self.run_as = (["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
                        if self.as_root else [])
@@ -54,6 +54,15 @@ class SwaySession:
         self.home = os.path.join(self.folder, "home")
         self.bin = os.path.join(self.folder, "bin")
         self.logs = os.path.join(self.folder, "logs")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+                    "XDG_RUNTIME_DIR": self.runtime, "XDG_CURRENT_DESKTOP": "sway", "XDG_SESSION_TYPE": "wayland", "LD_LIBRARY_PATH": self.bin,
+                    "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+                    "PIPEWIRE_LOG_SYSTEMD": "false", "DISABLE_RTKIT": "1", "LANG": "C.UTF-8"}
+        self.processes = {}
+        self.wlr_portal = self.tool = None
+
+    def prepare(self, wlr_portal, tool):
+        """The session's folders, with copies of the programs the session's user may not reach."""
         for path in (self.runtime, self.home, self.bin, self.logs):
             os.mkdir(path, 0o700)
         self.wlr_portal = self.reachable(wlr_portal)
@@ -62,14 +71,8 @@ class SwaySession:
         if self.as_root:
             for path in [self.folder] + glob.glob(self.folder + "/*") + glob.glob(self.bin + "/*"):
                 os.chown(path, NOBODY, NOBODY)
-        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
-                    "XDG_CURRENT_DESKTOP": "sway", "XDG_SESSION_TYPE": "wayland", "LD_LIBRARY_PATH": self.bin,
-                    "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
-                    "PIPEWIRE_LOG_SYSTEMD": "false", "DISABLE_RTKIT": "1", "LANG": "C.UTF-8"}
-        self.processes = {}
 
     def reachable(self, path):
-        """A copy of path in the session's folder: the session's user may not reach the build tree."""
         copy = os.path.join(self.bin, os.path.basename(path))
         shutil.copy2(path, copy)
         return copy
@@ -83,9 +86,9 @@ class SwaySession:
 
     def start(self, name, argv, ready):
         """Starts part `name`; returns what ready() gives once it gives something."""
-        log = open(os.path.join(self.logs, name + ".log"), "w")
-        part = subprocess.Popen(self.run_as + argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, cwd=self.home)
+        with open(os.path.join(self.logs, name + ".log"), "w") as log:
+            part = subprocess.Popen(self.run_as + argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT, cwd=self.home)
         self.processes[name] = part
         end = time.monotonic() + DEADLINE_S
         while True:
@@ -104,9 +107,9 @@ class SwaySession:
         return lines[-1] if lines else "nothing logged"
 
     def owns(self, bus_name):
-        r = subprocess.run(self.run_as + ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                          "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
-                                          bus_name], env=self.env, capture_output=True, text=True, timeout=5)
+        ask = ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+               "--method", "org.freedesktop.DBus.NameHasOwner", bus_name]
+        r = subprocess.run(self.run_as + ask, env=self.env, capture_output=True, text=True, timeout=5)
         return r.stdout.strip() == "(true,)"
 
     def start_bus(self):
@@ -198,8 +201,9 @@ def main():
     if reason:
         say("SKIP " + reason)
         return
-    session = SwaySession(wlr_portal, sys.argv[2])
+    session = SwaySession()
     try:
+        session.prepare(wlr_portal, sys.argv[2])
         session.start_bus()
         session.start_sway()
         session.start_pipewire()
