@@ -30,8 +30,8 @@ bool differ(const capture::Image& a, const capture::Image& b) {
 
 class SwayCaptureTest : public ::testing::Test {
  protected:
-  // Half a second of the terminal printing: enough for the screen to change between the first and last.
-  static constexpr int kFrames = 5;
+  // A second of the terminal printing: the screen changes between the first and the last, even when loaded.
+  static constexpr int kFrames = 10;
 
   static void TearDownTestSuite() { session_.reset(); }
 
@@ -109,7 +109,7 @@ TEST_F(SwayCaptureTest, TheRestoreTokenOfTheFirstRunIsSentOnTheSecond) {
 
   const ChildResult second = capture(home_ + "/second", home_ + "/log");
   ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
-  EXPECT_TRUE(std::ifstream(home_ + "/second/frame-000005.png").good()) << second.out;
+  EXPECT_TRUE(std::ifstream(home_ + "/second/frame-000010.png").good()) << second.out;
   // The portal hands what the token stands for to its wlr backend, which has no dialog to skip.
   const std::string since = wlrPortalLog().substr(before.size());
   EXPECT_NE(since.find("restore data available"), std::string::npos) << since;
