@@ -1,7 +1,9 @@
 // vumo-capture on a real headless Wayland desktop: sway, PipeWire, WirePlumber, xdg-desktop-portal and
 // its wlr backend, with a terminal of a known colour on the screen.
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <vector>
 
-#include "capture/xdg/png_file.h"
 #include "sway_test_session.h"
 #include "vumo_test/child_process.h"
 
@@ -18,14 +19,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool differ(const capture::Image& a, const capture::Image& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return true;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      if (a.pixel(x, y) != b.pixel(x, y)) return true;
+// A PNG file's pixels, 0xAARRGGBB row by row; none when it cannot be read.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+Picture readPicture(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (png_image_begin_read_from_file(&png, path.c_str())) {
+    png.format = PNG_FORMAT_BGRA;  // in memory B, G, R, A: a little-endian 0xAARRGGBB
+    picture.pixels.resize(size_t(png.width) * png.height);
+    if (png_image_finish_read(&png, nullptr, picture.pixels.data(), 0, nullptr)) {
+      picture.width = int(png.width);
+      picture.height = int(png.height);
+    } else {
+      picture.pixels.clear();
     }
   }
-  return false;
+  png_image_free(&png);
+  return picture;
 }
 
 class SwayCaptureTest : public ::testing::Test {
@@ -78,22 +93,19 @@ TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTh
   EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
 
   const uint32_t background = 0xff000000u | std::stoul(session_->value("BACKGROUND"), nullptr, 16);
-  std::vector<capture::Image::Ptr> frames;
+  std::vector<Picture> frames;
   for (int frame = 1; frame <= kFrames; ++frame) {
     char name[32];
     std::snprintf(name, sizeof name, "/frames/frame-%06d.png", frame);
-    const auto image = capture::readPngFile(home_ + name);
-    ASSERT_TRUE(image) << name << ": " << run.out;
-    EXPECT_EQ(image->width(), 640) << "HEADLESS-1 as sway's configuration sets it";
-    EXPECT_EQ(image->height(), 480);
-    int shown = 0;
-    for (int y = 0; y < image->height(); ++y) {
-      for (int x = 0; x < image->width(); ++x) shown += image->pixel(x, y) == background;
-    }
-    EXPECT_GT(shown, image->width() * image->height() / 2) << name << ": the terminal fills the screen";
-    frames.push_back(image);
+    Picture picture = readPicture(home_ + name);
+    ASSERT_FALSE(picture.pixels.empty()) << name << ": " << run.out;
+    EXPECT_EQ(picture.width, 640) << "HEADLESS-1 as sway's configuration sets it";
+    EXPECT_EQ(picture.height, 480);
+    const auto shown = std::count(picture.pixels.begin(), picture.pixels.end(), background);
+    EXPECT_GT(shown, long(picture.pixels.size() / 2)) << name << ": the terminal fills the screen";
+    frames.push_back(std::move(picture));
   }
-  EXPECT_TRUE(differ(*frames.front(), *frames.back())) << "the frames follow the screen as the terminal prints";
+  EXPECT_NE(frames.front().pixels, frames.back().pixels) << "the frames follow the screen as the terminal prints";
 
   const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Platform", home_ + "/log"}}, 20s);
   EXPECT_NE(log.out.find("capture backend wayland: Wayland session with a ScreenCast portal"), std::string::npos)
