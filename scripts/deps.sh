@@ -19,6 +19,9 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-cjk ca-certificates openssl
   pipewire pipewire-bin wireplumber dbus-daemon python3-dbus python3-gi
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire
+  # the headless Wayland desktop of capture_wayland_sway_test, and the build of its patched wlr portal
+  sway foot xdg-desktop-portal xdg-desktop-portal-wlr libglib2.0-bin dpkg-dev xz-utils
+  meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
   # benchmarks
   ffmpeg libswscale-dev unzip curl
 )

@@ -1,0 +1,132 @@
+// vumo-capture on a real headless Wayland desktop: sway, PipeWire, WirePlumber, xdg-desktop-portal and
+// its wlr backend, with a terminal of a known colour on the screen.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "sway_test_session.h"
+#include "vumo_test/child_process.h"
+
+namespace vumo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A PNG file's pixels, 0xAARRGGBB row by row; none when it cannot be read.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+Picture readPicture(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (png_image_begin_read_from_file(&png, path.c_str())) {
+    png.format = PNG_FORMAT_BGRA;  // in memory B, G, R, A: a little-endian 0xAARRGGBB
+    picture.pixels.resize(size_t(png.width) * png.height);
+    if (png_image_finish_read(&png, nullptr, picture.pixels.data(), 0, nullptr)) {
+      picture.width = int(png.width);
+      picture.height = int(png.height);
+    } else {
+      picture.pixels.clear();
+    }
+  }
+  png_image_free(&png);
+  return picture;
+}
+
+class SwayCaptureTest : public ::testing::Test {
+ protected:
+  // A second of the terminal printing: the screen changes between the first and the last, even when loaded.
+  static constexpr int kFrames = 10;
+
+  static void TearDownTestSuite() { session_.reset(); }
+
+  void SetUp() override {
+    // One desktop for the suite, started by its first test.
+    if (!session_ && skipReason_.empty()) {
+      auto s = SwayTestSession::start(skipReason_);
+      if (s) session_ = std::make_unique<SwayTestSession>(std::move(*s));
+    }
+    if (!session_) {
+      std::printf("skipped: %s\n", skipReason_.c_str());
+      GTEST_SKIP() << skipReason_;
+    }
+    home_ = session_->value("HOME") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  // vumo-capture in the session, kFrames frames into `pngFolder`, its restore token kept in this test's folder.
+  ChildResult capture(const std::string& pngFolder, const std::string& logFolder) {
+    ChildSpec spec = session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+                                      {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps",
+                                       "10", "--json", "--png", pngFolder, "--log", logFolder});
+    return runChild(spec, 60s);
+  }
+
+  // What the wlr portal logged so far.
+  static std::string wlrPortalLog() {
+    std::ifstream in(session_->value("LOGS") + "/xdg-desktop-portal-wlr.log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::unique_ptr<SwayTestSession> session_;
+  static std::string skipReason_;
+  std::string home_;
+};
+
+std::unique_ptr<SwayTestSession> SwayCaptureTest::session_;
+std::string SwayCaptureTest::skipReason_;
+
+TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTheTerminal) {
+  const ChildResult run = capture(home_ + "/frames", home_ + "/log");
+  ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
+
+  const uint32_t background = 0xff000000u | std::stoul(session_->value("BACKGROUND"), nullptr, 16);
+  std::vector<Picture> frames;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frames/frame-%06d.png", frame);
+    Picture picture = readPicture(home_ + name);
+    ASSERT_FALSE(picture.pixels.empty()) << name << ": " << run.out;
+    EXPECT_EQ(picture.width, 640) << "HEADLESS-1 as sway's configuration sets it";
+    EXPECT_EQ(picture.height, 480);
+    const auto shown = std::count(picture.pixels.begin(), picture.pixels.end(), background);
+    EXPECT_GT(shown, long(picture.pixels.size() / 2)) << name << ": the terminal fills the screen";
+    frames.push_back(std::move(picture));
+  }
+  EXPECT_NE(frames.front().pixels, frames.back().pixels) << "the frames follow the screen as the terminal prints";
+
+  const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Platform", home_ + "/log"}}, 20s);
+  EXPECT_NE(log.out.find("capture backend wayland: Wayland session with a ScreenCast portal"), std::string::npos)
+      << "chosen by itself: " << log.out << log.err;
+}
+
+TEST_F(SwayCaptureTest, TheRestoreTokenOfTheFirstRunIsSentOnTheSecond) {
+  const ChildResult first = capture(home_ + "/first", home_ + "/log");
+  ASSERT_EQ(first.exitCode(), 0) << first.out << first.err;
+  EXPECT_TRUE(std::ifstream(home_ + "/state/screencast-restore-token").good()) << "kept for the next start";
+  const std::string before = wlrPortalLog();
+  EXPECT_EQ(before.find("restore data available"), std::string::npos) << "no token on the first start";
+
+  const ChildResult second = capture(home_ + "/second", home_ + "/log");
+  ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
+  EXPECT_TRUE(std::ifstream(home_ + "/second/frame-000010.png").good()) << second.out;
+  // The portal hands what the token stands for to its wlr backend, which has no dialog to skip.
+  const std::string since = wlrPortalLog().substr(before.size());
+  EXPECT_NE(since.find("restore data available"), std::string::npos) << since;
+  EXPECT_NE(since.find("restore_data.output_name: HEADLESS-1"), std::string::npos) << since;
+}
+
+}  // namespace
+}  // namespace vumo::test
