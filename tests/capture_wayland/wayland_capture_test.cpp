@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/pipeline/capture_session.h"
+#include "capture/platform_log.h"
 #include "capture/wayland/restore_token_store_wayland.h"
 #include "capture/wayland/wayland_platform.h"
 #include "screencast_test_session.h"
@@ -27,6 +32,37 @@ using test::waitUntil;
 using test_pipeline::FrameRecorder;
 
 constexpr uint32_t kProducerColour = 0xff2060a0;
+constexpr uint32_t kOwnProducerCursor = 0xffff0000;  // test_screen_producer.cpp's 16x16 cursor, hot spot 0,0
+
+// The platform's log lines while it is installed; install it before the platform's threads start.
+class PlatformLogRecorder {
+ public:
+  PlatformLogRecorder() { setPlatformLogSink(&record); }
+  ~PlatformLogRecorder() {
+    setPlatformLogSink(nullptr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+  bool saw(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : lines_) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void record(int, const char* module, int, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(std::string(module) + ": " + text);
+  }
+  static std::mutex mutex_;
+  static std::vector<std::string> lines_;
+};
+std::mutex PlatformLogRecorder::mutex_;
+std::vector<std::string> PlatformLogRecorder::lines_;
 
 // A capture session on the platform whose frames and trouble go to `recorder`.
 std::shared_ptr<CaptureSession> recordingSession(const std::shared_ptr<Platform>& platform,
@@ -65,6 +101,11 @@ class WaylandCaptureTest : public ::testing::Test {
   void freshProducer() {
     held_->command("producer stop");
     held_->restartProducer("0xff2060a0");
+  }
+  // Our own producer instead, which takes commands (short buffers, cursor metadata).
+  void ownProducer() {
+    held_->command("producer stop");
+    held_->restartProducer("0xff2060a0", true);
   }
   // The last call of `method` the portal saw ("" when none).
   std::string lastCall(const std::string& method) {
@@ -222,6 +263,53 @@ TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCap
   session().restartProducer("0xff2060a0");
 }
 
+TEST_F(WaylandCaptureTest, ABufferSmallerThanItsPictureIsARuntimeErrorWithALogLineUntilWholeOnesCome) {
+  PlatformLogRecorder log;
+  ownProducer();
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
+  const auto displays = platform->displays().displays();
+  ASSERT_EQ(displays.size(), 1u);
+  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
+  auto capture = recordingSession(platform, recorder);
+  capture->addInput(ScreenInput::create(platform, displays[0].id));
+  capture->startRunning();
+  ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 1; }, 20s));
+  ASSERT_TRUE(session().tellProducer("short on"));
+  EXPECT_TRUE(waitUntil([&] { return recorder->runtimeErrors.load() == 1; }, 20s)) << "the last picture is not shown as new";
+  EXPECT_TRUE(log.saw("Wayland: node " + std::to_string(displays[0].id) + " sent a buffer smaller than its 320x240 picture"));
+  EXPECT_FALSE(platform->displays().displayBitmap(displays[0].id)) << "nothing is read past a short chunk";
+  const size_t beforeWhole = recorder->frameCount();
+  ASSERT_TRUE(session().tellProducer("short off"));
+  EXPECT_TRUE(waitUntil([&] { return recorder->frameCount() > beforeWhole; }, 20s)) << "whole buffers are frames again";
+  EXPECT_EQ(recorder->runtimeErrors.load(), 1) << "one report for the whole run of short buffers";
+  capture->stopRunning();
+  mainQueue()->waitForQueued();
+}
+
+TEST_F(WaylandCaptureTest, AMetadataCursorIsDrawnWhereTheStreamSaysAndFollowsIt) {
+  ownProducer();
+  session().setPortalMode(R"("cursor_modes": 5)");
+  ASSERT_TRUE(session().tellProducer("cursor 40 30"));
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
+  const auto displays = platform->displays().displays();
+  ASSERT_EQ(displays.size(), 1u);
+  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
+  auto capture = recordingSession(platform, recorder);
+  capture->addInput(ScreenInput::create(platform, displays[0].id));
+  capture->startRunning();
+  const auto cursorAt = [&](int x, int y) {
+    return recorder->lastFramePixel(x, y) == kOwnProducerCursor && recorder->lastFramePixel(x + 15, y + 15) == kOwnProducerCursor &&
+           recorder->lastFramePixel(x - 1, y - 1) == kProducerColour && recorder->lastFramePixel(x + 16, y + 16) == kProducerColour;
+  };
+  EXPECT_TRUE(waitUntil([&] { return cursorAt(40, 30); }, 20s)) << recorder->lastFramePixel(40, 30);
+  ASSERT_TRUE(session().tellProducer("cursor 200 150"));
+  EXPECT_TRUE(waitUntil([&] { return cursorAt(200, 150) && recorder->lastFramePixel(40, 30) == kProducerColour; }, 20s))
+      << "the drawing moves with the cursor, and none is left behind";
+  capture->stopRunning();
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(recorder->runtimeErrors.load(), 0);
+}
+
 // vumo-capture, a host of the C interface, run in the test session; its summary is JSON.
 class CaptureTool {
  public:
@@ -261,6 +349,16 @@ TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReac
   session().setPortalMode(R"("start_response": 1)");
   const std::string refused = CaptureTool("VUMO_CAPTURE_BACKEND=wayland", stateDir_ + "-refused", "--frames 5").finish();
   EXPECT_NE(refused.find("nothing to capture"), std::string::npos) << "no screen after a refusal: " << refused;
+}
+
+TEST_F(WaylandCaptureTest, AShortBufferReachesTheHostsErrorCallback) {
+  ownProducer();
+  const std::string folder = stateDir_ + "-png";
+  CaptureTool tool("VUMO_CAPTURE_BACKEND=wayland", folder, "--seconds 10");
+  ASSERT_TRUE(waitUntil([&] { return std::ifstream(folder + "/frame-000001.png").good(); }, 20s));
+  ASSERT_TRUE(session().tellProducer("short on"));
+  const std::string summary = tool.finish();
+  EXPECT_NE(summary.find("\"error\": 4"), std::string::npos) << "VUMO_SCREENCAPTURE_ERROR_SCREEN_SESSION: " << summary;
 }
 
 // Last, since the session's PipeWire does not come back.
