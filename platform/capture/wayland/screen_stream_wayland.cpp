@@ -124,11 +124,16 @@ void ScreenStream::onParamChanged(void* data, uint32_t id, const spa_pod* param)
     self->end("the stream offers no usable format");
     return;
   }
+  pw_buffer* older = nullptr;
   {
     std::lock_guard<std::mutex> lock(self->mutex_);
+    // A buffer of the old size is no frame of the new one: read with the new size, it would overrun.
+    older = self->held_;
+    self->held_ = nullptr;
     self->width_ = static_cast<int>(info.size.width);
     self->height_ = static_cast<int>(info.size.height);
   }
+  if (older) pw_stream_queue_buffer(self->stream_, older);
   self->announceBuffers();
 }
 
