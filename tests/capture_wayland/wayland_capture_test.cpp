@@ -75,6 +75,26 @@ std::shared_ptr<CaptureSession> recordingSession(const std::shared_ptr<Platform>
   return capture;
 }
 
+// The one chosen source captured into a recorder.
+struct RecordedCapture {
+  explicit RecordedCapture(std::shared_ptr<Platform> p) : platform(std::move(p)) {}
+  // False unless there is exactly one display and its first frame arrived.
+  bool start() {
+    const auto displays = platform->displays().displays();
+    if (displays.size() != 1) return false;
+    displayId = displays[0].id;
+    capture = recordingSession(platform, recorder);
+    capture->addInput(ScreenInput::create(platform, displayId));
+    capture->startRunning();
+    return waitUntil([&] { return recorder->frameCount() >= 1; }, 20s);
+  }
+
+  std::shared_ptr<Platform> platform;
+  std::shared_ptr<FrameRecorder> recorder = std::make_shared<FrameRecorder>(mainQueue());
+  std::shared_ptr<CaptureSession> capture;
+  uint32_t displayId = 0;
+};
+
 class WaylandCaptureTest : public ::testing::Test {
  protected:
   static void TearDownTestSuite() { held_.reset(); }
@@ -242,47 +262,36 @@ TEST_F(WaylandCaptureTest, ReleaseDuringAPendingStartReturnsPromptly) {
 }
 
 TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCapture) {
-  auto platform = createWaylandPlatform(kFirstListingWaitMs);
-  const auto displays = platform->displays().displays();
-  ASSERT_EQ(displays.size(), 1u);
-  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto capture = recordingSession(platform, recorder);
-  capture->addInput(ScreenInput::create(platform, displays[0].id));
-  capture->startRunning();
-  ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 1; }, 20s));
+  RecordedCapture run(createWaylandPlatform(kFirstListingWaitMs));
+  ASSERT_TRUE(run.start());
   ASSERT_EQ(session().command("producer stop"), "OK");
-  EXPECT_TRUE(waitUntil([&] { return platform->displays().displays().empty(); }, 20s));
-  EXPECT_TRUE(waitUntil([&] { return recorder->interruptions.load() == 1; }, 20s));
-  capture->stopRunning();
+  EXPECT_TRUE(waitUntil([&] { return run.platform->displays().displays().empty(); }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return run.recorder->interruptions.load() == 1; }, 20s));
+  run.capture->stopRunning();
   mainQueue()->waitForQueued();
-  const size_t atStop = recorder->frameCount();
-  platform.reset();
+  const size_t atStop = run.recorder->frameCount();
+  run.capture.reset();
+  run.platform.reset();
   std::this_thread::sleep_for(100ms);
   mainQueue()->waitForQueued();
-  EXPECT_EQ(recorder->frameCount(), atStop) << "nothing after release";
+  EXPECT_EQ(run.recorder->frameCount(), atStop) << "nothing after release";
   session().restartProducer("0xff2060a0");
 }
 
 TEST_F(WaylandCaptureTest, ABufferSmallerThanItsPictureIsARuntimeErrorWithALogLineUntilWholeOnesCome) {
   PlatformLogRecorder log;
   ownProducer();
-  auto platform = createWaylandPlatform(kFirstListingWaitMs);
-  const auto displays = platform->displays().displays();
-  ASSERT_EQ(displays.size(), 1u);
-  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto capture = recordingSession(platform, recorder);
-  capture->addInput(ScreenInput::create(platform, displays[0].id));
-  capture->startRunning();
-  ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 1; }, 20s));
+  RecordedCapture run(createWaylandPlatform(kFirstListingWaitMs));
+  ASSERT_TRUE(run.start());
   ASSERT_TRUE(session().tellProducer("short on"));
-  EXPECT_TRUE(waitUntil([&] { return recorder->runtimeErrors.load() == 1; }, 20s)) << "the last picture is not shown as new";
-  EXPECT_TRUE(log.saw("Wayland: node " + std::to_string(displays[0].id) + " sent a buffer smaller than its 320x240 picture"));
-  EXPECT_FALSE(platform->displays().displayBitmap(displays[0].id)) << "nothing is read past a short chunk";
-  const size_t beforeWhole = recorder->frameCount();
+  EXPECT_TRUE(waitUntil([&] { return run.recorder->runtimeErrors.load() == 1; }, 20s)) << "the last picture is not shown as new";
+  EXPECT_TRUE(log.saw("Wayland: node " + std::to_string(run.displayId) + " sent a buffer smaller than its 320x240 picture"));
+  EXPECT_FALSE(run.platform->displays().displayBitmap(run.displayId)) << "nothing is read past a short chunk";
+  const size_t beforeWhole = run.recorder->frameCount();
   ASSERT_TRUE(session().tellProducer("short off"));
-  EXPECT_TRUE(waitUntil([&] { return recorder->frameCount() > beforeWhole; }, 20s)) << "whole buffers are frames again";
-  EXPECT_EQ(recorder->runtimeErrors.load(), 1) << "one report for the whole run of short buffers";
-  capture->stopRunning();
+  EXPECT_TRUE(waitUntil([&] { return run.recorder->frameCount() > beforeWhole; }, 20s)) << "whole buffers are frames again";
+  EXPECT_EQ(run.recorder->runtimeErrors.load(), 1) << "one report for the whole run of short buffers";
+  run.capture->stopRunning();
   mainQueue()->waitForQueued();
 }
 
@@ -290,13 +299,9 @@ TEST_F(WaylandCaptureTest, AMetadataCursorIsDrawnWhereTheStreamSaysAndFollowsIt)
   ownProducer();
   session().setPortalMode(R"("cursor_modes": 5)");
   ASSERT_TRUE(session().tellProducer("cursor 40 30"));
-  auto platform = createWaylandPlatform(kFirstListingWaitMs);
-  const auto displays = platform->displays().displays();
-  ASSERT_EQ(displays.size(), 1u);
-  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto capture = recordingSession(platform, recorder);
-  capture->addInput(ScreenInput::create(platform, displays[0].id));
-  capture->startRunning();
+  RecordedCapture run(createWaylandPlatform(kFirstListingWaitMs));
+  ASSERT_TRUE(run.start());
+  const std::shared_ptr<FrameRecorder>& recorder = run.recorder;
   const auto cursorAt = [&](int x, int y) {
     return recorder->lastFramePixel(x, y) == kOwnProducerCursor && recorder->lastFramePixel(x + 15, y + 15) == kOwnProducerCursor &&
            recorder->lastFramePixel(x - 1, y - 1) == kProducerColour && recorder->lastFramePixel(x + 16, y + 16) == kProducerColour;
@@ -305,7 +310,7 @@ TEST_F(WaylandCaptureTest, AMetadataCursorIsDrawnWhereTheStreamSaysAndFollowsIt)
   ASSERT_TRUE(session().tellProducer("cursor 200 150"));
   EXPECT_TRUE(waitUntil([&] { return cursorAt(200, 150) && recorder->lastFramePixel(40, 30) == kProducerColour; }, 20s))
       << "the drawing moves with the cursor, and none is left behind";
-  capture->stopRunning();
+  run.capture->stopRunning();
   mainQueue()->waitForQueued();
   EXPECT_EQ(recorder->runtimeErrors.load(), 0);
 }
