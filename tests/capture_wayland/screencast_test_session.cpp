@@ -20,6 +20,7 @@ std::optional<ScreenCastTestSession> ScreenCastTestSession::start(int width, int
                  {VUMO_WAYLAND_TEST_DIR "/wayland_test_session.py", std::to_string(width), std::to_string(height),
                   std::to_string(rate)}};
   spec.fds = {{0, in[0]}};
+  setenv("VUMO_TEST_SCREEN_PRODUCER", VUMO_SCREEN_PRODUCER, 1);
   spec.captureOutput = true;
   ScreenCastTestSession s;
   s.toChild_ = in[1];
@@ -86,8 +87,8 @@ std::vector<std::string> ScreenCastTestSession::portalCalls() const {
   return calls;
 }
 
-void ScreenCastTestSession::restartProducer(const std::string& colour) {
-  const std::string answer = command("producer start " + colour);
+void ScreenCastTestSession::restartProducer(const std::string& colour, bool own) {
+  const std::string answer = command("producer start " + colour + (own ? " own" : ""));
   if (answer.rfind("NODE ", 0) == 0) node_ = static_cast<uint32_t>(std::stoul(answer.substr(5)));
 }
 

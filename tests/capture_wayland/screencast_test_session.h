@@ -27,8 +27,11 @@ class ScreenCastTestSession {
   void setPortalMode(const std::string& jsonMembers);
   // The portal's calls so far, one JSON line each.
   std::vector<std::string> portalCalls() const;
-  // Starts the producer again (after "producer stop"), painting one colour (0xAARRGGBB).
-  void restartProducer(const std::string& colour);
+  // Starts the producer again (after "producer stop"), painting one colour (0xAARRGGBB); `own`: our own
+  // producer, which takes tellProducer's commands.
+  void restartProducer(const std::string& colour, bool own = false);
+  // A command for our own producer (test_screen_producer.cpp); true once it has it.
+  bool tellProducer(const std::string& line) { return command("producer say " + line) == "OK"; }
 
  private:
   ScreenCastTestSession() = default;

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/pipeline/screen_capture_pipeline.h"
+#include "capture/platform_log.h"
 #include "capture/wayland/restore_token_store_wayland.h"
 #include "capture/wayland/wayland_platform.h"
 #include "screencast_test_session.h"
@@ -27,6 +32,37 @@ using test::waitUntil;
 using test_pipeline::FrameRecorder;
 
 constexpr uint32_t kProducerColour = 0xff2060a0;
+constexpr uint32_t kOwnProducerCursor = 0xffff0000;  // test_screen_producer.cpp's 16x16 cursor, hot spot 0,0
+
+// The platform's log lines while it is installed; install it before the platform's threads start.
+class PlatformLogRecorder {
+ public:
+  PlatformLogRecorder() { setPlatformLogSink(&record); }
+  ~PlatformLogRecorder() {
+    setPlatformLogSink(nullptr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
+  bool saw(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : lines_) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void record(int, const char* module, int, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(std::string(module) + ": " + text);
+  }
+  static std::mutex mutex_;
+  static std::vector<std::string> lines_;
+};
+std::mutex PlatformLogRecorder::mutex_;
+std::vector<std::string> PlatformLogRecorder::lines_;
 
 // A capture session on the platform whose frames and trouble go to `recorder`.
 std::shared_ptr<ScreenCapturePipeline> recordingSession(const std::shared_ptr<Platform>& platform,
@@ -38,6 +74,26 @@ std::shared_ptr<ScreenCapturePipeline> recordingSession(const std::shared_ptr<Pl
   capture->setObserver(recorder);
   return capture;
 }
+
+// The one chosen source captured into a recorder.
+struct RecordedCapture {
+  explicit RecordedCapture(std::shared_ptr<Platform> p) : platform(std::move(p)) {}
+  // False unless there is exactly one display and its first frame arrived.
+  bool start() {
+    const auto displays = platform->displays().displays();
+    if (displays.size() != 1) return false;
+    displayId = displays[0].id;
+    capture = recordingSession(platform, recorder);
+    capture->addInput(ScreenInput::create(platform, displayId));
+    capture->startRunning();
+    return waitUntil([&] { return recorder->frameCount() >= 1; }, 20s);
+  }
+
+  std::shared_ptr<Platform> platform;
+  std::shared_ptr<FrameRecorder> recorder = std::make_shared<FrameRecorder>(mainQueue());
+  std::shared_ptr<ScreenCapturePipeline> capture;
+  uint32_t displayId = 0;
+};
 
 class WaylandCaptureTest : public ::testing::Test {
  protected:
@@ -65,6 +121,11 @@ class WaylandCaptureTest : public ::testing::Test {
   void freshProducer() {
     held_->command("producer stop");
     held_->restartProducer("0xff2060a0");
+  }
+  // Our own producer instead, which takes commands (short buffers, cursor metadata).
+  void ownProducer() {
+    held_->command("producer stop");
+    held_->restartProducer("0xff2060a0", true);
   }
   // The last call of `method` the portal saw ("" when none).
   std::string lastCall(const std::string& method) {
@@ -201,25 +262,57 @@ TEST_F(WaylandCaptureTest, ReleaseDuringAPendingStartReturnsPromptly) {
 }
 
 TEST_F(WaylandCaptureTest, AStreamThatEndsTakesItsDisplayAwayAndInterruptsTheCapture) {
-  auto platform = createWaylandPlatform(kFirstListingWaitMs);
-  const auto displays = platform->displays().displays();
-  ASSERT_EQ(displays.size(), 1u);
-  auto recorder = std::make_shared<FrameRecorder>(mainQueue());
-  auto capture = recordingSession(platform, recorder);
-  capture->addInput(ScreenInput::create(platform, displays[0].id));
-  capture->startRunning();
-  ASSERT_TRUE(waitUntil([&] { return recorder->frameCount() >= 1; }, 20s));
+  RecordedCapture run(createWaylandPlatform(kFirstListingWaitMs));
+  ASSERT_TRUE(run.start());
   ASSERT_EQ(session().command("producer stop"), "OK");
-  EXPECT_TRUE(waitUntil([&] { return platform->displays().displays().empty(); }, 20s));
-  EXPECT_TRUE(waitUntil([&] { return recorder->interruptions.load() == 1; }, 20s));
-  capture->stopRunning();
+  EXPECT_TRUE(waitUntil([&] { return run.platform->displays().displays().empty(); }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return run.recorder->interruptions.load() == 1; }, 20s));
+  run.capture->stopRunning();
   mainQueue()->waitForQueued();
-  const size_t atStop = recorder->frameCount();
-  platform.reset();
+  const size_t atStop = run.recorder->frameCount();
+  run.capture.reset();
+  run.platform.reset();
   std::this_thread::sleep_for(100ms);
   mainQueue()->waitForQueued();
-  EXPECT_EQ(recorder->frameCount(), atStop) << "nothing after release";
+  EXPECT_EQ(run.recorder->frameCount(), atStop) << "nothing after release";
   session().restartProducer("0xff2060a0");
+}
+
+TEST_F(WaylandCaptureTest, ABufferSmallerThanItsPictureIsARuntimeErrorWithALogLineUntilWholeOnesCome) {
+  PlatformLogRecorder log;
+  ownProducer();
+  RecordedCapture run(createWaylandPlatform(kFirstListingWaitMs));
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(session().tellProducer("short on"));
+  EXPECT_TRUE(waitUntil([&] { return run.recorder->runtimeErrors.load() == 1; }, 20s)) << "the last picture is not shown as new";
+  EXPECT_TRUE(log.saw("Wayland: node " + std::to_string(run.displayId) + " sent a buffer smaller than its 320x240 picture"));
+  EXPECT_FALSE(run.platform->displays().displayBitmap(run.displayId)) << "nothing is read past a short chunk";
+  const size_t beforeWhole = run.recorder->frameCount();
+  ASSERT_TRUE(session().tellProducer("short off"));
+  EXPECT_TRUE(waitUntil([&] { return run.recorder->frameCount() > beforeWhole; }, 20s)) << "whole buffers are frames again";
+  EXPECT_EQ(run.recorder->runtimeErrors.load(), 1) << "one report for the whole run of short buffers";
+  run.capture->stopRunning();
+  mainQueue()->waitForQueued();
+}
+
+TEST_F(WaylandCaptureTest, AMetadataCursorIsDrawnWhereTheStreamSaysAndFollowsIt) {
+  ownProducer();
+  session().setPortalMode(R"("cursor_modes": 5)");
+  ASSERT_TRUE(session().tellProducer("cursor 40 30"));
+  RecordedCapture run(createWaylandPlatform(kFirstListingWaitMs));
+  ASSERT_TRUE(run.start());
+  const std::shared_ptr<FrameRecorder>& recorder = run.recorder;
+  const auto cursorAt = [&](int x, int y) {
+    return recorder->lastFramePixel(x, y) == kOwnProducerCursor && recorder->lastFramePixel(x + 15, y + 15) == kOwnProducerCursor &&
+           recorder->lastFramePixel(x - 1, y - 1) == kProducerColour && recorder->lastFramePixel(x + 16, y + 16) == kProducerColour;
+  };
+  EXPECT_TRUE(waitUntil([&] { return cursorAt(40, 30); }, 20s)) << recorder->lastFramePixel(40, 30);
+  ASSERT_TRUE(session().tellProducer("cursor 200 150"));
+  EXPECT_TRUE(waitUntil([&] { return cursorAt(200, 150) && recorder->lastFramePixel(40, 30) == kProducerColour; }, 20s))
+      << "the drawing moves with the cursor, and none is left behind";
+  run.capture->stopRunning();
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(recorder->runtimeErrors.load(), 0);
 }
 
 // vumo-capture, a host of the C interface, run in the test session; its summary is JSON.
@@ -261,6 +354,16 @@ TEST_F(WaylandCaptureTest, TheLibraryChoosesWaylandByItselfAndAnEndingStreamReac
   session().setPortalMode(R"("start_response": 1)");
   const std::string refused = CaptureTool("VUMO_CAPTURE_BACKEND=wayland", stateDir_ + "-refused", "--frames 5").finish();
   EXPECT_NE(refused.find("nothing to capture"), std::string::npos) << "no screen after a refusal: " << refused;
+}
+
+TEST_F(WaylandCaptureTest, AShortBufferReachesTheHostsErrorCallback) {
+  ownProducer();
+  const std::string folder = stateDir_ + "-png";
+  CaptureTool tool("VUMO_CAPTURE_BACKEND=wayland", folder, "--seconds 10");
+  ASSERT_TRUE(waitUntil([&] { return std::ifstream(folder + "/frame-000001.png").good(); }, 20s));
+  ASSERT_TRUE(session().tellProducer("short on"));
+  const std::string summary = tool.finish();
+  EXPECT_NE(summary.find("\"error\": 4"), std::string::npos) << "VUMO_SCREENCAPTURE_ERROR_SCREEN_SESSION: " << summary;
 }
 
 // Last, since the session's PipeWire does not come back.

@@ -4,8 +4,11 @@
 Starts a session bus, PipeWire, WirePlumber, a video producer (GStreamer's videotestsrc into
 pipewiresink, a real PipeWire node) and the test portal, each with a deadline, then prints the
 environment a client needs ("export NAME=VALUE" lines) and "READY". Commands on stdin, one per line:
-  producer stop | producer start COLOUR   (0xAARRGGBB; answers "NODE <id>")
+  producer stop | producer start COLOUR [own]   (0xAARRGGBB; answers "NODE <id>")
+  producer say LINE                             (a command for our own producer)
   pipewire stop
+"own" starts our own producer ($VUMO_TEST_SCREEN_PRODUCER) instead of GStreamer's: it can send short
+buffers and cursor metadata on command.
 Everything it started goes when stdin closes; nothing else is touched. Prints "SKIP <reason>" and
 exits 0 when a part is missing.
 """
@@ -53,10 +56,10 @@ class TestSession:
         self.processes = {}
         self.node = 0
 
-    def spawn(self, name, argv, **kw):
+    def spawn(self, name, argv, stdin=subprocess.DEVNULL):
         log = open(os.path.join(self.runtime, name + ".log"), "w")
-        self.processes[name] = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                                                stderr=subprocess.STDOUT, **kw)
+        self.processes[name] = subprocess.Popen(argv, env=self.env, stdin=stdin, stdout=log,
+                                                stderr=subprocess.STDOUT, text=True)
 
     def stop(self, name):
         p = self.processes.pop(name, None)
@@ -99,14 +102,26 @@ class TestSession:
         self.stop("producer")
         wait_for("the node to go", lambda: self.find_node() == 0)
 
-    def start_producer(self, colour):
-        caps = "video/x-raw,format=BGRx,width=%d,height=%d,framerate=%d/1" % (self.width, self.height, self.rate)
-        self.spawn("producer", ["gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=solid-color",
-                                "foreground-color=%s" % colour, "!", caps, "!", "pipewiresink", "mode=provide",
-                                "stream-properties=props,media.class=Video/Source,node.name=" + PRODUCER_NAME])
+    def start_producer(self, colour, own=False):
+        if own:
+            self.spawn("producer", [os.environ["VUMO_TEST_SCREEN_PRODUCER"], str(self.width), str(self.height),
+                                    str(self.rate), colour, PRODUCER_NAME], stdin=subprocess.PIPE)
+        else:
+            caps = "video/x-raw,format=BGRx,width=%d,height=%d,framerate=%d/1" % (self.width, self.height, self.rate)
+            self.spawn("producer", ["gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=solid-color",
+                                    "foreground-color=%s" % colour, "!", caps, "!", "pipewiresink", "mode=provide",
+                                    "stream-properties=props,media.class=Video/Source,node.name=" + PRODUCER_NAME])
         self.node = wait_for("the producer's node", self.find_node)
         self.write_mode({"node": self.node, "width": self.width, "height": self.height})
         return self.node
+
+    def tell_producer(self, line):
+        p = self.processes.get("producer")
+        if not p or not p.stdin or p.poll() is not None:
+            return False
+        p.stdin.write(line + "\n")
+        p.stdin.flush()
+        return True
 
     def write_mode(self, values):
         path = self.env["VUMO_TEST_PORTAL_MODE"]
@@ -175,7 +190,9 @@ def main():
                 session.stop_producer()
                 say("OK")
             elif words[:2] == ["producer", "start"]:
-                say("NODE %d" % session.start_producer(words[2]))
+                say("NODE %d" % session.start_producer(words[2], words[3:4] == ["own"]))
+            elif words[:2] == ["producer", "say"]:
+                say("OK" if session.tell_producer(line.split(None, 2)[2].strip()) else "ERROR no producer of ours")
             elif words[:2] == ["pipewire", "stop"]:
                 session.stop("wireplumber")
                 session.stop("pipewire")

@@ -94,7 +94,7 @@ std::optional<StreamCursor> ScreenStream::cursor() const {
 
 std::optional<Bitmap> ScreenStream::copyFrame() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!held_ || faulted_) return std::nullopt;
+  if (!held_) return std::nullopt;
   // The producer does not touch a buffer we hold: read it in place, the one copy there is.
   const spa_data& d = held_->buffer->datas[0];
   const int stride = d.chunk->stride > 0 ? d.chunk->stride : width_ * 4;
@@ -124,11 +124,16 @@ void ScreenStream::onParamChanged(void* data, uint32_t id, const spa_pod* param)
     self->end("the stream offers no usable format");
     return;
   }
+  pw_buffer* older = nullptr;
   {
     std::lock_guard<std::mutex> lock(self->mutex_);
+    // A buffer of the old size is no frame of the new one: read with the new size, it would overrun.
+    older = self->held_;
+    self->held_ = nullptr;
     self->width_ = static_cast<int>(info.size.width);
     self->height_ = static_cast<int>(info.size.height);
   }
+  if (older) pw_stream_queue_buffer(self->stream_, older);
   self->announceBuffers();
 }
 
@@ -211,22 +216,20 @@ void ScreenStream::onProcess(void* data) {
     pw_stream_queue_buffer(self->stream_, newest);
     return;
   }
-  if (!self->usable(*buffer)) {
-    if (!self->faulted_) {
-      platformLog(kPlatformLogError, kModule, __LINE__, "node %u sent a buffer smaller than its %dx%d picture",
-                  self->nodeId_, self->width_, self->height_);
-    }
-    self->faulted_ = true;
-    lock.unlock();
-    pw_stream_queue_buffer(self->stream_, newest);
-    return;
+  const bool usable = self->usable(*buffer);
+  if (!usable && !self->faulted_) {
+    platformLog(kPlatformLogError, kModule, __LINE__, "node %u sent a buffer smaller than its %dx%d picture",
+                self->nodeId_, self->width_, self->height_);
   }
+  // A short buffer is a new frame that cannot be read: the watcher reads again, fails and says so, rather
+  // than showing the last good picture as if nothing came.
   pw_buffer* previous = self->held_;
-  self->held_ = newest;
-  self->faulted_ = false;
+  self->held_ = usable ? newest : nullptr;
+  self->faulted_ = !usable;
   ++self->serial_;
   lock.unlock();
   if (previous) pw_stream_queue_buffer(self->stream_, previous);
+  if (!usable) pw_stream_queue_buffer(self->stream_, newest);
 }
 
 void ScreenStream::end(const std::string& reason) {
