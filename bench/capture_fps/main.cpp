@@ -4,7 +4,8 @@
 // rusage; the X server's share is read from /proc around each run and reported apart.
 //
 // Then, at 30 frames per second, (process + X server) CPU per frame on a still screen, with a small clock
-// window redrawing once a second, and with a full-screen video-like redraw (screen_scene.cpp).
+// window redrawing once a second, and with a full-screen video-like redraw (screen_scene.cpp); beside each
+// goal, each tool's start-up (from runs of one frame) and its CPU per frame without it.
 //
 //   capture_fps_bench [--seconds S] [--repeat N] [--scenes-only 1]   (defaults: 10 s of frames a run, 3 runs each)
 #include <algorithm>
@@ -29,6 +30,7 @@ struct Measurement {
   double fps = 0;           // reached, from the tool's own account of frame arrival
   double cpuMsPerFrame = 0;
   double xvfbMsPerFrame = 0;
+  double totalMs = 0;  // process + X server over the whole run, start-up included
   bool ok = false;
 };
 
@@ -43,6 +45,7 @@ Measurement finish(const ProcessResult &run, int frames, double fps, double xvfb
   m.frames = frames;
   m.fps = fps;
   m.ok = run.exitStatus == 0 && frames > 0;
+  m.totalMs = (run.cpuSeconds + xvfbSeconds) * 1000;
   if (frames > 0) {
     m.cpuMsPerFrame = run.cpuSeconds * 1000 / frames;
     m.xvfbMsPerFrame = xvfbSeconds * 1000 / frames;
@@ -96,7 +99,7 @@ Measurement runFfmpeg(const vumo::test::XSession &x, int fps, int frames) {
 
 Measurement medianOf(const std::vector<Measurement> &runs) {
   Measurement m;
-  std::vector<double> fps, cpu, xvfb;
+  std::vector<double> fps, cpu, xvfb, total;
   m.ok = !runs.empty();
   for (const Measurement &r : runs) {
     m.ok = m.ok && r.ok;
@@ -104,10 +107,12 @@ Measurement medianOf(const std::vector<Measurement> &runs) {
     fps.push_back(r.fps);
     cpu.push_back(r.cpuMsPerFrame);
     xvfb.push_back(r.xvfbMsPerFrame);
+    total.push_back(r.totalMs);
   }
   m.fps = median(fps);
   m.cpuMsPerFrame = median(cpu);
   m.xvfbMsPerFrame = median(xvfb);
+  m.totalMs = median(total);
   return m;
 }
 
@@ -143,8 +148,20 @@ bool compareScenes(const vumo::test::XSession &x, double seconds, int repeat) {
     const double ratio = theirsTotal > 0 ? (a.cpuMsPerFrame + a.xvfbMsPerFrame) / theirsTotal : 0;
     const bool met = a.ok && b.ok && ratio <= s.goal;
     allMet = allMet && met;
-    std::printf("       %s: ratio of (process + Xvfb) CPU per frame vumo-capture / ffmpeg: %.3f (goal <= %.2f): %s\n\n",
+    std::printf("       %s: ratio of (process + Xvfb) CPU per frame vumo-capture / ffmpeg: %.3f (goal <= %.2f): %s\n",
                 nameOf(s.scene), ratio, s.goal, met ? "met" : "missed");
+    // For the record, not the goal: what start-up costs each tool, from runs of one frame.
+    std::vector<Measurement> oursOnce, theirsOnce;
+    for (int i = 0; i < repeat; ++i) {
+      oursOnce.push_back(runVumoCapture(x, kFps, 1));
+      theirsOnce.push_back(runFfmpeg(x, kFps, 1));
+    }
+    const double oursStart = medianOf(oursOnce).totalMs, theirsStart = medianOf(theirsOnce).totalMs;
+    const double oursSteady = (a.totalMs - oursStart) / frames, theirsSteady = (b.totalMs - theirsStart) / frames;
+    std::printf("       %s: start-up (process + Xvfb) vumo-capture %.1f ms, ffmpeg %.1f ms; without it per frame "
+                "%.3f vs %.3f ms, ratio %.3f\n\n",
+                nameOf(s.scene), oursStart, theirsStart, oursSteady, theirsSteady,
+                theirsSteady > 0 ? oursSteady / theirsSteady : 0);
   }
   return allMet;
 }

@@ -35,6 +35,9 @@ def capture_fps(text):
                          r"([\d.]+) \(goal <= ([\d.]+)\)", text, re.M):
         rows.append(row(f"capture + X server CPU per frame, {m.group(1)} screen, 30 fps", "ffmpeg -f x11grab",
                         float(m.group(2)), at_most(float(m.group(3)))))
+    for m in re.finditer(r"^\s+(\w+): start-up .* without it per frame [\d.]+ vs [\d.]+ ms, ratio ([\d.]+)", text, re.M):
+        rows.append(row(f"capture + X server CPU per frame, {m.group(1)} screen, start-up left out", "ffmpeg -f x11grab",
+                        float(m.group(2)), NO_GOAL))
     return rows
 
 

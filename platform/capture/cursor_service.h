@@ -20,6 +20,12 @@ constexpr uint32_t kRight = 1 << 1;
 constexpr uint32_t kMiddle = 1 << 2;
 }  // namespace mouse_button
 
+// Where the pointer is and which buttons are held, read together.
+struct PointerReading {
+  Point location;
+  uint32_t pressedButtons = 0;
+};
+
 class CursorService {
  public:
   virtual ~CursorService() = default;
@@ -30,6 +36,8 @@ class CursorService {
   virtual Point mouseLocation() = 0;
   // mouse_button bits of the buttons held down now.
   virtual uint32_t pressedMouseButtons() = 0;
+  // Both at once; a backend that learns both from one question overrides it.
+  virtual PointerReading pointer() { return {mouseLocation(), pressedMouseButtons()}; }
 };
 
 }  // namespace vumo::capture

@@ -137,6 +137,15 @@ TEST_F(X11BackendTest, CursorHasAPictureAndTheMouseFollowsXdotoolInScreenCoordin
   test_x::run(session->display(), "xdotool mousemove 0 0");
   EXPECT_TRUE(waitUntil([&] { return platform->cursor().mouseLocation() == Point{0, height}; }));
   EXPECT_EQ(platform->cursor().pressedMouseButtons(), 0u);
+  // Location and buttons from one question agree with the two asked apart.
+  test_x::run(session->display(), "xdotool mousedown 1");
+  EXPECT_TRUE(waitUntil([&] {
+    const PointerReading reading = platform->cursor().pointer();
+    return reading.location == Point{0, height} && reading.pressedButtons == mouse_button::kLeft;
+  }));
+  EXPECT_EQ(platform->cursor().pressedMouseButtons(), mouse_button::kLeft);
+  test_x::run(session->display(), "xdotool mouseup 1");
+  EXPECT_TRUE(waitUntil([&] { return platform->cursor().pointer().pressedButtons == 0u; }));
 
   const auto cursor = platform->cursor().currentCursor();
   ASSERT_TRUE(cursor);

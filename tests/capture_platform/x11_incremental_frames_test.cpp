@@ -9,6 +9,7 @@
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/pipeline/screen_capture_pipeline.h"
+#include "capture/pipeline/screen_frame.h"
 #include "support/x11_backend_fixture.h"
 #include "support/x_tools.h"
 #include "vumo_test/wait_until.h"
@@ -181,6 +182,35 @@ TEST_F(X11IncrementalFramesTest, AStillScreenRepeatsThePreviousFramesPixels) {
   Capture capture(platform, main->id, true);
   EXPECT_TRUE(waitUntil([&] { return capture.frames->repeats() >= 5; }))
       << "frames of an unchanged screen come over the same pixels";
+}
+
+// A still screen repeats its frame without reading the display, so a pointer moved in between must still
+// be drawn at its new place and nowhere else: the frame equals a whole read with the cursor composed in.
+TEST_F(X11IncrementalFramesTest, APointerMovedOverAStillScreenIsDrawnWhereItIs) {
+  auto window = launch(clientOptions("Still Under The Pointer", 0x5080c0, 150, 120, 500, 300));
+  const auto main = mainDisplay(platform->displays().displays());
+  ASSERT_TRUE(main);
+  test_x::run(session->display(), moveTo(Point{250, 200}));
+  Capture capture(platform, main->id, true);
+  ScreenInput::Settings settings;
+  settings.capturesCursor = true;
+  for (const Point to : {Point{260, 205}, Point{520, 330}, Point{30, 900}}) {
+    SCOPED_TRACE(moveTo(to));
+    ASSERT_TRUE(waitUntil([&] { return capture.frames->repeats() >= 2; })) << "the screen is still";
+    test_x::run(session->display(), moveTo(to));
+    size_t off = 0;
+    const bool drawnThere = waitUntil([&] {
+      PointerState pointer;
+      pointer.cursor = platform->cursor().currentCursor();
+      pointer.location = platform->cursor().mouseLocation();
+      const Image::Ptr screen = platform->displays().displayImage(main->id);
+      const Image::Ptr expected = screen ? composeScreenFrame(*main, screen, settings, pointer) : nullptr;
+      const PixelBufferRef frame = capture.frames->last();
+      off = expected && frame ? pixelsOffTheScreen(frame.get(), *expected, Rect()) : size_t(-1);
+      return off == 0;
+    });
+    EXPECT_TRUE(drawnThere) << off << " pixels differ from the screen with the pointer drawn where it is";
+  }
 }
 
 }  // namespace

@@ -163,8 +163,13 @@ ScreenCapturePipeline::Outcome ScreenCapturePipeline::captureFrame(const Wiring&
   const ScreenInput::Settings settings = w.input->settings();
   PointerState pointer;
   if (settings.capturesCursor) pointer.cursor = platform_->cursor().currentCursor();
-  if (settings.capturesCursor || settings.capturesMouseClicks) pointer.location = platform_->cursor().mouseLocation();
-  if (settings.capturesMouseClicks) pointer.pressedButtons = platform_->cursor().pressedMouseButtons();
+  if (settings.capturesMouseClicks) {
+    const PointerReading reading = platform_->cursor().pointer();
+    pointer.location = reading.location;
+    pointer.pressedButtons = reading.pressedButtons;
+  } else if (settings.capturesCursor) {
+    pointer.location = platform_->cursor().mouseLocation();
+  }
   const IncrementalScreenFrames::Result made = frames_.next(*display, settings, pointer);
   if (made.readFailed) return {Trouble::RuntimeError, "The display could not be read"};
   const Image::Ptr& frame = made.frame;

@@ -37,24 +37,21 @@ std::optional<CursorImage> CursorServiceX11::currentCursor() {
   return cached_;
 }
 
-Point CursorServiceX11::mouseLocation() {
-  xcb_connection_t* c = connection_->get();
-  auto pointer = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
-                                                      xcb_query_pointer_reply);
-  if (!pointer) return {};
-  return screen_->current()->layout.toScreen(Point{double(pointer->root_x), double(pointer->root_y)});
-}
+Point CursorServiceX11::mouseLocation() { return pointer().location; }
 
-uint32_t CursorServiceX11::pressedMouseButtons() {
+uint32_t CursorServiceX11::pressedMouseButtons() { return pointer().pressedButtons; }
+
+PointerReading CursorServiceX11::pointer() {
   xcb_connection_t* c = connection_->get();
-  auto pointer = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
-                                                      xcb_query_pointer_reply);
-  if (!pointer) return 0;
-  uint32_t buttons = 0;
-  if (pointer->mask & XCB_BUTTON_MASK_1) buttons |= mouse_button::kLeft;
-  if (pointer->mask & XCB_BUTTON_MASK_3) buttons |= mouse_button::kRight;
-  if (pointer->mask & XCB_BUTTON_MASK_2) buttons |= mouse_button::kMiddle;
-  return buttons;
+  auto reply = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
+                                                    xcb_query_pointer_reply);
+  if (!reply) return {};
+  PointerReading reading;
+  reading.location = screen_->current()->layout.toScreen(Point{double(reply->root_x), double(reply->root_y)});
+  if (reply->mask & XCB_BUTTON_MASK_1) reading.pressedButtons |= mouse_button::kLeft;
+  if (reply->mask & XCB_BUTTON_MASK_3) reading.pressedButtons |= mouse_button::kRight;
+  if (reply->mask & XCB_BUTTON_MASK_2) reading.pressedButtons |= mouse_button::kMiddle;
+  return reading;
 }
 
 }  // namespace vumo::capture::x11

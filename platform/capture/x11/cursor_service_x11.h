@@ -18,6 +18,8 @@ class CursorServiceX11 : public CursorService {
   std::optional<CursorImage> currentCursor() override;
   Point mouseLocation() override;
   uint32_t pressedMouseButtons() override;
+  // One round trip for both.
+  PointerReading pointer() override;
 
  private:
   std::shared_ptr<X11Connection> connection_;

@@ -108,7 +108,13 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }
 
 void X11Connection::processEvents() {
-  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+  const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const int64_t fresh = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kFreshEvents).count();
+  int64_t last = lastRead_.load(std::memory_order_relaxed);
+  // One thread reads; the others, and calls soon after, take what is queued.
+  const bool read = now - last >= fresh && lastRead_.compare_exchange_strong(last, now, std::memory_order_relaxed);
+  const auto next = read ? xcb_poll_for_event : xcb_poll_for_queued_event;
+  while (XcbReply<xcb_generic_event_t> event{next(connection_)}) {
     // The top bit only says the event was sent by a client.
     const uint8_t type = event->response_type & 0x7f;
     for (int kind = 0; kind < 2; ++kind) {

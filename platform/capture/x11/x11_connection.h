@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -34,8 +35,11 @@ class X11Connection {
   bool hasBgraPixels() const { return hasBgraPixels_; }
 
   // Takes in the events that have come: the root's ConfigureNotify is counted, the rest (MappingNotify
-  // reaches every client unasked) freed.
+  // reaches every client unasked) freed. The socket is read at most once per kFreshEvents; a call within
+  // that takes only what is queued already (what a reply brought along with it too), so the few questions
+  // of one frame cost one read. What it leaves unread counts on the next read: no notice is lost.
   void processEvents();
+  static constexpr std::chrono::microseconds kFreshEvents{1000};
   // How many root ConfigureNotify have come so far. The server sends one whenever the root is resized or
   // the monitors change (RandR has no event of its own for monitors).
   uint64_t rootChanges();
@@ -59,6 +63,7 @@ class X11Connection {
   bool hasMonitors_ = false;
   bool hasBgraPixels_ = false;
   std::atomic<uint64_t> rootChanges_{0};
+  std::atomic<int64_t> lastRead_{0};  // steady clock ticks at the last read of the socket
   uint8_t noticeEvents_[2] = {0, 0};  // the event code of each kind, 0 without its extension
   std::atomic<uint64_t> notices_[2] = {0, 0};
 };
