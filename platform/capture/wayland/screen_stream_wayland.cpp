@@ -76,9 +76,9 @@ ScreenStream::~ScreenStream() {
   pw_stream_destroy(stream_);
 }
 
-std::optional<Size> ScreenStream::frameSize() const {
+std::optional<Size> ScreenStream::negotiatedSize() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (serial_ == 0) return std::nullopt;
+  if (width_ <= 0 || height_ <= 0) return std::nullopt;
   return Size{double(width_), double(height_)};
 }
 
