@@ -28,7 +28,7 @@ struct StreamCursor {
 class ScreenStream {
  public:
   using EndHandler = std::function<void(const std::string& reason)>;
-  // With the connection's loop locked.
+  // With the connection's loop locked; one that cannot start calls onEnd before it returns.
   ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndHandler onEnd);
   // With the connection's loop locked.
   ~ScreenStream();
