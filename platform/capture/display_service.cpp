@@ -10,6 +10,8 @@ std::optional<Bitmap> DisplayService::displayBitmap(uint32_t displayId) {
   return Bitmap::copyOf(*picture);
 }
 
+bool DisplayService::awaitsFirstPicture(uint32_t) { return false; }
+
 std::unique_ptr<DisplayChanges> DisplayService::watchChanges(uint32_t) { return nullptr; }
 
 bool DisplayService::readAreas(uint32_t, Bitmap&, const std::vector<Rect>&) { return false; }

@@ -43,6 +43,9 @@ class DisplayService {
   // it and handed out without a copy. This default copies displayImage(); backends that can have the
   // server write a defined alpha straight into such memory do so.
   virtual std::optional<Bitmap> displayBitmap(uint32_t displayId);
+  // True while a display has shown no picture yet (a stream whose producer sends frames only when the
+  // screen changes): there is nothing to read, and nothing went wrong. False by default.
+  virtual bool awaitsFirstPicture(uint32_t displayId);
 
   // A watch of its own on the changes of one display; nullptr when the backend cannot tell (the default).
   virtual std::unique_ptr<DisplayChanges> watchChanges(uint32_t displayId);

@@ -13,6 +13,7 @@
 
 #include "sway_test_session.h"
 #include "vumo_test/child_process.h"
+#include "vumo_test/wait_until.h"
 
 namespace vumo::test {
 namespace {
@@ -126,6 +127,35 @@ TEST_F(SwayCaptureTest, TheRestoreTokenOfTheFirstRunIsSentOnTheSecond) {
   const std::string since = wlrPortalLog().substr(before.size());
   EXPECT_NE(since.find("restore data available"), std::string::npos) << since;
   EXPECT_NE(since.find("restore_data.output_name: HEADLESS-1"), std::string::npos) << since;
+}
+
+TEST_F(SwayCaptureTest, AStillScreenIsListedAndItsCaptureBeginsWhenItChanges) {
+  const std::string desktopHome = session_->value("HOME");
+  std::ofstream(desktopHome + "/still") << "\n";
+  ASSERT_TRUE(waitUntil([&] { return std::ifstream(desktopHome + "/stilled").good(); }, 20s)) << "the terminal stops";
+
+  const ChildResult listed = runChild(session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+                                                       {session_->value("TOOL"), "list", "--json"}),
+                                      60s);
+  EXPECT_NE(listed.out.find("\"primary\": true"), std::string::npos)
+      << "HEADLESS-1 is listed though it sent no frame: " << listed.out << listed.err;
+
+  // Capture starts on the still screen; its frames come once the terminal prints again.
+  const std::string before = wlrPortalLog();
+  ChildSpec spec = session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+                                    {session_->value("TOOL"), "capture", "--frames", "3", "--fps", "10", "--json",
+                                     "--png", home_ + "/frames", "--log", home_ + "/log"});
+  spec.captureOutput = spec.captureErrors = true;
+  ChildProcess tool = ChildProcess::spawn(spec);
+  const bool started = waitUntil(
+      [&] { return wlrPortalLog().find("dbus: start method invoked", before.size()) != std::string::npos; }, 30s);
+  std::remove((desktopHome + "/still").c_str());
+  ASSERT_TRUE(started) << "the portal was asked to start: " << wlrPortalLog().substr(before.size());
+  tool.finish(60s);
+  EXPECT_NE(tool.out().find("\"error\": 0"), std::string::npos) << tool.out() << tool.err();
+  const Picture first = readPicture(home_ + "/frames/frame-000001.png");
+  EXPECT_EQ(first.width, 640) << tool.out() << tool.err();
+  EXPECT_EQ(first.height, 480);
 }
 
 }  // namespace

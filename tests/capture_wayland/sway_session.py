@@ -6,7 +6,8 @@
 Builds the patched xdg-desktop-portal-wlr into PORTAL_CACHE once (build_wlr_portal.sh), then starts a
 session bus, sway (headless, pixman: no display, GPU or systemd), PipeWire, WirePlumber, that portal,
 xdg-desktop-portal and a foot terminal that prints all the time (frames come only when the screen
-changes), each with a deadline. sway refuses to run as root: run as root, the whole session runs as
+changes) except while a file "still" is in HOME (it then keeps a file "stilled" there and prints
+nothing), each with a deadline. sway refuses to run as root: run as root, the whole session runs as
 nobody, in a folder of nobody's, with TOOL (and the libraries it has from outside the system's folders)
 copied there. Then prints "export NAME=VALUE" lines (the environment of a client of the session),
 "note NAME=VALUE" lines (TOOL: the copy of TOOL, LOGS: the folder of the parts' logs, BACKGROUND: the
@@ -144,8 +145,9 @@ class SwaySession:
     def start_terminal(self):
         config = os.path.join(self.home, "foot.ini")
         write(config, "[main]\nworkers=1\n[colors]\nbackground=%s\nforeground=ffffff\n" % TERMINAL_BACKGROUND)
-        self.start("foot", ["foot", "--config", config, "sh", "-c", "while :; do date +%N; sleep 0.1; done"],
-                   self.terminal_shown)
+        # Run in HOME; "stilled" says the last line printed is at least one round old.
+        printing = "while :; do if [ -e still ]; then touch stilled; else rm -f stilled; date +%N; fi; sleep 0.1; done"
+        self.start("foot", ["foot", "--config", config, "sh", "-c", printing], self.terminal_shown)
 
     def terminal_shown(self):
         r = subprocess.run(self.run_as + ["swaymsg", "-t", "get_tree"], env=self.env, capture_output=True,

@@ -1,6 +1,8 @@
 // A PipeWire video source for the Wayland tests that can misbehave on purpose: one colour in BGRx, and
-// on command (stdin, a line each) buffers shorter than the picture or cursor metadata with a bitmap.
+// on command (stdin, a line each) buffers shorter than the picture, cursor metadata with a bitmap, or no
+// buffers at all.
 //   short on|off      chunks claim half the picture from the next buffer on
+//   pause on|off      no buffers are sent, as from a screen that stays still
 //   cursor X Y        cursor metadata at X,Y (hot spot 0,0) from the next buffer on
 //   colour 0xAARRGGBB the picture's colour from the next buffer on
 // Usage: test_screen_producer WIDTH HEIGHT RATE COLOUR NODE_NAME
@@ -34,6 +36,7 @@ struct Producer {
   // Changed on the main thread with the loop locked.
   uint32_t colour = 0;
   bool shortChunks = false;
+  bool paused = false;
   bool cursor = false;
   int cursorX = 0, cursorY = 0;
 };
@@ -122,7 +125,10 @@ void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const ch
   }
 }
 
-void onTimer(void* data, uint64_t) { pw_stream_trigger_process(static_cast<Producer*>(data)->stream); }
+void onTimer(void* data, uint64_t) {
+  auto& p = *static_cast<Producer*>(data);
+  if (!p.paused) pw_stream_trigger_process(p.stream);
+}
 
 // One command line; false for one it does not know.
 bool apply(Producer& p, const std::string& line) {
@@ -131,6 +137,8 @@ bool apply(Producer& p, const std::string& line) {
   words >> verb;
   if (verb == "short" && words >> value) {
     p.shortChunks = value == "on";
+  } else if (verb == "pause" && words >> value) {
+    p.paused = value == "on";
   } else if (verb == "cursor" && words >> p.cursorX >> p.cursorY) {
     p.cursor = true;
   } else if (verb == "colour" && words >> value) {

@@ -79,14 +79,16 @@ std::shared_ptr<ScreenCapturePipeline> recordingSession(const std::shared_ptr<Pl
 struct RecordedCapture {
   explicit RecordedCapture(std::shared_ptr<Platform> p) : platform(std::move(p)) {}
   // False unless there is exactly one display and its first frame arrived.
-  bool start() {
+  bool start() { return begin() && waitUntil([&] { return recorder->frameCount() >= 1; }, 20s); }
+  // False unless there is exactly one display; its capture runs.
+  bool begin() {
     const auto displays = platform->displays().displays();
     if (displays.size() != 1) return false;
     displayId = displays[0].id;
     capture = recordingSession(platform, recorder);
     capture->addInput(ScreenInput::create(platform, displayId));
     capture->startRunning();
-    return waitUntil([&] { return recorder->frameCount() >= 1; }, 20s);
+    return true;
   }
 
   std::shared_ptr<Platform> platform;
@@ -152,13 +154,14 @@ std::string WaylandCaptureTest::skipReason_;
 TEST_F(WaylandCaptureTest, TheChosenSourceIsADisplayWhoseFramesShowTheProducersPicture) {
   auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();
-  ASSERT_EQ(displays.size(), 1u) << "one display per chosen source once its first frame came";
+  ASSERT_EQ(displays.size(), 1u) << "one display per chosen source";
   EXPECT_EQ(displays[0].id, session().node());
   EXPECT_TRUE(displays[0].isMain);
   EXPECT_EQ(displays[0].bounds.width(), 320);
   EXPECT_EQ(displays[0].bounds.height(), 240);
-  auto bitmap = platform->displays().displayBitmap(displays[0].id);
-  ASSERT_TRUE(bitmap);
+  std::optional<Bitmap> bitmap;
+  ASSERT_TRUE(waitUntil([&] { return (bitmap = platform->displays().displayBitmap(displays[0].id)).has_value(); }, 20s))
+      << "the first frame";
   const Image::Ptr image = std::move(*bitmap).intoImage();
   EXPECT_EQ(image->pixel(0, 0), kProducerColour);
   EXPECT_EQ(image->pixel(319, 239), kProducerColour);
@@ -293,6 +296,42 @@ TEST_F(WaylandCaptureTest, ABufferSmallerThanItsPictureIsARuntimeErrorWithALogLi
   EXPECT_EQ(run.recorder->runtimeErrors.load(), 1) << "one report for the whole run of short buffers";
   run.capture->stopRunning();
   mainQueue()->waitForQueued();
+}
+
+struct StillSource {
+  const char* portalSize;  // what Start tells of the stream
+  const char* what;
+};
+
+TEST_F(WaylandCaptureTest, AStillSourceIsListedBeforeItsFirstFrameAndItsCaptureWaitsForIt) {
+  const StillSource cases[] = {
+      {R"("width": 320, "height": 240)", "the portal's size"},
+      {R"("width": 0, "height": 0)", "the negotiated size, where the portal tells none"},
+  };
+  for (const StillSource& still : cases) {
+    SCOPED_TRACE(still.what);
+    ownProducer();
+    ASSERT_TRUE(session().tellProducer("pause on"));
+    session().setPortalMode(still.portalSize);
+    RecordedCapture run(createWaylandPlatform(kFirstListingWaitMs));
+    const auto displays = run.platform->displays().displays();
+    ASSERT_EQ(displays.size(), 1u) << "listed though no frame came";
+    EXPECT_EQ(displays[0].bounds.width(), 320);
+    EXPECT_EQ(displays[0].bounds.height(), 240);
+    EXPECT_FALSE(run.platform->displays().displayBitmap(displays[0].id)) << "no picture is made up";
+    ASSERT_TRUE(run.begin());
+    // Time for a few frame slots with nothing to deliver; a fault would be reported on the first.
+    std::this_thread::sleep_for(300ms);
+    mainQueue()->waitForQueued();
+    EXPECT_EQ(run.recorder->frameCount(), 0u);
+    ASSERT_TRUE(session().tellProducer("pause off"));
+    EXPECT_TRUE(waitUntil([&] { return run.recorder->frameCount() >= 1; }, 20s)) << "the first frame comes when sent";
+    EXPECT_EQ(run.recorder->lastFramePixel(160, 120), kProducerColour);
+    run.capture->stopRunning();
+    mainQueue()->waitForQueued();
+    EXPECT_EQ(run.recorder->runtimeErrors.load(), 0) << "waiting for the first frame is no fault";
+    EXPECT_EQ(run.recorder->interruptions.load(), 0);
+  }
 }
 
 TEST_F(WaylandCaptureTest, AMetadataCursorIsDrawnWhereTheStreamSaysAndFollowsIt) {

@@ -160,6 +160,8 @@ ScreenCapturePipeline::Outcome ScreenCapturePipeline::captureFrame(const Wiring&
   if (!w.output) return {Trouble::RuntimeError, "The capture session has no video output"};
   const auto display = findDisplay(platform_->displays().displays(), w.input->displayId());
   if (!display) return {Trouble::Interrupted, "The display is gone"};
+  // A still screen's first frame comes when it changes: until then there is no frame, and no fault.
+  if (platform_->displays().awaitsFirstPicture(display->id)) return {};
   const ScreenInput::Settings settings = w.input->settings();
   PointerState pointer;
   if (settings.capturesCursor) pointer.cursor = platform_->cursor().currentCursor();

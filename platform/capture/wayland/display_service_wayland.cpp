@@ -35,6 +35,8 @@ Image::Ptr DisplayServiceWayland::displayImage(uint32_t displayId) {
 
 std::optional<Bitmap> DisplayServiceWayland::displayBitmap(uint32_t displayId) { return session_->frame(displayId); }
 
+bool DisplayServiceWayland::awaitsFirstPicture(uint32_t displayId) { return session_->awaitsFirstFrame(displayId); }
+
 std::unique_ptr<DisplayChanges> DisplayServiceWayland::watchChanges(uint32_t displayId) {
   return std::make_unique<FrameArrivals>(session_, displayId);
 }

@@ -37,8 +37,9 @@ ScreenStream::ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndH
   stream_ = pw_stream_new(connection.core(), "vumo-screen",
                           pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                             PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+  // A stream that cannot start ends at once, so that it is never listed as a display that stays dark.
   if (!stream_) {
-    ended_ = true;
+    end("PipeWire made no stream for it");
     return;
   }
   static const pw_stream_events events = [] {
@@ -64,10 +65,7 @@ ScreenStream::ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndH
   const int connected = pw_stream_connect(
       stream_, PW_DIRECTION_INPUT, nodeId,
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), &format, 1);
-  if (connected < 0) {
-    platformLog(kPlatformLogError, kModule, __LINE__, "cannot connect to PipeWire node %u: %s", nodeId, strerror(-connected));
-    ended_ = true;
-  }
+  if (connected < 0) end(std::string("cannot connect to it: ") + strerror(-connected));
 }
 
 ScreenStream::~ScreenStream() {
@@ -76,9 +74,9 @@ ScreenStream::~ScreenStream() {
   pw_stream_destroy(stream_);
 }
 
-std::optional<Size> ScreenStream::frameSize() const {
+std::optional<Size> ScreenStream::negotiatedSize() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (serial_ == 0) return std::nullopt;
+  if (width_ <= 0 || height_ <= 0) return std::nullopt;
   return Size{double(width_), double(height_)};
 }
 

@@ -28,7 +28,7 @@ struct StreamCursor {
 class ScreenStream {
  public:
   using EndHandler = std::function<void(const std::string& reason)>;
-  // With the connection's loop locked.
+  // With the connection's loop locked; one that cannot start calls onEnd before it returns.
   ScreenStream(PipeWireConnection& connection, uint32_t nodeId, EndHandler onEnd);
   // With the connection's loop locked.
   ~ScreenStream();
@@ -36,8 +36,8 @@ class ScreenStream {
   ScreenStream& operator=(const ScreenStream&) = delete;
 
   uint32_t nodeId() const { return nodeId_; }
-  // Set once the first frame arrived; the size of the latest one.
-  std::optional<Size> frameSize() const;
+  // The picture's size as negotiated with the producer, known before the first frame; nullopt before.
+  std::optional<Size> negotiatedSize() const;
   // Counts arriving frames, so a watcher can tell whether anything new came.
   uint64_t frameSerial() const;
   // The latest frame, opaque, in memory of the caller's own; nullopt before the first frame or while the

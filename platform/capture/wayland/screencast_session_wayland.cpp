@@ -106,11 +106,15 @@ std::vector<Monitor> ScreenCastSession::monitorsLocked() const {
   std::vector<Monitor> monitors;
   for (const PortalStream& source : sources_) {
     const ScreenStream* stream = streamLocked(source.nodeId);
-    const auto size = stream ? stream->frameSize() : std::nullopt;
+    if (!stream) continue;
+    // A still screen sends no frame: the display is known by its size alone. The negotiated picture
+    // decides once there is one, so frames and display agree; until then the portal's word does.
+    std::optional<Size> size = stream->negotiatedSize();
+    if (!size && source.width > 0 && source.height > 0) size = Size{double(source.width), double(source.height)};
     if (!size) continue;
     Monitor m;
     m.id = source.nodeId;
-    // Where the portal tells the position, sources keep their layout; the picture decides the size.
+    // Where the portal tells the position, sources keep their layout.
     m.area = Rect(source.x, source.y, size->width, size->height);
     m.primary = monitors.empty();
     monitors.push_back(m);
@@ -122,8 +126,8 @@ std::vector<Monitor> ScreenCastSession::monitors() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!waited_) {
     waited_ = true;
-    // The first listing waits for the user's choice and the first frames, so a host that lists and then
-    // starts right away finds its screen.
+    // The first listing waits for the user's choice and each source's size, so a host that lists and
+    // then starts right away finds its screen.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(firstWaitMs_);
     changed_.wait_until(lock, deadline, [this] { return !failure_.empty() || answered_; });
     while (failure_.empty() && monitorsLocked().size() < sources_.size() &&
@@ -138,6 +142,12 @@ std::optional<Bitmap> ScreenCastSession::frame(uint32_t displayId) {
   std::lock_guard<std::mutex> lock(mutex_);
   const ScreenStream* stream = streamLocked(displayId);
   return stream ? stream->copyFrame() : std::nullopt;
+}
+
+bool ScreenCastSession::awaitsFirstFrame(uint32_t displayId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const ScreenStream* stream = streamLocked(displayId);
+  return stream && stream->frameSerial() == 0;
 }
 
 uint64_t ScreenCastSession::frameSerial(uint32_t displayId) {

@@ -16,17 +16,20 @@
 namespace vumo::capture::wayland {
 
 // What the user shares on this desktop: the portal session and the PipeWire streams of the sources
-// chosen in its dialog. Each stream is a display once its first frame arrived, with the node id as the
-// display id; a source that ends is no display any more.
+// chosen in its dialog. Each stream is a display as soon as its size is known (the portal's, else the
+// negotiated one), before any frame, with the node id as the display id; a source that ends is no
+// display any more.
 class ScreenCastSession : public PortalEvents, public std::enable_shared_from_this<ScreenCastSession> {
  public:
   // Starts the portal session at once, on the portal's own thread.
   static std::shared_ptr<ScreenCastSession> start(RestoreTokenStore tokens);
   ~ScreenCastSession() override;
 
-  // The first call waits up to `firstWaitMs` for the user's choice and the first frames.
+  // The first call waits up to `firstWaitMs` for the user's choice and the sources' sizes.
   std::vector<Monitor> monitors();
   std::optional<Bitmap> frame(uint32_t displayId);
+  // True for a live stream that has sent no frame yet (a screen still since the session began).
+  bool awaitsFirstFrame(uint32_t displayId);
   uint64_t frameSerial(uint32_t displayId);
   bool cursorEmbedded() const;
   // The cursor of the first stream that tells it, with the monitor it is on.
