@@ -1,8 +1,9 @@
 // LogPrint throughput and caller latency against a plain spdlog async logger set up the same way:
 // its own thread pool of 8192 entries, one worker, blocking when full, flushing every line, here
-// into a basic file sink. Each message carries `extra` more bytes of text (0 up to 8 KiB); runs with
-// long messages log fewer of them, so that every run writes about the same amount. Prints a table;
-// the figures that matter are the ratios.
+// into spdlog's rotating file sink with the capture log's limits (three files of 5 MiB), so that both
+// sides rename and delete the same amount of old log. Each message carries `extra` more bytes of
+// text (0 up to 8 KiB); runs with long messages log fewer of them, so that every run writes about the
+// same amount. Prints a table; the figures that matter are the ratios.
 //
 //   capture_log_bench [--messages N] [--repeat R] [--dir FOLDER] [--extra 0,100,500,2000,8192]
 
@@ -15,7 +16,7 @@
 #include <memory>
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "screencapture/log/LogFacility.h"
+#include "screencapture/log/LogHolder.h"
 #include "screencapture/log/LogPrint.h"
 
 namespace {
@@ -121,8 +123,9 @@ side plain_spdlog_side() {
   return {"plain spdlog async",
           [shared](const std::string &folder) {
             shared->pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
-            auto sink =
-                std::make_shared<spdlog::sinks::basic_file_sink_mt>(folder + "/plain.txt", true);
+            // spdlog counts the rotated files only, the capture log all of them.
+            auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+                folder + "/plain.txt", vumo::log::kMaxLogFileSize, vumo::log::kMaxLogFiles - 1);
             shared->logger = std::make_shared<spdlog::async_logger>(
                 "plain", sink, shared->pool, spdlog::async_overflow_policy::block);
             shared->logger->set_level(spdlog::level::trace);
@@ -164,7 +167,7 @@ std::vector<int> parse_sizes(const char *list) {
 
 int main(int argc, char **argv) {
   int messages = 400000;
-  int repeat = 3;
+  int repeat = 5;
   std::string parent;
   std::vector<int> extras = {0, 100, 500, 2000, 8192};
   for (int i = 1; i + 1 < argc; i += 2) {

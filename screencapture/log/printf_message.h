@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "screencapture/log/plain_printf.h"
+
 namespace vumo::log {
 
-// Appends the printf-formatted message to a fmt-style buffer. One vsnprintf into the buffer's free room
-// does it when the text fits; only a longer text is printed a second time, after growing the buffer (a
-// buffer that is kept and reused soon has room for every message). A format that cannot be printed
+// Appends the printf-formatted message to a fmt-style buffer. A plain format is printed without
+// vsnprintf (plain_printf.h). Otherwise one vsnprintf into the buffer's free room does it when the
+// text fits; only a longer text is printed a second time, after growing the buffer (a buffer that
+// is kept and reused soon has room for every message). A format that cannot be printed
 // yields the format followed by "(vsnprintf error)".
 template <typename Buffer>
 void append_printf(Buffer &out, const char *format, va_list args) {
@@ -25,6 +28,9 @@ void append_printf(Buffer &out, const char *format, va_list args) {
   };
   if (format == nullptr) {
     append_error();
+    return;
+  }
+  if (append_plain_printf(out, format, args)) {
     return;
   }
   out.resize(out.capacity());

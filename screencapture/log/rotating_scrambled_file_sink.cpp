@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -86,6 +87,8 @@ void rotating_scrambled_file_sink::reopen_if_closed() {
 
 int rotating_scrambled_file_sink::rotate() {
   file_.close();
+  // Held open across its removal, so that freeing its pages happens on the release thread.
+  const int oldest = ::open(names_.numbered(max_files_).c_str(), O_RDONLY | O_CLOEXEC);
   int failure = 0;
   for (std::size_t index = max_files_; index-- > 1;) {
     const std::string source = names_.numbered(index);
@@ -104,6 +107,7 @@ int rotating_scrambled_file_sink::rotate() {
       break;
     }
   }
+  release_.hand_over(oldest);
   file_.open(names_.numbered(1), true);
   return failure;
 }

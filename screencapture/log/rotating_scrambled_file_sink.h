@@ -6,6 +6,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <string>
 
+#include "screencapture/log/deferred_close.h"
 #include "screencapture/log/log_file.h"
 #include "screencapture/log/log_file_names.h"
 #include "screencapture/log/scrambler.h"
@@ -41,6 +42,8 @@ class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::
   std::string header_;
   spdlog::memory_buf_t line_;
   log_file file_;
+  // Closes each rotated-out oldest file off the writer's path.
+  deferred_close release_;
   std::size_t current_size_ = 0;
   std::chrono::steady_clock::time_point next_reopen_;
 };

@@ -1,6 +1,7 @@
 #include "screencapture/log/printf_message.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -37,6 +38,38 @@ TEST(PrintfMessageTest, PrintsExactlyTheTextAroundTheInlineBufferSize) {
     const std::string text(size, 'a');
     EXPECT_EQ(formatted("%s", text.c_str()), text) << size << " bytes";
     EXPECT_EQ(formatted("<%s|%d>", text.c_str(), 42), "<" + text + "|42>") << size << " bytes";
+  }
+}
+
+std::string __attribute__((format(printf, 1, 2))) by_vsnprintf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  char text[256];
+  const int size = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return std::string(text, static_cast<std::size_t>(size));
+}
+
+TEST(PrintfMessageTest, PlainAndOtherFormatsPrintAsVsnprintfDoes) {
+  // Plain conversions take the fast path, the others vsnprintf; both must give glibc's text.
+  const char *volatile no_text = nullptr;  // hidden from the format checker
+  const struct {
+    std::string ours;
+    std::string glibc;
+  } cases[] = {
+      {formatted("plain text"), by_vsnprintf("plain text")},
+      {formatted("%d %i %u", -2147483647 - 1, 7, 4294967295u), by_vsnprintf("%d %i %u", -2147483647 - 1, 7, 4294967295u)},
+      {formatted("%ld|%lld|%lu|%llu", -5L, -9223372036854775807LL - 1, 6UL, 18446744073709551615ULL),
+       by_vsnprintf("%ld|%lld|%lu|%llu", -5L, -9223372036854775807LL - 1, 6UL, 18446744073709551615ULL)},
+      {formatted("100%% of %s at %s", "it", no_text), by_vsnprintf("100%% of %s at %s", "it", no_text)},
+      {formatted("%5d|%-3s|%.2f|%x|%p", 42, "a", 1.5, 255u, static_cast<void *>(nullptr)),
+       by_vsnprintf("%5d|%-3s|%.2f|%x|%p", 42, "a", 1.5, 255u, static_cast<void *>(nullptr))},
+      {formatted("%s then %08.3f", "plain", 2.25), by_vsnprintf("%s then %08.3f", "plain", 2.25)},
+      {formatted("%c%hd%zu", 'c', static_cast<short>(-3), static_cast<std::size_t>(9)),
+       by_vsnprintf("%c%hd%zu", 'c', static_cast<short>(-3), static_cast<std::size_t>(9))},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.ours, c.glibc);
   }
 }
 

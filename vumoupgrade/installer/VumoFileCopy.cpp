@@ -90,4 +90,15 @@ bool copyFile(const QString &from, const QString &to)
     return ok;
 }
 
+bool moveFile(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    struct stat status {};
+    if (lstat(source.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (rename(source.constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    return copyFile(from, to);
+}
+
 } // namespace VumoFileCopy

@@ -10,4 +10,8 @@ namespace VumoFileCopy {
 
 bool copyFile(const QString &from, const QString &to);
 
+// Moves a regular file of our own (one just unpacked) into place by renaming it, which reads none of it
+// again; across volumes, or wherever the rename fails, copies it as copyFile does and leaves it.
+bool moveFile(const QString &from, const QString &to);
+
 } // namespace VumoFileCopy

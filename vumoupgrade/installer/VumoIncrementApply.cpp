@@ -41,7 +41,7 @@ bool copyWithReplacement(const QString &from, const QString &to)
         VUMO_LOG(VumoLogModule::IncrementInstaller, "directory is not exist, create:%s", VUMO_UTF8(folder));
         QDir().mkpath(folder);
     }
-    const bool copied = VumoFileCopy::copyFile(from, to);
+    const bool copied = VumoFileCopy::moveFile(from, to);
     if (copied)
         dropSharedWriteBits(to);
     VUMO_LOG(VumoLogModule::IncrementInstaller, "append, is copied:%s, from %s to %s", vumoBoolText(copied),
