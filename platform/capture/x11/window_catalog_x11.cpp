@@ -24,22 +24,45 @@ void splitWmClass(const std::optional<Property>& property, ClientWindow& window)
   window.wmClass = bytes.substr(nul + 1, end == std::string::npos ? std::string::npos : end - nul - 1);
 }
 
+// The client's geometry and frame extents, asked for in the geometry's round trip; its place on the root
+// only for an iconified window.
 struct ClientPlace {
   PendingGeometry geometry;
-  PendingTranslate origin;
   PendingProperty extents;
+  std::optional<PendingTranslate> origin;
 };
 
-// The frame around the client as _NET_FRAME_EXTENTS (left, right, top, bottom) describes it.
-std::optional<Rect> iconifiedFrameArea(ClientPlace& place) {
-  auto g = place.geometry.take();
-  auto origin = place.origin.take();
-  const std::vector<uint32_t> extents = values32(takeProperty(place.extents));
-  if (!g || !origin || extents.size() != 4) return std::nullopt;
-  const double left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
-  const double border = g->border_width;
-  return Rect(origin->dst_x - border - left, origin->dst_y - border - top, g->width + 2 * border + left + right,
-              g->height + 2 * border + top + bottom);
+struct ClientSize {
+  XcbReply<xcb_get_geometry_reply_t> geometry;
+  std::vector<uint32_t> extents;  // left, right, top, bottom; empty when not set
+};
+
+ClientSize takeClientSize(ClientPlace& place) {
+  return ClientSize{place.geometry.take(), values32(takeProperty(place.extents))};
+}
+
+// The frame around the client as _NET_FRAME_EXTENTS describes it.
+std::optional<Rect> iconifiedFrameArea(const ClientSize& client, ClientPlace& place) {
+  auto origin = place.origin ? place.origin->take() : nullptr;
+  if (!client.geometry || !origin || client.extents.size() != 4) return std::nullopt;
+  const auto& g = *client.geometry;
+  const auto& e = client.extents;
+  const double border = g.border_width;
+  return Rect(origin->dst_x - border - e[0], origin->dst_y - border - e[2], g.width + 2 * border + e[0] + e[1],
+              g.height + 2 * border + e[2] + e[3]);
+}
+
+// openbox shrinks the frame through its iconify animation, also while restoring, when the window no longer
+// reads as iconified: only a frame as large as its client plus the extents (none: nothing) is the normal one.
+bool isNormalFrame(const ClientSize& client, const Rect& frame, bool reparented) {
+  if (!client.geometry) return false;
+  const auto& g = *client.geometry;
+  const bool framed = client.extents.size() == 4;
+  if (!framed && reparented) return false;
+  const double border = 2.0 * g.border_width;
+  const double width = g.width + border + (framed ? client.extents[0] + client.extents[1] : 0);
+  const double height = g.height + border + (framed ? client.extents[2] + client.extents[3] : 0);
+  return frame.width() == width && frame.height() == height;
 }
 
 }  // namespace
@@ -89,7 +112,7 @@ WindowCatalog::Reading* WindowCatalog::batchReading() const {
     reading.active = firstValue32(takeProperty(active)).value_or(XCB_WINDOW_NONE);
     reading.desktop = firstValue32(takeProperty(desktop));
     reading.clients = describeFresh(reading.stacking);
-    rememberPlaces({}, &reading.stacking);
+    forgetPlacesNotListed(reading.stacking);
     batch->reading = std::move(reading);
   }
   return &*batch->reading;
@@ -111,15 +134,15 @@ bool WindowCatalog::windowManagerRuns() const {
   return runs;
 }
 
-void WindowCatalog::rememberPlaces(const std::vector<ClientWindow>& described,
-                                   const std::vector<xcb_window_t>* listed) const {
+void WindowCatalog::rememberPlaces(const std::vector<ClientWindow>& described, const std::vector<size_t>& normal) const {
   std::lock_guard<std::mutex> lock(placesMutex_);
-  for (const ClientWindow& w : described) {
-    if (!w.hasState(atoms_.netWmStateHidden)) lastPlaces_[w.client] = w.frameArea;
-  }
-  if (!listed) return;
+  for (size_t i : normal) lastPlaces_[described[i].client] = described[i].frameArea;
+}
+
+void WindowCatalog::forgetPlacesNotListed(const std::vector<xcb_window_t>& listed) const {
+  std::lock_guard<std::mutex> lock(placesMutex_);
   for (auto it = lastPlaces_.begin(); it != lastPlaces_.end();) {
-    const bool kept = std::find(listed->begin(), listed->end(), it->first) != listed->end();
+    const bool kept = std::find(listed.begin(), listed.end(), it->first) != listed.end();
     it = kept ? std::next(it) : lastPlaces_.erase(it);
   }
 }
@@ -135,7 +158,7 @@ std::vector<xcb_window_t> WindowCatalog::readStacking() const {
   auto pending = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
   std::vector<uint32_t> list = values32(takeProperty(pending));
   std::reverse(list.begin(), list.end());
-  rememberPlaces({}, &list);
+  forgetPlacesNotListed(list);
   return list;
 }
 
@@ -216,13 +239,14 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
     if (!frameOf[i] || gone[i]) continue;
     if (!netNames[i]) oldNames[i].emplace(requestProperty(c, clients[i], XCB_ATOM_WM_NAME, kMaxTextBytes));
     geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
-    if (std::find(states[i].begin(), states[i].end(), hidden) == states[i].end()) continue;
     place[i].emplace(ClientPlace{PendingGeometry(c, xcb_get_geometry(c, clients[i])),
-                                 PendingTranslate(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0)),
-                                 requestProperty(c, clients[i], atoms_.netFrameExtents, 16)});
+                                 requestProperty(c, clients[i], atoms_.netFrameExtents, 16), std::nullopt});
+    if (std::find(states[i].begin(), states[i].end(), hidden) != states[i].end())
+      place[i]->origin.emplace(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0));
   }
 
   std::vector<ClientWindow> out;
+  std::vector<size_t> normalFrames;  // entries of out to remember
   for (size_t i = 0; i < clients.size(); ++i) {
     Requests& r = requests[i];
     ClientWindow w;
@@ -243,21 +267,24 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
     if (gone[i] || !attributes || !g) continue;
     w.frameArea = Rect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
     // openbox moves and shrinks an iconified frame through its animation and leaves it at the last step
-    // (a title bar somewhere near), so an iconified window keeps the frame it had when last seen, or,
+    // (a title bar somewhere near), so an iconified window keeps the normal frame it had when last seen, or,
     // iconified since before that, the one its client and the frame extents describe.
-    if (place[i]) {
+    const ClientSize client = takeClientSize(*place[i]);
+    if (place[i]->origin) {
       std::lock_guard<std::mutex> lock(placesMutex_);
       const auto last = lastPlaces_.find(w.client);
       if (last != lastPlaces_.end()) {
         w.frameArea = last->second;
-      } else if (auto area = iconifiedFrameArea(*place[i])) {
+      } else if (auto area = iconifiedFrameArea(client, *place[i])) {
         w.frameArea = *area;
       }
+    } else if (isNormalFrame(client, w.frameArea, w.frame != w.client)) {
+      normalFrames.push_back(out.size());
     }
     w.depth = g->depth;
     out.push_back(std::move(w));
   }
-  rememberPlaces(out, nullptr);
+  rememberPlaces(out, normalFrames);
   return out;
 }
 

@@ -89,13 +89,14 @@ class WindowCatalog {
   Reading* batchReading() const;
   std::vector<ClientWindow> describeFresh(const std::vector<xcb_window_t>& clients) const;
   std::vector<xcb_window_t> readStacking() const;
-  // Keeps what describe needs of the clients' places, and forgets clients no longer listed.
-  void rememberPlaces(const std::vector<ClientWindow>& described, const std::vector<xcb_window_t>* listed) const;
+  // Keeps the frames of the given entries for when their windows are iconified (see describe).
+  void rememberPlaces(const std::vector<ClientWindow>& described, const std::vector<size_t>& normal) const;
+  void forgetPlacesNotListed(const std::vector<xcb_window_t>& listed) const;
 
   std::shared_ptr<X11Connection> connection_;
   std::shared_ptr<ScreenGeometry> screen_;
   X11Atoms atoms_;
-  // The frame each client had when last seen not iconified, for its iconified frame (see describe).
+  // The normal frame each client had when last seen not iconified, for its iconified frame (see describe).
   mutable std::mutex placesMutex_;
   mutable std::map<xcb_window_t, Rect> lastPlaces_;
   mutable std::mutex batchMutex_;
