@@ -82,7 +82,8 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   // Capture queue only, like lastImage_.
   void onTimer(uint32_t generation);
   void produceFrame(VumoWindow &item, const TickSettings &settings, uint32_t generation);
-  Image::Ptr rawImage(VumoWindow &item, const TickSettings &settings);
+  // The item's whole frame with the cursor drawn on it; nullptr when there is no picture.
+  Image::Ptr frameWithCursor(VumoWindow &item, const TickSettings &settings);
   void reportCapturedArea(const Rect &area, uint32_t generation);
   // drawnHere: the frame is one this path drew (cursor, scaling), handed over without a copy.
   void handOff(Image::Ptr image, uint32_t windowId, bool drawnHere);

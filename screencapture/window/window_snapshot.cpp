@@ -6,22 +6,22 @@
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowManager.h"
 
+using vumo::capture::Bitmap;
 using vumo::capture::Image;
 
 namespace vumo::window {
 namespace {
 
-Image::Ptr composedImage(VumoWindowManager& manager, VumoWindow& item, bool processOnly,
-                         const std::vector<uint32_t>& excludeWindows) {
+// The on-screen windows a composition of the item keeps, front to back.
+std::vector<uint32_t> composedIds(VumoWindowManager& manager, VumoWindow& item, bool processOnly,
+                                  const std::vector<uint32_t>& excludeWindows) {
   const std::vector<uint32_t> process =
       processOnly ? manager.getAllWindowWithWindowID(item.windowID()) : std::vector<uint32_t>();
-  auto& platform = manager.platform();
   std::vector<uint32_t> onScreen;
-  for (const auto& info : platform.windowList().windowList(capture::window_list_option::kOnScreenOnly)) {
+  for (const auto& info : manager.platform().windowList().windowList(capture::window_list_option::kOnScreenOnly)) {
     onScreen.push_back(info.number);
   }
-  return platform.windowImages().composedImage(composedWindowIds(std::move(onScreen), excludeWindows, process),
-                                               item.deskBounds(platform));
+  return composedWindowIds(std::move(onScreen), excludeWindows, process);
 }
 
 }  // namespace
@@ -43,18 +43,27 @@ std::vector<uint32_t> composedWindowIds(std::vector<uint32_t> ids, const std::ve
 Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
                          const std::vector<uint32_t>& excludeWindows) {
   auto& platform = manager.platform();
-  if (item.isScreen()) {
-    if (excludeWindows.empty()) return platform.displays().displayImage(item.windowID());
-    return composedImage(manager, item, false, excludeWindows);
+  auto& images = platform.windowImages();
+  const bool processOnly = !item.isScreen() && mode == kModeProcessWindows;
+  if (processOnly || (item.isScreen() && !excludeWindows.empty())) {
+    return images.composedImage(composedIds(manager, item, processOnly, excludeWindows), item.deskBounds(platform));
   }
-  switch (mode) {
-    case kModeProcessWindows:
-      return composedImage(manager, item, true, excludeWindows);
-    case kModeScreenArea:
-      return platform.windowImages().screenAreaImage(item.windowBounds());
-    default:
-      return platform.windowImages().windowImage(item.windowID());
+  if (item.isScreen()) return platform.displays().displayImage(item.windowID());
+  if (mode == kModeScreenArea) return images.screenAreaImage(item.windowBounds());
+  return images.windowImage(item.windowID());
+}
+
+std::optional<Bitmap> snapshotBitmap(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                                     const std::vector<uint32_t>& excludeWindows) {
+  auto& platform = manager.platform();
+  auto& images = platform.windowImages();
+  const bool processOnly = !item.isScreen() && mode == kModeProcessWindows;
+  if (processOnly || (item.isScreen() && !excludeWindows.empty())) {
+    return images.composedBitmap(composedIds(manager, item, processOnly, excludeWindows), item.deskBounds(platform));
   }
+  if (item.isScreen()) return platform.displays().displayBitmap(item.windowID());
+  if (mode == kModeScreenArea) return images.screenAreaBitmap(item.windowBounds());
+  return images.windowBitmap(item.windowID());
 }
 
 }  // namespace vumo::window
