@@ -186,12 +186,17 @@ std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<
   }
   std::vector<OpaqueScreenGrabber::Layer> layers;
   if (withDesktop) {
-    if (const auto desktop = desktopPicture()) layers.push_back({desktop->pixmap, desktop->depth, 0, 0});
+    if (const auto desktop = desktopPicture()) {
+      layers.push_back({desktop->pixmap, desktop->depth, 0, 0, static_cast<int>(desktop->area.width()),
+                        static_cast<int>(desktop->area.height())});
+    }
   }
   // All names were asked for above: the first check waits for the server, the others have their answers.
   for (auto& [w, pixmap] : named) {
     if (!pixmap->valid()) continue;
-    layers.push_back({pixmap->id(), w->depth, static_cast<int>(w->frameArea.x()), static_cast<int>(w->frameArea.y())});
+    const Rect& place = w->frameArea;
+    layers.push_back({pixmap->id(), w->depth, static_cast<int>(place.x()), static_cast<int>(place.y()),
+                      static_cast<int>(place.width()), static_cast<int>(place.height())});
   }
   // A window alone that went meanwhile has no picture, not a black one.
   if (!withDesktop && layers.empty()) return std::nullopt;
