@@ -165,6 +165,15 @@ void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings
     image = frameWithCursor(item, settings);
     if (!image) return;
     drawnHere = true;
+  } else if (!still && settings.cursorVisible && item.isScreen() && settings.excluded.empty()) {
+    // A rectangle of a screen: only the rectangle is read.
+    const auto part = vumo::capture::intersection(
+        settings.crop, Rect(0, 0, item.windowBounds().width(), item.windowBounds().height()));
+    if (part) {
+      image = screenPartWithCursor(item, *part);
+      if (!image) return;
+      drawnHere = true;
+    }
   } else {
     image = (still && lastImage_) ? lastImage_
                                   : vumo::window::snapshotImage(*windowManager_, item, settings.mode, settings.excluded);
@@ -188,6 +197,19 @@ void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings
   // Images are immutable, so keeping a reference is as good as a copy.
   lastImage_ = image;
   if (image) handOff(std::move(image), item.windowID(), drawnHere);
+}
+
+VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::screenPartWithCursor(VumoWindow& item,
+                                                                                   const Rect& part) {
+  const Rect& screen = item.windowBounds();
+  auto frame = windowManager_->platform().windowImages().screenAreaBitmap(
+      Rect(screen.x() + part.x(), screen.y() + part.y(), part.width(), part.height()));
+  if (!frame) return nullptr;
+  const double scale = frame->width() / part.width();
+  windowCursor_.drawMouseCursor(
+      *frame, Rect(part.x() * scale, part.y() * scale, frame->width(), frame->height()),
+      Size{screen.width() * scale, screen.height() * scale}, item);
+  return std::move(*frame).intoImage();
 }
 
 VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::frameWithCursor(VumoWindow& item,
