@@ -65,6 +65,21 @@ bool isNormalFrame(const ClientSize& client, const Rect& frame, bool reparented)
   return frame.width() == width && frame.height() == height;
 }
 
+// An EWMH window manager runs when the child the root names names itself in turn; the child is asked at
+// once, its answer taken later.
+class WmCheck {
+ public:
+  WmCheck(xcb_connection_t* c, const std::optional<Property>& onRoot, xcb_atom_t check)
+      : child_(firstValue32(onRoot)) {
+    if (child_) onChild_.emplace(requestProperty(c, *child_, check, 4));
+  }
+  bool answer() { return onChild_ && firstValue32(takeProperty(*onChild_)) == child_; }
+
+ private:
+  std::optional<uint32_t> child_;
+  std::optional<PendingProperty> onChild_;
+};
+
 }  // namespace
 
 bool ClientWindow::hasState(xcb_atom_t state) const {
@@ -106,12 +121,16 @@ WindowCatalog::Reading* WindowCatalog::batchReading() const {
     auto stacking = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
     auto active = requestProperty(c, connection_->root(), atoms_.netActiveWindow, 4);
     auto desktop = requestProperty(c, connection_->root(), atoms_.netCurrentDesktop, 4);
+    auto wmCheck = requestProperty(c, connection_->root(), atoms_.netSupportingWmCheck, 4);
     Reading reading;
     reading.stacking = values32(takeProperty(stacking));
     std::reverse(reading.stacking.begin(), reading.stacking.end());
     reading.active = firstValue32(takeProperty(active)).value_or(XCB_WINDOW_NONE);
     reading.desktop = firstValue32(takeProperty(desktop));
+    // The window manager's child answers during the clients' round trips.
+    WmCheck wm(c, takeProperty(wmCheck), atoms_.netSupportingWmCheck);
     reading.clients = describeFresh(reading.stacking);
+    reading.windowManager = wm.answer();
     forgetPlacesNotListed(reading.stacking);
     batch->reading = std::move(reading);
   }
@@ -122,14 +141,8 @@ bool WindowCatalog::windowManagerRuns() const {
   Reading* reading = batchReading();
   if (reading && reading->windowManager) return *reading->windowManager;
   xcb_connection_t* c = connection_->get();
-  const xcb_atom_t check = atoms_.netSupportingWmCheck;
-  auto onRoot = requestProperty(c, connection_->root(), check, 4);
-  const auto child = firstValue32(takeProperty(onRoot));
-  bool runs = false;
-  if (child) {
-    auto onChild = requestProperty(c, *child, check, 4);
-    runs = firstValue32(takeProperty(onChild)) == child;
-  }
+  auto onRoot = requestProperty(c, connection_->root(), atoms_.netSupportingWmCheck, 4);
+  const bool runs = WmCheck(c, takeProperty(onRoot), atoms_.netSupportingWmCheck).answer();
   if (reading) reading->windowManager = runs;
   return runs;
 }

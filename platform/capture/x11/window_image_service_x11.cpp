@@ -2,6 +2,8 @@
 
 #include <xcb/composite.h>
 
+#include <algorithm>
+
 #include "capture/image/bitmap.h"
 #include "capture/platform_log.h"
 #include "capture/x11/x11_property.h"
@@ -184,24 +186,32 @@ std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<
     if (!w.viewable || !intersection(native, w.frameArea)) continue;
     named.emplace_back(&w, std::make_unique<NamedPixmap>(c, w.frame));
   }
-  std::vector<OpaqueScreenGrabber::Layer> layers;
+  std::vector<OpaqueScreenGrabber::Layer> underWindows;
   if (withDesktop) {
     if (const auto desktop = desktopPicture()) {
-      layers.push_back({desktop->pixmap, desktop->depth, 0, 0, static_cast<int>(desktop->area.width()),
-                        static_cast<int>(desktop->area.height())});
+      underWindows.push_back({desktop->pixmap, desktop->depth, 0, 0, static_cast<int>(desktop->area.width()),
+                              static_cast<int>(desktop->area.height())});
     }
   }
-  // All names were asked for above: the first check waits for the server, the others have their answers.
-  for (auto& [w, pixmap] : named) {
-    if (!pixmap->valid()) continue;
-    const Rect& place = w->frameArea;
-    layers.push_back({pixmap->id(), w->depth, static_cast<int>(place.x()), static_cast<int>(place.y()),
-                      static_cast<int>(place.width()), static_cast<int>(place.height())});
-  }
-  // A window alone that went meanwhile has no picture, not a black one.
-  if (!withDesktop && layers.empty()) return std::nullopt;
-  return compositor_->compose(static_cast<int>(native.x()), static_cast<int>(native.y()),
-                              static_cast<int>(native.width()), static_cast<int>(native.height()), layers);
+  const auto compose = [&](bool checkedNames) {
+    std::vector<OpaqueScreenGrabber::Layer> layers = underWindows;
+    for (auto& [w, pixmap] : named) {
+      if (checkedNames && !pixmap->valid()) continue;
+      const Rect& place = w->frameArea;
+      layers.push_back({pixmap->id(), w->depth, static_cast<int>(place.x()), static_cast<int>(place.y()),
+                        static_cast<int>(place.width()), static_cast<int>(place.height())});
+    }
+    return compositor_->compose(static_cast<int>(native.x()), static_cast<int>(native.y()),
+                                static_cast<int>(native.width()), static_cast<int>(native.height()), layers);
+  };
+  // The names are not waited for: the compose's own check answers for them too, so afterwards they are
+  // known at no cost. A window gone between the reading and its name (rare) makes the picture again
+  // without it; a window alone that went has no picture, not a black one.
+  auto composed = compose(false);
+  const bool allNamed = std::all_of(named.begin(), named.end(), [](auto& n) { return n.second->valid(); });
+  if (allNamed && (withDesktop || !named.empty())) return composed;
+  if (!withDesktop) return std::nullopt;
+  return compose(true);
 }
 
 std::optional<Bitmap> WindowImageServiceX11::composedHere(const std::vector<ClientWindow>& backToFront,
