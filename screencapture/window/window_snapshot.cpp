@@ -40,30 +40,49 @@ std::vector<uint32_t> composedWindowIds(std::vector<uint32_t> ids, const std::ve
   return kept;
 }
 
-Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
-                         const std::vector<uint32_t>& excludeWindows) {
+namespace {
+
+// The readers of one kind of picture (images to share, bitmaps to draw on).
+template <typename Picture>
+struct SnapshotReaders {
+  Picture (capture::WindowImageService::*composed)(const std::vector<uint32_t>&, const capture::Rect&);
+  Picture (capture::DisplayService::*display)(uint32_t);
+  Picture (capture::WindowImageService::*screenArea)(const capture::Rect&);
+  Picture (capture::WindowImageService::*window)(uint32_t);
+};
+
+template <typename Picture>
+Picture snapshotWith(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                     const std::vector<uint32_t>& excludeWindows, const SnapshotReaders<Picture>& read) {
   auto& platform = manager.platform();
   auto& images = platform.windowImages();
   const bool processOnly = !item.isScreen() && mode == kModeProcessWindows;
   if (processOnly || (item.isScreen() && !excludeWindows.empty())) {
-    return images.composedImage(composedIds(manager, item, processOnly, excludeWindows), item.deskBounds(platform));
+    return (images.*read.composed)(composedIds(manager, item, processOnly, excludeWindows),
+                                   item.deskBounds(platform));
   }
-  if (item.isScreen()) return platform.displays().displayImage(item.windowID());
-  if (mode == kModeScreenArea) return images.screenAreaImage(item.windowBounds());
-  return images.windowImage(item.windowID());
+  if (item.isScreen()) return (platform.displays().*read.display)(item.windowID());
+  if (mode == kModeScreenArea) return (images.*read.screenArea)(item.windowBounds());
+  return (images.*read.window)(item.windowID());
+}
+
+}  // namespace
+
+Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                         const std::vector<uint32_t>& excludeWindows) {
+  using capture::WindowImageService;
+  return snapshotWith<Image::Ptr>(manager, item, mode, excludeWindows,
+                                  {&WindowImageService::composedImage, &capture::DisplayService::displayImage,
+                                   &WindowImageService::screenAreaImage, &WindowImageService::windowImage});
 }
 
 std::optional<Bitmap> snapshotBitmap(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
                                      const std::vector<uint32_t>& excludeWindows) {
-  auto& platform = manager.platform();
-  auto& images = platform.windowImages();
-  const bool processOnly = !item.isScreen() && mode == kModeProcessWindows;
-  if (processOnly || (item.isScreen() && !excludeWindows.empty())) {
-    return images.composedBitmap(composedIds(manager, item, processOnly, excludeWindows), item.deskBounds(platform));
-  }
-  if (item.isScreen()) return platform.displays().displayBitmap(item.windowID());
-  if (mode == kModeScreenArea) return images.screenAreaBitmap(item.windowBounds());
-  return images.windowBitmap(item.windowID());
+  using capture::WindowImageService;
+  return snapshotWith<std::optional<Bitmap>>(
+      manager, item, mode, excludeWindows,
+      {&WindowImageService::composedBitmap, &capture::DisplayService::displayBitmap,
+       &WindowImageService::screenAreaBitmap, &WindowImageService::windowBitmap});
 }
 
 }  // namespace vumo::window
