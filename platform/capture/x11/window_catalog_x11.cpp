@@ -154,10 +154,14 @@ void WindowCatalog::rememberPlaces(const std::vector<ClientWindow>& described, c
 
 void WindowCatalog::forgetPlacesNotListed(const std::vector<xcb_window_t>& listed) const {
   std::lock_guard<std::mutex> lock(placesMutex_);
-  for (auto it = lastPlaces_.begin(); it != lastPlaces_.end();) {
-    const bool kept = std::find(listed.begin(), listed.end(), it->first) != listed.end();
-    it = kept ? std::next(it) : lastPlaces_.erase(it);
-  }
+  const auto forget = [&listed](auto& byWindow) {
+    for (auto it = byWindow.begin(); it != byWindow.end();) {
+      const bool kept = std::find(listed.begin(), listed.end(), it->first) != listed.end();
+      it = kept ? std::next(it) : byWindow.erase(it);
+    }
+  };
+  forget(lastPlaces_);
+  forget(knownFrames_);
 }
 
 std::vector<xcb_window_t> WindowCatalog::clientsFrontToBack() const {
@@ -179,7 +183,16 @@ std::vector<xcb_window_t> WindowCatalog::frames(const std::vector<xcb_window_t>&
   xcb_connection_t* c = connection_->get();
   std::vector<xcb_window_t> current = windows;
   std::vector<bool> done(windows.size(), false);
-  // One round trip per level for all windows together.
+  std::vector<xcb_window_t> known(windows.size(), XCB_WINDOW_NONE);
+  {
+    std::lock_guard<std::mutex> lock(placesMutex_);
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const auto it = knownFrames_.find(windows[i]);
+      if (it != knownFrames_.end()) known[i] = it->second;
+    }
+  }
+  // One round trip per level for all windows together. A window still in the frame it was last found in
+  // is done after the first: window managers leave their frames on the root.
   for (int level = 0; level < kMaxFrameDepth; ++level) {
     std::vector<std::pair<size_t, PendingTree>> pending;
     for (size_t i = 0; i < current.size(); ++i) {
@@ -195,8 +208,13 @@ std::vector<xcb_window_t> WindowCatalog::frames(const std::vector<xcb_window_t>&
         done[i] = true;
       } else {
         current[i] = tree->parent;
+        done[i] = level == 0 && tree->parent == known[i];
       }
     }
+  }
+  std::lock_guard<std::mutex> lock(placesMutex_);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (current[i]) knownFrames_[windows[i]] = current[i];
   }
   return current;
 }
