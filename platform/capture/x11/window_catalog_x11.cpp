@@ -179,18 +179,21 @@ std::vector<xcb_window_t> WindowCatalog::readStacking() const {
   return list;
 }
 
+std::vector<xcb_window_t> WindowCatalog::knownFramesOf(const std::vector<xcb_window_t>& windows) const {
+  std::vector<xcb_window_t> known(windows.size(), XCB_WINDOW_NONE);
+  std::lock_guard<std::mutex> lock(placesMutex_);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const auto it = knownFrames_.find(windows[i]);
+    if (it != knownFrames_.end()) known[i] = it->second;
+  }
+  return known;
+}
+
 std::vector<xcb_window_t> WindowCatalog::frames(const std::vector<xcb_window_t>& windows) const {
   xcb_connection_t* c = connection_->get();
   std::vector<xcb_window_t> current = windows;
   std::vector<bool> done(windows.size(), false);
-  std::vector<xcb_window_t> known(windows.size(), XCB_WINDOW_NONE);
-  {
-    std::lock_guard<std::mutex> lock(placesMutex_);
-    for (size_t i = 0; i < windows.size(); ++i) {
-      const auto it = knownFrames_.find(windows[i]);
-      if (it != knownFrames_.end()) known[i] = it->second;
-    }
-  }
+  const std::vector<xcb_window_t> known = knownFramesOf(windows);
   // One round trip per level for all windows together. A window still in the frame it was last found in
   // is done after the first: window managers leave their frames on the root.
   for (int level = 0; level < kMaxFrameDepth; ++level) {
@@ -241,7 +244,13 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
   };
   std::vector<Requests> requests;
   requests.reserve(clients.size());
-  for (xcb_window_t w : clients) {
+  // The client's size and, for a client still in the frame it was last found in, the frame's geometry go
+  // with the first round trip, so that a reading of known windows costs one.
+  const std::vector<xcb_window_t> known = knownFramesOf(clients);
+  std::vector<std::optional<PendingGeometry>> knownGeometry(clients.size());
+  std::vector<std::optional<ClientPlace>> place(clients.size());
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const xcb_window_t w = clients[i];
     requests.push_back(Requests{requestProperty(c, w, atoms_.netWmName, kMaxTextBytes),
                                 requestProperty(c, w, XCB_ATOM_WM_CLASS, kMaxTextBytes),
                                 requestProperty(c, w, atoms_.netWmPid, 4),
@@ -251,16 +260,19 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
                                 requestProperty(c, w, atoms_.netWmWindowOpacity, 4),
                                 requestProperty(c, w, atoms_.applicationHidden, 4),
                                 PendingAttributes(c, xcb_get_window_attributes(c, w))});
+    place[i].emplace(ClientPlace{PendingGeometry(c, xcb_get_geometry(c, w)),
+                                 requestProperty(c, w, atoms_.netFrameExtents, 16), std::nullopt});
+    if (known[i]) knownGeometry[i].emplace(c, xcb_get_geometry(c, known[i]));
   }
   const std::vector<xcb_window_t> frameOf = frames(clients);
   // These replies came with the frames' round trips. They tell which windows need more asked in the
-  // geometry's round trip: the old name where there is no _NET_WM_NAME, the place of an iconified one.
+  // geometry's round trip: the old name where there is no _NET_WM_NAME, the place of an iconified one,
+  // the geometry of a frame not known before.
   std::vector<std::vector<uint32_t>> states(clients.size());
   std::vector<std::optional<Property>> netNames(clients.size());
   std::vector<bool> gone(clients.size(), false);
   std::vector<std::optional<PendingProperty>> oldNames(clients.size());
   std::vector<std::optional<PendingGeometry>> geometry(frameOf.size());
-  std::vector<std::optional<ClientPlace>> place(frameOf.size());
   const xcb_atom_t hidden = atoms_.netWmStateHidden;
   for (size_t i = 0; i < clients.size(); ++i) {
     bool missing = false;
@@ -269,9 +281,11 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
     states[i] = values32(takeProperty(requests[i].state));
     if (!frameOf[i] || gone[i]) continue;
     if (!netNames[i]) oldNames[i].emplace(requestProperty(c, clients[i], XCB_ATOM_WM_NAME, kMaxTextBytes));
-    geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
-    place[i].emplace(ClientPlace{PendingGeometry(c, xcb_get_geometry(c, clients[i])),
-                                 requestProperty(c, clients[i], atoms_.netFrameExtents, 16), std::nullopt});
+    if (knownGeometry[i] && frameOf[i] == known[i]) {
+      geometry[i].emplace(std::move(*knownGeometry[i]));
+    } else {
+      geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
+    }
     if (std::find(states[i].begin(), states[i].end(), hidden) != states[i].end())
       place[i]->origin.emplace(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0));
   }

@@ -88,6 +88,8 @@ class WindowCatalog {
   // This thread's reading while it has a batch open, read on first need; nullptr outside a batch.
   Reading* batchReading() const;
   std::vector<ClientWindow> describeFresh(const std::vector<xcb_window_t>& clients) const;
+  // The frame each window was last found in (see frames), XCB_WINDOW_NONE where none is known.
+  std::vector<xcb_window_t> knownFramesOf(const std::vector<xcb_window_t>& windows) const;
   std::vector<xcb_window_t> readStacking() const;
   // Keeps the frames of the given entries for when their windows are iconified (see describe); forgets
   // what is known of windows no longer listed.
