@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "capture/geometry.h"
+#include "capture/image/bitmap.h"
 #include "capture/image/image.h"
 
 namespace vumo::capture {
@@ -23,6 +25,21 @@ class WindowImageService {
   // Only the listed windows (front to back), painted back to front over the desktop background, inside the
   // area (global display coordinates).
   virtual Image::Ptr composedImage(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) = 0;
+
+  // The same pictures over opaque black, in tight rows of memory that belongs to the caller alone: frames
+  // are drawn on them and handed out without a copy. These defaults copy; backends that can have the
+  // server write such memory do so.
+  virtual std::optional<Bitmap> windowBitmap(uint32_t windowId) { return overBlack(windowImage(windowId)); }
+  virtual std::optional<Bitmap> screenAreaBitmap(const Rect& area) { return overBlack(screenAreaImage(area)); }
+  virtual std::optional<Bitmap> composedBitmap(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) {
+    return overBlack(composedImage(windowsFrontToBack, area));
+  }
+
+ protected:
+  static std::optional<Bitmap> overBlack(const Image::Ptr& picture) {
+    if (!picture) return std::nullopt;
+    return Bitmap::overBlack(*picture, picture->width() * 4);
+  }
 };
 
 }  // namespace vumo::capture

@@ -8,6 +8,7 @@
 #include "capture/dispatch/main_queue.h"
 #include "capture/dispatch/serial_queue.h"
 #include "capture/image/image_ops.h"
+#include "capture/platform.h"
 #include "screencapture/log/LogPrint.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowCaptureSessionDelegate.h"
@@ -30,6 +31,8 @@ constexpr int32_t kDefaultFps = 16;
 int32_t clampedEdge(double value) {
   return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
+
+bool hasArea(const vumo::capture::Rect& r) { return r.width() > 0 && r.height() > 0; }
 
 double secondsSince1970() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -116,6 +119,9 @@ void VumoWindowCaptureSession::onTimer(uint32_t generation) {
     settings = TickSettings{targetWindows_, excludeWindows_, bVisible_,   mode_,
                             resolutionMode_, resolutionSize_, cropRect_};
   }
+  // The frames are made from the reading of the window system that the checks took: the windows' places
+  // are not asked for again, only their pixels.
+  const auto reading = windowManager_->platform().beginQueryBatch();
   // Every target's status check under one hold of the tracking lock (they share one reading of the
   // window system), each on a copy of its entry so that tracking never changes it mid-frame.
   std::vector<VumoWindow> items;
@@ -146,19 +152,42 @@ void VumoWindowCaptureSession::onTimer(uint32_t generation) {
 }
 
 void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings& settings, uint32_t generation) {
-  Image::Ptr image = rawImage(item, settings);
-  if (!image) return;
+  if (item.isDestroyed()) {
+    if (const auto d = delegate()) d->captureSessionRuntimeErrorOccur();
+    lastImage_.reset();
+    return;
+  }
   const bool still = item.isWindowMinimized() || item.isWindowMoving();
+  Image::Ptr image;
   bool drawnHere = false;
-  if (!still) {
-    // Cropped first, so that the cursor redraws only what is kept; it lands where it would on the whole.
-    const Image::Ptr whole = std::move(image);
-    const auto area = vumo::window::cropArea(*whole, settings.crop, item.windowBounds().width());
-    image = area ? vumo::capture::cropImage(whole, *area) : nullptr;
-    if (image && settings.cursorVisible) {
-      image = windowCursor_.appendMouseCursor(
-          *image, *area, Size{double(whole->width()), double(whole->height())}, item);
-      drawnHere = image != nullptr;
+  if (!still && settings.cursorVisible && !hasArea(settings.crop)) {
+    // A whole frame: the cursor is drawn on memory of its own that the window system filled.
+    image = frameWithCursor(item, settings);
+    if (!image) return;
+    drawnHere = true;
+  } else if (!still && settings.cursorVisible && item.isScreen() && settings.excluded.empty()) {
+    // A rectangle of a screen: only the rectangle is read.
+    const auto part = vumo::capture::intersection(
+        settings.crop, Rect(0, 0, item.windowBounds().width(), item.windowBounds().height()));
+    if (part) {
+      image = screenPartWithCursor(item, *part);
+      if (!image) return;
+      drawnHere = true;
+    }
+  } else {
+    image = (still && lastImage_) ? lastImage_
+                                  : vumo::window::snapshotImage(*windowManager_, item, settings.mode, settings.excluded);
+    if (!image) return;
+    if (!still) {
+      // Cropped first, so that the cursor redraws only what is kept; it lands where it would on the whole.
+      const Image::Ptr whole = std::move(image);
+      const auto area = vumo::window::cropArea(*whole, settings.crop, item.windowBounds().width());
+      image = area ? vumo::capture::cropImage(whole, *area) : nullptr;
+      if (image && settings.cursorVisible) {
+        image = windowCursor_.appendMouseCursor(
+            *image, *area, Size{double(whole->width()), double(whole->height())}, item);
+        drawnHere = image != nullptr;
+      }
     }
   }
   const Image::Ptr unscaled = image;
@@ -170,15 +199,26 @@ void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings
   if (image) handOff(std::move(image), item.windowID(), drawnHere);
 }
 
-VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::rawImage(VumoWindow& item,
-                                                                        const TickSettings& settings) {
-  if (item.isDestroyed()) {
-    if (const auto d = delegate()) d->captureSessionRuntimeErrorOccur();
-    lastImage_.reset();
-    return nullptr;
-  }
-  if ((item.isWindowMinimized() || item.isWindowMoving()) && lastImage_) return lastImage_;
-  return vumo::window::snapshotImage(*windowManager_, item, settings.mode, settings.excluded);
+VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::screenPartWithCursor(VumoWindow& item,
+                                                                                   const Rect& part) {
+  const Rect& screen = item.windowBounds();
+  auto frame = windowManager_->platform().windowImages().screenAreaBitmap(
+      Rect(screen.x() + part.x(), screen.y() + part.y(), part.width(), part.height()));
+  if (!frame) return nullptr;
+  const double scale = frame->width() / part.width();
+  windowCursor_.drawMouseCursor(
+      *frame, Rect(part.x() * scale, part.y() * scale, frame->width(), frame->height()),
+      Size{screen.width() * scale, screen.height() * scale}, item);
+  return std::move(*frame).intoImage();
+}
+
+VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::frameWithCursor(VumoWindow& item,
+                                                                              const TickSettings& settings) {
+  auto frame = vumo::window::snapshotBitmap(*windowManager_, item, settings.mode, settings.excluded);
+  if (!frame) return nullptr;
+  const Size size{double(frame->width()), double(frame->height())};
+  windowCursor_.drawMouseCursor(*frame, Rect(0, 0, size.width, size.height), size, item);
+  return std::move(*frame).intoImage();
 }
 
 void VumoWindowCaptureSession::reportCapturedArea(const Rect& area, uint32_t generation) {

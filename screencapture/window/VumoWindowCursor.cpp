@@ -40,6 +40,15 @@ VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& fr
 VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& part, const Rect& partArea,
                                                                  const vumo::capture::Size& frameSize,
                                                                  VumoWindow& item) {
+  // Tight rows even for a part of a larger frame: the frame is handed on as it is.
+  auto canvas = Bitmap::overBlack(part, part.width() * 4);
+  if (!canvas) return nullptr;
+  drawMouseCursor(*canvas, partArea, frameSize, item);
+  return std::move(*canvas).intoImage();
+}
+
+void VumoWindowCursor::drawMouseCursor(Bitmap& canvas, const Rect& partArea, const vumo::capture::Size& frameSize,
+                                       VumoWindow& item) {
   const Image::Ptr cursor = cursorImage();
   const double W = frameSize.width;
   const double H = frameSize.height;
@@ -67,15 +76,11 @@ VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& pa
     Y = (b.height() - ((mainDisplayHeight(*platform_) - yTop) - b.y())) * sy;
   }
 
-  // Tight rows even for a part of a larger frame: the frame is handed on as it is.
-  auto canvas = Bitmap::overBlack(part, part.width() * 4);
-  if (!canvas) return nullptr;
   if (cursor && csw > 0 && csh > 0) {
     const int x = static_cast<int>(X);
     const int y = static_cast<int>(Y);
     // Bitmaps count rows from the top.
-    canvas->draw(*cursor, Rect(x - partArea.x(), static_cast<int>(H) - y - csh - partArea.y(), csw, csh),
-                 ScaleFilter::Bilinear, BlendMode::Over);
+    canvas.draw(*cursor, Rect(x - partArea.x(), static_cast<int>(H) - y - csh - partArea.y(), csw, csh),
+                ScaleFilter::Bilinear, BlendMode::Over);
   }
-  return std::move(*canvas).intoImage();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "capture/geometry.h"
+#include "capture/image/bitmap.h"
 #include "capture/image/image.h"
 
 namespace vumo::capture {
@@ -27,6 +28,10 @@ class VumoWindowCursor {
   // the cursor lands where it would on the whole frame, and only the part is redrawn.
   Image::Ptr appendMouseCursor(const Image& part, const vumo::capture::Rect& partArea,
                                const vumo::capture::Size& frameSize, VumoWindow& item);
+  // The cursor alone, drawn on `canvas`, the part `partArea` of a frame of `frameSize` pixels already over
+  // opaque black.
+  void drawMouseCursor(vumo::capture::Bitmap& canvas, const vumo::capture::Rect& partArea,
+                       const vumo::capture::Size& frameSize, VumoWindow& item);
 
   // Reading refreshes the image, the hot spot and the mouse location from the system.
   Image::Ptr cursorImage();

@@ -6,22 +6,22 @@
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowManager.h"
 
+using vumo::capture::Bitmap;
 using vumo::capture::Image;
 
 namespace vumo::window {
 namespace {
 
-Image::Ptr composedImage(VumoWindowManager& manager, VumoWindow& item, bool processOnly,
-                         const std::vector<uint32_t>& excludeWindows) {
+// The on-screen windows a composition of the item keeps, front to back.
+std::vector<uint32_t> composedIds(VumoWindowManager& manager, VumoWindow& item, bool processOnly,
+                                  const std::vector<uint32_t>& excludeWindows) {
   const std::vector<uint32_t> process =
       processOnly ? manager.getAllWindowWithWindowID(item.windowID()) : std::vector<uint32_t>();
-  auto& platform = manager.platform();
   std::vector<uint32_t> onScreen;
-  for (const auto& info : platform.windowList().windowList(capture::window_list_option::kOnScreenOnly)) {
+  for (const auto& info : manager.platform().windowList().windowList(capture::window_list_option::kOnScreenOnly)) {
     onScreen.push_back(info.number);
   }
-  return platform.windowImages().composedImage(composedWindowIds(std::move(onScreen), excludeWindows, process),
-                                               item.deskBounds(platform));
+  return composedWindowIds(std::move(onScreen), excludeWindows, process);
 }
 
 }  // namespace
@@ -40,21 +40,49 @@ std::vector<uint32_t> composedWindowIds(std::vector<uint32_t> ids, const std::ve
   return kept;
 }
 
+namespace {
+
+// The readers of one kind of picture (images to share, bitmaps to draw on).
+template <typename Picture>
+struct SnapshotReaders {
+  Picture (capture::WindowImageService::*composed)(const std::vector<uint32_t>&, const capture::Rect&);
+  Picture (capture::DisplayService::*display)(uint32_t);
+  Picture (capture::WindowImageService::*screenArea)(const capture::Rect&);
+  Picture (capture::WindowImageService::*window)(uint32_t);
+};
+
+template <typename Picture>
+Picture snapshotWith(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                     const std::vector<uint32_t>& excludeWindows, const SnapshotReaders<Picture>& read) {
+  auto& platform = manager.platform();
+  auto& images = platform.windowImages();
+  const bool processOnly = !item.isScreen() && mode == kModeProcessWindows;
+  if (processOnly || (item.isScreen() && !excludeWindows.empty())) {
+    return (images.*read.composed)(composedIds(manager, item, processOnly, excludeWindows),
+                                   item.deskBounds(platform));
+  }
+  if (item.isScreen()) return (platform.displays().*read.display)(item.windowID());
+  if (mode == kModeScreenArea) return (images.*read.screenArea)(item.windowBounds());
+  return (images.*read.window)(item.windowID());
+}
+
+}  // namespace
+
 Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
                          const std::vector<uint32_t>& excludeWindows) {
-  auto& platform = manager.platform();
-  if (item.isScreen()) {
-    if (excludeWindows.empty()) return platform.displays().displayImage(item.windowID());
-    return composedImage(manager, item, false, excludeWindows);
-  }
-  switch (mode) {
-    case kModeProcessWindows:
-      return composedImage(manager, item, true, excludeWindows);
-    case kModeScreenArea:
-      return platform.windowImages().screenAreaImage(item.windowBounds());
-    default:
-      return platform.windowImages().windowImage(item.windowID());
-  }
+  using capture::WindowImageService;
+  return snapshotWith<Image::Ptr>(manager, item, mode, excludeWindows,
+                                  {&WindowImageService::composedImage, &capture::DisplayService::displayImage,
+                                   &WindowImageService::screenAreaImage, &WindowImageService::windowImage});
+}
+
+std::optional<Bitmap> snapshotBitmap(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                                     const std::vector<uint32_t>& excludeWindows) {
+  using capture::WindowImageService;
+  return snapshotWith<std::optional<Bitmap>>(
+      manager, item, mode, excludeWindows,
+      {&WindowImageService::composedBitmap, &capture::DisplayService::displayBitmap,
+       &WindowImageService::screenAreaBitmap, &WindowImageService::windowBitmap});
 }
 
 }  // namespace vumo::window

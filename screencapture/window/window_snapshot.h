@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "capture/image/bitmap.h"
 #include "capture/image/image.h"
 
 class VumoWindow;
@@ -20,6 +22,9 @@ constexpr int32_t kModeProcessWindows = 5;
 // the system has no picture.
 capture::Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
                                   const std::vector<uint32_t>& excludeWindows);
+// The same snapshot over opaque black in memory of the caller's own, to draw on (the cursor).
+std::optional<capture::Bitmap> snapshotBitmap(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                                              const std::vector<uint32_t>& excludeWindows);
 
 // The on-screen windows, front to back, that a composition keeps: not excluded, and of the process list
 // when there is one.

@@ -3,9 +3,12 @@
 // client killed while it is captured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/callback_recorder.h"
 #include "vumo_screencapture.h"
@@ -121,6 +124,42 @@ TEST_F(X11WindowCaptureTest, CroppedAndScaledWindowFramesKeepToTheirBuffers) {
     const auto frames = recorder.frames();
     return !frames.empty() && frames.back().format.width == 320 && frames.back().format.height == 180;
   }));
+  expectTrueLengths();
+}
+
+// With the cursor drawn, whole frames and screen rectangles come from memory the X server wrote; the
+// rectangle matches, cursor and all, what the path that copies the screen's composition draws.
+TEST_F(X11WindowCaptureTest, FramesWithTheCursorShowTheWindowSystemsPixelsAndTheCursorInPlace) {
+  const std::string mouse = "DISPLAY=" + session->display() + " xdotool mousemove 500 350";
+  ASSERT_EQ(std::system(mouse.c_str()), 0);
+  vumo_screencapture_set_cursor_visible(true);
+  const vumo_screencapture_rect rect = windowRect(back->window());
+  ASSERT_TRUE(vumo_screencapture_set_target_window(back->window()));
+  vumo_screencapture_start_capture();
+  EXPECT_TRUE(showsAt(350 - rect.left, 380 - rect.top, kGreen)) << "a covered part, away from the cursor";
+  vumo_screencapture_stop_capture();
+
+  // The mouse lies at (100, 100) of the rectangle, over the front window.
+  const auto cursorPatch = [&] {
+    recorder.clearFrames();
+    vumo_screencapture_start_capture();
+    EXPECT_TRUE(recorder.waitForFrames(2));
+    std::vector<uint32_t> patch;
+    for (int y = 80; y < 140; ++y) {
+      for (int x = 80; x < 140; ++x) patch.push_back(recorder.latestPixel(x, y));
+    }
+    vumo_screencapture_stop_capture();
+    return patch;
+  };
+  ASSERT_TRUE(vumo_screencapture_set_target_screen_rect(mainScreen(), 400, 250, 300, 200));
+  const std::vector<uint32_t> read = cursorPatch();
+  EXPECT_EQ(recorder.frames().back().format.width, 300);
+  const uint32_t unknown = 999999;
+  vumo_screencapture_set_excluded_windows(&unknown, 1, true);
+  const std::vector<uint32_t> composed = cursorPatch();
+  EXPECT_EQ(read, composed);
+  EXPECT_NE(std::count(read.begin(), read.end(), 0xff000000u | kRed), static_cast<long>(read.size()))
+      << "the cursor is in the patch";
   expectTrueLengths();
 }
 

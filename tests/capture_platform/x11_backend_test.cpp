@@ -2,6 +2,7 @@
 #include <xcb/composite.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -306,6 +307,69 @@ TEST(X11Redirection, AScreenCaptureRedirectsNoWindowAndTheFirstWindowPictureDoes
   // The first picture redirects; the window repaints into its pixmap a moment later.
   EXPECT_TRUE(waitUntil([&] { return pixelAt(platform->windowImages().windowImage(client->window()), {150, 100}) == kRed; }));
   EXPECT_TRUE(isRedirected(x, frame));
+}
+
+bool isViewable(const vumo::test::XConnection& x, uint32_t window) {
+  xcb_get_window_attributes_reply_t* reply =
+      xcb_get_window_attributes_reply(x.get(), xcb_get_window_attributes(x.get(), window), nullptr);
+  const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+  free(reply);
+  return viewable;
+}
+
+TEST(X11IconifyAnimation, AMinimisedWindowIsListedWithItsNormalFrameWhateverStepTheListingCaught) {
+  // A session of its own: openbox shrinks the frame to a title bar and back while it animates.
+  vumo::test::XSessionOptions options;
+  options.animateIconify = true;
+  auto session = vumo::test::XSession::start(options);
+  auto client = TestClient::launch(*session, clientOptions("Animated", 0xff0000, 300, 200, 400, 300));
+  auto platform = x11::createX11Platform(session->display().c_str());
+  ASSERT_TRUE(platform);
+  vumo::test::XConnection x(session->display());
+  const uint32_t frame = x.frame(client->window());
+  const auto listed = [&]() -> std::optional<WindowInfo> {
+    for (const WindowInfo& w : platform->windowList().windowList(window_list_option::kAll)) {
+      if (w.number == client->window()) return w;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(waitUntil([&] { return listed() && listed()->onScreen; }));
+  const Rect normal = listed()->bounds;
+  VumoWindow target;
+  target.setWindowID(client->window());
+  target.setWindowName("Animated");
+  target.setOwnerPID(client->pid());
+  target.setWindowBounds(normal);
+  auto proxy = VumoAppProxy(platform, client->pid()).windowWithWindowId(target);
+  ASSERT_TRUE(proxy);
+
+  // Listings as fast as they come through each animation; the restore's steps are on screen and would be
+  // remembered as the window's frame for the next minimise.
+  std::vector<Rect> minimisedBounds;
+  const auto minimiseWatched = [&] {
+    return waitUntil([&] {
+      const auto w = listed();
+      if (w && !w->onScreen) minimisedBounds.push_back(w->bounds);
+      return w && !w->onScreen && !isViewable(x, frame);
+    }, std::chrono::seconds(30), std::chrono::milliseconds(1));
+  };
+  const auto restoreWatched = [&] {
+    return waitUntil([&] {
+      const auto w = listed();
+      return w && w->onScreen && w->bounds == normal;
+    }, std::chrono::seconds(30), std::chrono::milliseconds(1));
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(proxy->setAttribute(ax::kMinimized, true));
+    ASSERT_TRUE(minimiseWatched()) << "the frame is unmapped once the animation ends";
+    ASSERT_TRUE(proxy->setAttribute(ax::kMinimized, false));
+    ASSERT_TRUE(restoreWatched());
+  }
+  ASSERT_FALSE(minimisedBounds.empty());
+  for (const Rect& bounds : minimisedBounds) {
+    EXPECT_EQ(bounds, normal) << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height();
+  }
 }
 
 TEST(X11Monitors, AreListedWithOnePrimaryAndFollowSetAndDelete) {

@@ -2,6 +2,8 @@
 
 #include <xcb/shm.h>
 
+#include <algorithm>
+
 #include "capture/x11/shm_segment_pool_x11.h"
 #include "capture/x11/xcb_handles_x11.h"
 
@@ -9,6 +11,21 @@ namespace vumo::capture::x11 {
 namespace {
 
 constexpr uint8_t kArgbDepth = 32;
+constexpr uint8_t kRgbDepth = 24;
+
+// Pixels [x0, x1) x [y0, y1) of the root.
+struct PixelArea {
+  int x0, y0, x1, y1;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool covers(const PixelArea& o) const { return x0 <= o.x0 && y0 <= o.y0 && x1 >= o.x1 && y1 >= o.y1; }
+  PixelArea within(const PixelArea& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+PixelArea placeOf(const OpaqueScreenGrabber::Layer& layer) {
+  return {layer.x, layer.y, layer.x + layer.width, layer.y + layer.height};
+}
 
 struct Formats {
   xcb_render_pictformat_t root = 0;
@@ -83,19 +100,38 @@ std::optional<Bitmap> OpaqueScreenGrabber::grab(int x, int y, int width, int hei
 std::optional<Bitmap> OpaqueScreenGrabber::compose(int x, int y, int width, int height,
                                                    const std::vector<Layer>& backToFront) {
   xcb_connection_t* c = connection_->get();
+  const PixelArea area{x, y, x + width, y + height};
+  // What lies under the front-most opaque layer that covers the whole area never shows: drawing starts
+  // with it, copied, instead of with black.
+  size_t first = 0;
+  bool covered = false;
+  for (size_t i = 0; i < backToFront.size(); ++i) {
+    if (backToFront[i].depth == kRgbDepth && placeOf(backToFront[i]).covers(area)) {
+      first = i;
+      covered = true;
+    }
+  }
   return render(width, height, [&](xcb_render_picture_t target) {
-    const xcb_render_color_t black{0, 0, 0, 0xffff};
-    const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
-    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, target, black, 1, &all);
-    for (const Layer& layer : backToFront) {
-      const xcb_render_pictformat_t format = layer.depth == kArgbDepth ? argb_ : layer.depth == 24 ? rootFormat_ : 0;
-      if (!format) continue;
+    if (!covered) {
+      const xcb_render_color_t black{0, 0, 0, 0xffff};
+      const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
+      xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, target, black, 1, &all);
+    }
+    for (size_t i = first; i < backToFront.size(); ++i) {
+      const Layer& layer = backToFront[i];
+      const xcb_render_pictformat_t format =
+          layer.depth == kArgbDepth ? argb_ : layer.depth == kRgbDepth ? rootFormat_ : 0;
+      // Only the layer's own place is drawn: a pass over the whole area would cost the server as much for
+      // a small window as for a large one.
+      const PixelArea part = placeOf(layer).within(area);
+      if (!format || part.empty()) continue;
       const xcb_render_picture_t source = xcb_generate_id(c);
       xcb_render_create_picture(c, source, layer.drawable, format, 0, nullptr);
-      // Outside its drawable a source is transparent, so the layer covers only its own place.
-      xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, source, XCB_NONE, target,
-                           static_cast<int16_t>(x - layer.x), static_cast<int16_t>(y - layer.y), 0, 0, 0, 0,
-                           all.width, all.height);
+      const uint8_t op = covered && i == first ? XCB_RENDER_PICT_OP_SRC : XCB_RENDER_PICT_OP_OVER;
+      xcb_render_composite(c, op, source, XCB_NONE, target, static_cast<int16_t>(part.x0 - layer.x),
+                           static_cast<int16_t>(part.y0 - layer.y), 0, 0, static_cast<int16_t>(part.x0 - x),
+                           static_cast<int16_t>(part.y0 - y), static_cast<uint16_t>(part.x1 - part.x0),
+                           static_cast<uint16_t>(part.y1 - part.y0));
       xcb_render_free_picture(c, source);
     }
     // Nothing to draw, but checked: its answer comes once the server has done all of the above. A layer

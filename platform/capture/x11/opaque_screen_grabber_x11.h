@@ -31,12 +31,13 @@ class OpaqueScreenGrabber {
   // The area, which must lie inside the root; nullopt when the server refuses or memory runs out.
   std::optional<Bitmap> grab(int x, int y, int width, int height);
 
-  // A drawable (a window's pixmap, the desktop picture) placed with its top-left corner at (x, y) of the
-  // root; depth 24 is opaque, depth 32 has alpha.
+  // A drawable (a window's pixmap, the desktop picture) of width x height placed with its top-left corner
+  // at (x, y) of the root; depth 24 is opaque, depth 32 has alpha.
   struct Layer {
     xcb_drawable_t drawable;
     uint8_t depth;
     int x, y;
+    int width, height;
   };
   // Opaque black with the layers composited over it back to front, inside the root area given: the
   // server does the drawing. Layers of other depths, or that the server refuses, are left out.

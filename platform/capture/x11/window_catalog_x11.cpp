@@ -24,23 +24,61 @@ void splitWmClass(const std::optional<Property>& property, ClientWindow& window)
   window.wmClass = bytes.substr(nul + 1, end == std::string::npos ? std::string::npos : end - nul - 1);
 }
 
+// The client's geometry and frame extents, asked for in the geometry's round trip; its place on the root
+// only for an iconified window.
 struct ClientPlace {
   PendingGeometry geometry;
-  PendingTranslate origin;
   PendingProperty extents;
+  std::optional<PendingTranslate> origin;
 };
 
-// The frame around the client as _NET_FRAME_EXTENTS (left, right, top, bottom) describes it.
-std::optional<Rect> iconifiedFrameArea(ClientPlace& place) {
-  auto g = place.geometry.take();
-  auto origin = place.origin.take();
-  const std::vector<uint32_t> extents = values32(takeProperty(place.extents));
-  if (!g || !origin || extents.size() != 4) return std::nullopt;
-  const double left = extents[0], right = extents[1], top = extents[2], bottom = extents[3];
-  const double border = g->border_width;
-  return Rect(origin->dst_x - border - left, origin->dst_y - border - top, g->width + 2 * border + left + right,
-              g->height + 2 * border + top + bottom);
+struct ClientSize {
+  XcbReply<xcb_get_geometry_reply_t> geometry;
+  std::vector<uint32_t> extents;  // left, right, top, bottom; empty when not set
+};
+
+ClientSize takeClientSize(ClientPlace& place) {
+  return ClientSize{place.geometry.take(), values32(takeProperty(place.extents))};
 }
+
+// The frame around the client as _NET_FRAME_EXTENTS describes it.
+std::optional<Rect> iconifiedFrameArea(const ClientSize& client, ClientPlace& place) {
+  auto origin = place.origin ? place.origin->take() : nullptr;
+  if (!client.geometry || !origin || client.extents.size() != 4) return std::nullopt;
+  const auto& g = *client.geometry;
+  const auto& e = client.extents;
+  const double border = g.border_width;
+  return Rect(origin->dst_x - border - e[0], origin->dst_y - border - e[2], g.width + 2 * border + e[0] + e[1],
+              g.height + 2 * border + e[2] + e[3]);
+}
+
+// openbox shrinks the frame through its iconify animation, also while restoring, when the window no longer
+// reads as iconified: only a frame as large as its client plus the extents (none: nothing) is the normal one.
+bool isNormalFrame(const ClientSize& client, const Rect& frame, bool reparented) {
+  if (!client.geometry) return false;
+  const auto& g = *client.geometry;
+  const bool framed = client.extents.size() == 4;
+  if (!framed && reparented) return false;
+  const double border = 2.0 * g.border_width;
+  const double width = g.width + border + (framed ? client.extents[0] + client.extents[1] : 0);
+  const double height = g.height + border + (framed ? client.extents[2] + client.extents[3] : 0);
+  return frame.width() == width && frame.height() == height;
+}
+
+// An EWMH window manager runs when the child the root names names itself in turn; the child is asked at
+// once, its answer taken later.
+class WmCheck {
+ public:
+  WmCheck(xcb_connection_t* c, const std::optional<Property>& onRoot, xcb_atom_t check)
+      : child_(firstValue32(onRoot)) {
+    if (child_) onChild_.emplace(requestProperty(c, *child_, check, 4));
+  }
+  bool answer() { return onChild_ && firstValue32(takeProperty(*onChild_)) == child_; }
+
+ private:
+  std::optional<uint32_t> child_;
+  std::optional<PendingProperty> onChild_;
+};
 
 }  // namespace
 
@@ -83,13 +121,17 @@ WindowCatalog::Reading* WindowCatalog::batchReading() const {
     auto stacking = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
     auto active = requestProperty(c, connection_->root(), atoms_.netActiveWindow, 4);
     auto desktop = requestProperty(c, connection_->root(), atoms_.netCurrentDesktop, 4);
+    auto wmCheck = requestProperty(c, connection_->root(), atoms_.netSupportingWmCheck, 4);
     Reading reading;
     reading.stacking = values32(takeProperty(stacking));
     std::reverse(reading.stacking.begin(), reading.stacking.end());
     reading.active = firstValue32(takeProperty(active)).value_or(XCB_WINDOW_NONE);
     reading.desktop = firstValue32(takeProperty(desktop));
+    // The window manager's child answers during the clients' round trips.
+    WmCheck wm(c, takeProperty(wmCheck), atoms_.netSupportingWmCheck);
     reading.clients = describeFresh(reading.stacking);
-    rememberPlaces({}, &reading.stacking);
+    reading.windowManager = wm.answer();
+    forgetPlacesNotListed(reading.stacking);
     batch->reading = std::move(reading);
   }
   return &*batch->reading;
@@ -99,29 +141,27 @@ bool WindowCatalog::windowManagerRuns() const {
   Reading* reading = batchReading();
   if (reading && reading->windowManager) return *reading->windowManager;
   xcb_connection_t* c = connection_->get();
-  const xcb_atom_t check = atoms_.netSupportingWmCheck;
-  auto onRoot = requestProperty(c, connection_->root(), check, 4);
-  const auto child = firstValue32(takeProperty(onRoot));
-  bool runs = false;
-  if (child) {
-    auto onChild = requestProperty(c, *child, check, 4);
-    runs = firstValue32(takeProperty(onChild)) == child;
-  }
+  auto onRoot = requestProperty(c, connection_->root(), atoms_.netSupportingWmCheck, 4);
+  const bool runs = WmCheck(c, takeProperty(onRoot), atoms_.netSupportingWmCheck).answer();
   if (reading) reading->windowManager = runs;
   return runs;
 }
 
-void WindowCatalog::rememberPlaces(const std::vector<ClientWindow>& described,
-                                   const std::vector<xcb_window_t>* listed) const {
+void WindowCatalog::rememberPlaces(const std::vector<ClientWindow>& described, const std::vector<size_t>& normal) const {
   std::lock_guard<std::mutex> lock(placesMutex_);
-  for (const ClientWindow& w : described) {
-    if (!w.hasState(atoms_.netWmStateHidden)) lastPlaces_[w.client] = w.frameArea;
-  }
-  if (!listed) return;
-  for (auto it = lastPlaces_.begin(); it != lastPlaces_.end();) {
-    const bool kept = std::find(listed->begin(), listed->end(), it->first) != listed->end();
-    it = kept ? std::next(it) : lastPlaces_.erase(it);
-  }
+  for (size_t i : normal) lastPlaces_[described[i].client] = described[i].frameArea;
+}
+
+void WindowCatalog::forgetPlacesNotListed(const std::vector<xcb_window_t>& listed) const {
+  std::lock_guard<std::mutex> lock(placesMutex_);
+  const auto forget = [&listed](auto& byWindow) {
+    for (auto it = byWindow.begin(); it != byWindow.end();) {
+      const bool kept = std::find(listed.begin(), listed.end(), it->first) != listed.end();
+      it = kept ? std::next(it) : byWindow.erase(it);
+    }
+  };
+  forget(lastPlaces_);
+  forget(knownFrames_);
 }
 
 std::vector<xcb_window_t> WindowCatalog::clientsFrontToBack() const {
@@ -135,15 +175,27 @@ std::vector<xcb_window_t> WindowCatalog::readStacking() const {
   auto pending = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
   std::vector<uint32_t> list = values32(takeProperty(pending));
   std::reverse(list.begin(), list.end());
-  rememberPlaces({}, &list);
+  forgetPlacesNotListed(list);
   return list;
+}
+
+std::vector<xcb_window_t> WindowCatalog::knownFramesOf(const std::vector<xcb_window_t>& windows) const {
+  std::vector<xcb_window_t> known(windows.size(), XCB_WINDOW_NONE);
+  std::lock_guard<std::mutex> lock(placesMutex_);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const auto it = knownFrames_.find(windows[i]);
+    if (it != knownFrames_.end()) known[i] = it->second;
+  }
+  return known;
 }
 
 std::vector<xcb_window_t> WindowCatalog::frames(const std::vector<xcb_window_t>& windows) const {
   xcb_connection_t* c = connection_->get();
   std::vector<xcb_window_t> current = windows;
   std::vector<bool> done(windows.size(), false);
-  // One round trip per level for all windows together.
+  const std::vector<xcb_window_t> known = knownFramesOf(windows);
+  // One round trip per level for all windows together. A window still in the frame it was last found in
+  // is done after the first: window managers leave their frames on the root.
   for (int level = 0; level < kMaxFrameDepth; ++level) {
     std::vector<std::pair<size_t, PendingTree>> pending;
     for (size_t i = 0; i < current.size(); ++i) {
@@ -159,8 +211,13 @@ std::vector<xcb_window_t> WindowCatalog::frames(const std::vector<xcb_window_t>&
         done[i] = true;
       } else {
         current[i] = tree->parent;
+        done[i] = level == 0 && tree->parent == known[i];
       }
     }
+  }
+  std::lock_guard<std::mutex> lock(placesMutex_);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (current[i]) knownFrames_[windows[i]] = current[i];
   }
   return current;
 }
@@ -187,7 +244,13 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
   };
   std::vector<Requests> requests;
   requests.reserve(clients.size());
-  for (xcb_window_t w : clients) {
+  // The client's size and, for a client still in the frame it was last found in, the frame's geometry go
+  // with the first round trip, so that a reading of known windows costs one.
+  const std::vector<xcb_window_t> known = knownFramesOf(clients);
+  std::vector<std::optional<PendingGeometry>> knownGeometry(clients.size());
+  std::vector<std::optional<ClientPlace>> place(clients.size());
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const xcb_window_t w = clients[i];
     requests.push_back(Requests{requestProperty(c, w, atoms_.netWmName, kMaxTextBytes),
                                 requestProperty(c, w, XCB_ATOM_WM_CLASS, kMaxTextBytes),
                                 requestProperty(c, w, atoms_.netWmPid, 4),
@@ -197,16 +260,19 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
                                 requestProperty(c, w, atoms_.netWmWindowOpacity, 4),
                                 requestProperty(c, w, atoms_.applicationHidden, 4),
                                 PendingAttributes(c, xcb_get_window_attributes(c, w))});
+    place[i].emplace(ClientPlace{PendingGeometry(c, xcb_get_geometry(c, w)),
+                                 requestProperty(c, w, atoms_.netFrameExtents, 16), std::nullopt});
+    if (known[i]) knownGeometry[i].emplace(c, xcb_get_geometry(c, known[i]));
   }
   const std::vector<xcb_window_t> frameOf = frames(clients);
   // These replies came with the frames' round trips. They tell which windows need more asked in the
-  // geometry's round trip: the old name where there is no _NET_WM_NAME, the place of an iconified one.
+  // geometry's round trip: the old name where there is no _NET_WM_NAME, the place of an iconified one,
+  // the geometry of a frame not known before.
   std::vector<std::vector<uint32_t>> states(clients.size());
   std::vector<std::optional<Property>> netNames(clients.size());
   std::vector<bool> gone(clients.size(), false);
   std::vector<std::optional<PendingProperty>> oldNames(clients.size());
   std::vector<std::optional<PendingGeometry>> geometry(frameOf.size());
-  std::vector<std::optional<ClientPlace>> place(frameOf.size());
   const xcb_atom_t hidden = atoms_.netWmStateHidden;
   for (size_t i = 0; i < clients.size(); ++i) {
     bool missing = false;
@@ -215,14 +281,17 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
     states[i] = values32(takeProperty(requests[i].state));
     if (!frameOf[i] || gone[i]) continue;
     if (!netNames[i]) oldNames[i].emplace(requestProperty(c, clients[i], XCB_ATOM_WM_NAME, kMaxTextBytes));
-    geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
-    if (std::find(states[i].begin(), states[i].end(), hidden) == states[i].end()) continue;
-    place[i].emplace(ClientPlace{PendingGeometry(c, xcb_get_geometry(c, clients[i])),
-                                 PendingTranslate(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0)),
-                                 requestProperty(c, clients[i], atoms_.netFrameExtents, 16)});
+    if (knownGeometry[i] && frameOf[i] == known[i]) {
+      geometry[i].emplace(std::move(*knownGeometry[i]));
+    } else {
+      geometry[i].emplace(c, xcb_get_geometry(c, frameOf[i]));
+    }
+    if (std::find(states[i].begin(), states[i].end(), hidden) != states[i].end())
+      place[i]->origin.emplace(c, xcb_translate_coordinates(c, clients[i], connection_->root(), 0, 0));
   }
 
   std::vector<ClientWindow> out;
+  std::vector<size_t> normalFrames;  // entries of out to remember
   for (size_t i = 0; i < clients.size(); ++i) {
     Requests& r = requests[i];
     ClientWindow w;
@@ -243,21 +312,24 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
     if (gone[i] || !attributes || !g) continue;
     w.frameArea = Rect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
     // openbox moves and shrinks an iconified frame through its animation and leaves it at the last step
-    // (a title bar somewhere near), so an iconified window keeps the frame it had when last seen, or,
+    // (a title bar somewhere near), so an iconified window keeps the normal frame it had when last seen, or,
     // iconified since before that, the one its client and the frame extents describe.
-    if (place[i]) {
+    const ClientSize client = takeClientSize(*place[i]);
+    if (place[i]->origin) {
       std::lock_guard<std::mutex> lock(placesMutex_);
       const auto last = lastPlaces_.find(w.client);
       if (last != lastPlaces_.end()) {
         w.frameArea = last->second;
-      } else if (auto area = iconifiedFrameArea(*place[i])) {
+      } else if (auto area = iconifiedFrameArea(client, *place[i])) {
         w.frameArea = *area;
       }
+    } else if (isNormalFrame(client, w.frameArea, w.frame != w.client)) {
+      normalFrames.push_back(out.size());
     }
     w.depth = g->depth;
     out.push_back(std::move(w));
   }
-  rememberPlaces(out, nullptr);
+  rememberPlaces(out, normalFrames);
   return out;
 }
 

@@ -88,16 +88,22 @@ class WindowCatalog {
   // This thread's reading while it has a batch open, read on first need; nullptr outside a batch.
   Reading* batchReading() const;
   std::vector<ClientWindow> describeFresh(const std::vector<xcb_window_t>& clients) const;
+  // The frame each window was last found in (see frames), XCB_WINDOW_NONE where none is known.
+  std::vector<xcb_window_t> knownFramesOf(const std::vector<xcb_window_t>& windows) const;
   std::vector<xcb_window_t> readStacking() const;
-  // Keeps what describe needs of the clients' places, and forgets clients no longer listed.
-  void rememberPlaces(const std::vector<ClientWindow>& described, const std::vector<xcb_window_t>* listed) const;
+  // Keeps the frames of the given entries for when their windows are iconified (see describe); forgets
+  // what is known of windows no longer listed.
+  void rememberPlaces(const std::vector<ClientWindow>& described, const std::vector<size_t>& normal) const;
+  void forgetPlacesNotListed(const std::vector<xcb_window_t>& listed) const;
 
   std::shared_ptr<X11Connection> connection_;
   std::shared_ptr<ScreenGeometry> screen_;
   X11Atoms atoms_;
-  // The frame each client had when last seen not iconified, for its iconified frame (see describe).
+  // The normal frame each client had when last seen not iconified, for its iconified frame (see describe).
   mutable std::mutex placesMutex_;
   mutable std::map<xcb_window_t, Rect> lastPlaces_;
+  // The top-level window each window was last found in (see frames).
+  mutable std::map<xcb_window_t, xcb_window_t> knownFrames_;
   mutable std::mutex batchMutex_;
   // Nodes stay put while other threads add theirs; each is used only by its own thread.
   mutable std::map<std::thread::id, Batch> batches_;

@@ -2,6 +2,8 @@
 
 #include <xcb/composite.h>
 
+#include <algorithm>
+
 #include "capture/image/bitmap.h"
 #include "capture/platform_log.h"
 #include "capture/x11/x11_property.h"
@@ -13,27 +15,36 @@ namespace {
 constexpr const char* kModule = "X11";
 constexpr uint32_t kOpaqueBlack = 0xff000000u;
 
-// A pixmap that names a window's off-screen contents; freed with the object.
+// A pixmap that names a window's off-screen contents; freed with the object. The request is checked on
+// the first question, so that several can be on their way together.
 class NamedPixmap {
  public:
-  NamedPixmap(xcb_connection_t* c, xcb_window_t window) : c_(c), pixmap_(xcb_generate_id(c)) {
-    // Fails (BadMatch) for a window that is not viewable: then there are no contents to name.
-    named_ = checkRequest(c_, xcb_composite_name_window_pixmap_checked(c_, window, pixmap_)) == 0;
-  }
+  NamedPixmap(xcb_connection_t* c, xcb_window_t window)
+      : c_(c), pixmap_(xcb_generate_id(c)), request_(xcb_composite_name_window_pixmap_checked(c_, window, pixmap_)) {}
   ~NamedPixmap() {
-    if (named_) checkRequest(c_, xcb_free_pixmap_checked(c_, pixmap_));
+    // Unchecked: freeing a pixmap we named cannot fail, and it needs no round trip.
+    if (valid()) xcb_free_pixmap(c_, pixmap_);
   }
   NamedPixmap(const NamedPixmap&) = delete;
   NamedPixmap& operator=(const NamedPixmap&) = delete;
 
-  bool valid() const { return named_; }
+  // Fails (BadMatch) for a window that is not viewable: then there are no contents to name.
+  bool valid() {
+    if (!checked_) named_ = checkRequest(c_, request_) == 0;
+    checked_ = true;
+    return named_;
+  }
   xcb_pixmap_t id() const { return pixmap_; }
 
  private:
   xcb_connection_t* c_;
   xcb_pixmap_t pixmap_;
+  xcb_void_cookie_t request_;
+  bool checked_ = false;
   bool named_ = false;
 };
+
+bool composableDepth(uint8_t depth) { return depth == 24 || depth == 32; }
 
 }  // namespace
 
@@ -105,6 +116,22 @@ Image::Ptr WindowImageServiceX11::screenAreaImage(const Rect& area) {
   return std::move(*canvas).intoImage();
 }
 
+std::optional<Bitmap> WindowImageServiceX11::windowBitmap(uint32_t windowId) {
+  const auto window = catalog_->describeOne(windowId);
+  if (!window || !catalog_->isOnScreen(*window, catalog_->currentDesktop())) return std::nullopt;
+  if (!compositor_ || !composableDepth(window->depth)) return overBlack(framePart(*window, window->frameArea));
+  return composedByServer({*window}, integral(window->frameArea), false);
+}
+
+std::optional<Bitmap> WindowImageServiceX11::screenAreaBitmap(const Rect& area) {
+  const auto screen = catalog_->screen().current();
+  const Rect native = integral(screen->layout.toNative(area));
+  const auto inside = intersection(native, screen->rootArea);
+  if (!compositor_ || !inside || *inside != native) return overBlack(screenAreaImage(area));
+  return compositor_->grab(static_cast<int>(native.x()), static_cast<int>(native.y()),
+                           static_cast<int>(native.width()), static_cast<int>(native.height()));
+}
+
 std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::desktopPicture() {
   // The root's own background cannot be read back from the server.
   X11Connection& connection = catalog_->connection();
@@ -133,6 +160,12 @@ void WindowImageServiceX11::paintBackground(Bitmap& canvas, const Rect& area) {
 }
 
 Image::Ptr WindowImageServiceX11::composedImage(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) {
+  auto composed = composedBitmap(windowsFrontToBack, area);
+  return composed ? std::move(*composed).intoImage() : nullptr;
+}
+
+std::optional<Bitmap> WindowImageServiceX11::composedBitmap(const std::vector<uint32_t>& windowsFrontToBack,
+                                                            const Rect& area) {
   const Rect native = integral(catalog_->screen().current()->layout.toNative(area));
   const auto desktop = catalog_->currentDesktop();
   std::vector<ClientWindow> backToFront;
@@ -140,31 +173,51 @@ Image::Ptr WindowImageServiceX11::composedImage(const std::vector<uint32_t>& win
   for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
     if (catalog_->isOnScreen(*w, desktop)) backToFront.push_back(*w);
   }
-  if (compositor_ && redirected()) return composedByServer(backToFront, native);
+  if (compositor_ && redirected()) return composedByServer(backToFront, native, true);
   return composedHere(backToFront, native);
 }
 
-Image::Ptr WindowImageServiceX11::composedByServer(const std::vector<ClientWindow>& backToFront, const Rect& native) {
+std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<ClientWindow>& backToFront,
+                                                              const Rect& native, bool withDesktop) {
+  if (!redirected()) return std::nullopt;
   xcb_connection_t* c = catalog_->connection().get();
-  std::vector<std::unique_ptr<NamedPixmap>> pixmaps;
-  std::vector<OpaqueScreenGrabber::Layer> layers;
-  if (const auto desktop = desktopPicture()) layers.push_back({desktop->pixmap, desktop->depth, 0, 0});
+  std::vector<std::pair<const ClientWindow*, std::unique_ptr<NamedPixmap>>> named;
   for (const ClientWindow& w : backToFront) {
     if (!w.viewable || !intersection(native, w.frameArea)) continue;
-    auto pixmap = std::make_unique<NamedPixmap>(c, w.frame);
-    if (!pixmap->valid()) continue;
-    layers.push_back({pixmap->id(), w.depth, static_cast<int>(w.frameArea.x()), static_cast<int>(w.frameArea.y())});
-    pixmaps.push_back(std::move(pixmap));
+    named.emplace_back(&w, std::make_unique<NamedPixmap>(c, w.frame));
   }
-  auto composed = compositor_->compose(static_cast<int>(native.x()), static_cast<int>(native.y()),
-                                       static_cast<int>(native.width()), static_cast<int>(native.height()), layers);
-  if (!composed) return nullptr;
-  return std::move(*composed).intoImage();
+  std::vector<OpaqueScreenGrabber::Layer> underWindows;
+  if (withDesktop) {
+    if (const auto desktop = desktopPicture()) {
+      underWindows.push_back({desktop->pixmap, desktop->depth, 0, 0, static_cast<int>(desktop->area.width()),
+                              static_cast<int>(desktop->area.height())});
+    }
+  }
+  const auto compose = [&](bool checkedNames) {
+    std::vector<OpaqueScreenGrabber::Layer> layers = underWindows;
+    for (auto& [w, pixmap] : named) {
+      if (checkedNames && !pixmap->valid()) continue;
+      const Rect& place = w->frameArea;
+      layers.push_back({pixmap->id(), w->depth, static_cast<int>(place.x()), static_cast<int>(place.y()),
+                        static_cast<int>(place.width()), static_cast<int>(place.height())});
+    }
+    return compositor_->compose(static_cast<int>(native.x()), static_cast<int>(native.y()),
+                                static_cast<int>(native.width()), static_cast<int>(native.height()), layers);
+  };
+  // The names are not waited for: the compose's own check answers for them too, so afterwards they are
+  // known at no cost. A window gone between the reading and its name (rare) makes the picture again
+  // without it; a window alone that went has no picture, not a black one.
+  auto composed = compose(false);
+  const bool allNamed = std::all_of(named.begin(), named.end(), [](auto& n) { return n.second->valid(); });
+  if (allNamed && (withDesktop || !named.empty())) return composed;
+  if (!withDesktop) return std::nullopt;
+  return compose(true);
 }
 
-Image::Ptr WindowImageServiceX11::composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native) {
+std::optional<Bitmap> WindowImageServiceX11::composedHere(const std::vector<ClientWindow>& backToFront,
+                                                          const Rect& native) {
   auto canvas = Bitmap::create(static_cast<int>(native.width()), static_cast<int>(native.height()));
-  if (!canvas) return nullptr;
+  if (!canvas) return std::nullopt;
   paintBackground(*canvas, native);
   for (const ClientWindow& w : backToFront) {
     auto picture = framePart(w, native);
@@ -173,7 +226,7 @@ Image::Ptr WindowImageServiceX11::composedHere(const std::vector<ClientWindow>& 
     canvas->draw(*picture, Rect(part.x() - native.x(), part.y() - native.y(), part.width(), part.height()),
                  ScaleFilter::Bilinear, w.depth == 32 ? BlendMode::Over : BlendMode::Copy);
   }
-  return std::move(*canvas).intoImage();
+  return canvas;
 }
 
 }  // namespace vumo::capture::x11

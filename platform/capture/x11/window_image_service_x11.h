@@ -24,6 +24,10 @@ class WindowImageServiceX11 : public WindowImageService {
   Image::Ptr windowImage(uint32_t windowId) override;
   Image::Ptr screenAreaImage(const Rect& area) override;
   Image::Ptr composedImage(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) override;
+  // Drawn by the server into pooled shared memory when it can compose.
+  std::optional<Bitmap> windowBitmap(uint32_t windowId) override;
+  std::optional<Bitmap> screenAreaBitmap(const Rect& area) override;
+  std::optional<Bitmap> composedBitmap(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) override;
 
  private:
   // Redirects the top-level windows on the first call; false when their pixmaps cannot be named.
@@ -39,8 +43,11 @@ class WindowImageServiceX11 : public WindowImageService {
   // The desktop picture a wallpaper setter left on the root, if any.
   std::optional<DesktopPicture> desktopPicture();
   void paintBackground(Bitmap& canvas, const Rect& area);
-  Image::Ptr composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native);
-  Image::Ptr composedByServer(const std::vector<ClientWindow>& backToFront, const Rect& native);
+  std::optional<Bitmap> composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native);
+  // Over black, under the windows the desktop picture when asked for; nullopt when the server cannot
+  // compose, and for a window alone (no desktop) whose picture cannot be named.
+  std::optional<Bitmap> composedByServer(const std::vector<ClientWindow>& backToFront, const Rect& native,
+                                         bool withDesktop);
 
   std::shared_ptr<WindowCatalog> catalog_;
   std::shared_ptr<ImageGrabber> grabber_;
