@@ -7,6 +7,17 @@ if(VUMO_SANITIZE)
   add_link_options(-fsanitize=${VUMO_SANITIZE} -Wl,--as-needed)
 endif()
 
+# Test builds run optimised, yet a broken invariant or a call off its thread must stop them: keep the
+# checks that NDEBUG and QT_NO_DEBUG would compile out.
+if(VUMO_CHECKS)
+  foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
+    foreach(lang C CXX)
+      string(REGEX REPLACE "(^| )-DNDEBUG( |$)" " " CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+  add_compile_definitions(QT_FORCE_ASSERTS)
+endif()
+
 # Our own code builds warning-free; third-party headers come in as system includes.
 add_library(vumo_warnings INTERFACE)
 target_compile_options(vumo_warnings INTERFACE -Wall -Wextra -Werror)

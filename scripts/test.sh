@@ -15,14 +15,14 @@ run_ctest() {
 
 case "${1:-}" in
   "")
-    vumo_configure_build build
+    vumo_configure_build build -DVUMO_CHECKS=ON
     run_ctest build
     ;;
   --sanitize)
     vumo_sanitizer_env
-    vumo_configure_build build-asan -DVUMO_SANITIZE=address,undefined -DVUMO_BENCH=OFF
+    vumo_configure_build build-asan -DVUMO_SANITIZE=address,undefined -DVUMO_BENCH=OFF -DVUMO_CHECKS=ON
     run_ctest build-asan -LE no-asan
-    vumo_configure_build build-tsan -DVUMO_SANITIZE=thread -DVUMO_BENCH=OFF
+    vumo_configure_build build-tsan -DVUMO_SANITIZE=thread -DVUMO_BENCH=OFF -DVUMO_CHECKS=ON
     run_ctest build-tsan -L threaded
     ;;
   *)
