@@ -22,6 +22,8 @@ PACKAGES=(
   # the headless Wayland desktop of capture_wayland_sway_test, and the build of its patched wlr portal
   sway foot xdg-desktop-portal xdg-desktop-portal-wlr libglib2.0-bin dpkg-dev xz-utils
   meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
+  # the headless GNOME desktop of capture_wayland_gnome_test
+  mutter xdg-desktop-portal-gnome
   # benchmarks
   ffmpeg libswscale-dev unzip curl
 )

@@ -1,7 +1,6 @@
 // vumo-capture on a real headless Wayland desktop: sway, PipeWire, WirePlumber, xdg-desktop-portal and
 // its wlr backend, with a terminal of a known colour on the screen.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "sway_test_session.h"
+#include "desktop_test_session.h"
+#include "png_picture.h"
 #include "vumo_test/child_process.h"
 #include "vumo_test/wait_until.h"
 
@@ -19,30 +19,6 @@ namespace vumo::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A PNG file's pixels, 0xAARRGGBB row by row; none when it cannot be read.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-};
-
-Picture readPicture(const std::string& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (png_image_begin_read_from_file(&png, path.c_str())) {
-    png.format = PNG_FORMAT_BGRA;  // in memory B, G, R, A: a little-endian 0xAARRGGBB
-    picture.pixels.resize(size_t(png.width) * png.height);
-    if (png_image_finish_read(&png, nullptr, picture.pixels.data(), 0, nullptr)) {
-      picture.width = int(png.width);
-      picture.height = int(png.height);
-    } else {
-      picture.pixels.clear();
-    }
-  }
-  png_image_free(&png);
-  return picture;
-}
 
 class SwayCaptureTest : public ::testing::Test {
  protected:
@@ -54,8 +30,8 @@ class SwayCaptureTest : public ::testing::Test {
   void SetUp() override {
     // One desktop for the suite, started by its first test.
     if (!session_ && skipReason_.empty()) {
-      auto s = SwayTestSession::start(skipReason_);
-      if (s) session_ = std::make_unique<SwayTestSession>(std::move(*s));
+      auto s = DesktopTestSession::start("sway_session.py", {VUMO_WLR_PORTAL_CACHE, VUMO_CAPTURE_TOOL}, skipReason_);
+      if (s) session_ = std::make_unique<DesktopTestSession>(std::move(*s));
     }
     if (!session_) {
       std::printf("skipped: %s\n", skipReason_.c_str());
@@ -80,12 +56,12 @@ class SwayCaptureTest : public ::testing::Test {
     return text.str();
   }
 
-  static std::unique_ptr<SwayTestSession> session_;
+  static std::unique_ptr<DesktopTestSession> session_;
   static std::string skipReason_;
   std::string home_;
 };
 
-std::unique_ptr<SwayTestSession> SwayCaptureTest::session_;
+std::unique_ptr<DesktopTestSession> SwayCaptureTest::session_;
 std::string SwayCaptureTest::skipReason_;
 
 TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTheTerminal) {
@@ -93,17 +69,15 @@ TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTh
   ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
 
-  const uint32_t background = 0xff000000u | std::stoul(session_->value("BACKGROUND"), nullptr, 16);
+  const uint32_t background = std::stoul(session_->value("BACKGROUND"), nullptr, 16);
   std::vector<Picture> frames;
   for (int frame = 1; frame <= kFrames; ++frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frames/frame-%06d.png", frame);
-    Picture picture = readPicture(home_ + name);
+    const std::string name = framePath(home_ + "/frames", frame);
+    Picture picture = readPicture(name);
     ASSERT_FALSE(picture.pixels.empty()) << name << ": " << run.out;
     EXPECT_EQ(picture.width, 640) << "HEADLESS-1 as sway's configuration sets it";
     EXPECT_EQ(picture.height, 480);
-    const auto shown = std::count(picture.pixels.begin(), picture.pixels.end(), background);
-    EXPECT_GT(shown, long(picture.pixels.size() / 2)) << name << ": the terminal fills the screen";
+    EXPECT_GT(picture.count(background), long(picture.pixels.size() / 2)) << name << ": the terminal fills the screen";
     frames.push_back(std::move(picture));
   }
   EXPECT_NE(frames.front().pixels, frames.back().pixels) << "the frames follow the screen as the terminal prints";

@@ -1,4 +1,4 @@
-#include "sway_test_session.h"
+#include "desktop_test_session.h"
 
 #include <chrono>
 #include <sstream>
@@ -7,7 +7,7 @@
 namespace vumo::test {
 namespace {
 
-// The first run fetches and builds the portal as well.
+// sway's first run builds its portal as well.
 constexpr auto kStartDeadline = std::chrono::seconds(240);
 
 // The last complete line of `out`, "" while a line is still coming.
@@ -23,11 +23,13 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 
 }  // namespace
 
-std::optional<SwayTestSession> SwayTestSession::start(std::string& skipReason) {
-  ChildSpec spec{"/usr/bin/python3",
-                 {VUMO_WAYLAND_TEST_DIR "/sway_session.py", VUMO_WLR_PORTAL_CACHE, VUMO_CAPTURE_TOOL}};
+std::optional<DesktopTestSession> DesktopTestSession::start(const std::string& script,
+                                                         const std::vector<std::string>& args,
+                                                         std::string& skipReason) {
+  ChildSpec spec{"/usr/bin/python3", {VUMO_WAYLAND_TEST_DIR "/" + script}};
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.captureOutput = true;
-  SwayTestSession s;
+  DesktopTestSession s;
   try {
     s.process_ = ChildProcess::spawn(spec);
   } catch (const std::runtime_error&) {
@@ -39,7 +41,7 @@ std::optional<SwayTestSession> SwayTestSession::start(std::string& skipReason) {
     return line == "READY" || startsWith(line, "SKIP ") || startsWith(line, "FAIL ");
   };
   if (!s.process_.readStdoutUntil(settled, kStartDeadline)) {
-    skipReason = "the sway session did not start: " + s.process_.describeExit();
+    skipReason = script + " did not start: " + s.process_.describeExit();
     return std::nullopt;
   }
   std::istringstream lines(s.process_.out());
@@ -57,26 +59,26 @@ std::optional<SwayTestSession> SwayTestSession::start(std::string& skipReason) {
       skipReason = line.substr(5);
       return std::nullopt;
     } else if (startsWith(line, "FAIL ")) {
-      skipReason = "the sway session did not start: " + line.substr(5);
+      skipReason = script + " did not start: " + line.substr(5);
       return std::nullopt;
     }
   }
   return s;
 }
 
-SwayTestSession::~SwayTestSession() {
+DesktopTestSession::~DesktopTestSession() {
   // SIGTERM ends the desktop: the script stops what it started and removes its folder.
   if (process_.running()) process_.stop(std::chrono::seconds(20));
 }
 
-std::string SwayTestSession::value(const std::string& name) const {
+std::string DesktopTestSession::value(const std::string& name) const {
   for (const auto* map : {&environment_, &notes_}) {
     if (const auto found = map->find(name); found != map->end()) return found->second;
   }
   return "";
 }
 
-ChildSpec SwayTestSession::client(const std::string& program, const std::vector<std::string>& args) const {
+ChildSpec DesktopTestSession::client(const std::string& program, const std::vector<std::string>& args) const {
   ChildSpec spec{"env", {"-i"}};
   if (!runAs_.empty()) {
     spec.program = runAs_.front();

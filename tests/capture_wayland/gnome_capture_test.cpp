@@ -1,0 +1,103 @@
+// vumo-capture on a real headless GNOME desktop: mutter, PipeWire, WirePlumber, xdg-desktop-portal and
+// its GNOME backend, with a terminal of a known colour on the screen. The permission store holds a
+// restore token for the monitor, so no chooser dialog opens: GNOME's backend of Debian 12 crashes when
+// a client goes away while its dialog is open.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "desktop_test_session.h"
+#include "png_picture.h"
+#include "vumo_test/child_process.h"
+
+namespace vumo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class GnomeCaptureTest : public ::testing::Test {
+ protected:
+  // A second of the terminal printing.
+  static constexpr int kFrames = 10;
+
+  static void TearDownTestSuite() { session_.reset(); }
+
+  void SetUp() override {
+    if (!session_ && skipReason_.empty()) {
+      auto s = DesktopTestSession::start("gnome_session.py", {VUMO_CAPTURE_TOOL}, skipReason_);
+      if (s) session_ = std::make_unique<DesktopTestSession>(std::move(*s));
+    }
+    if (!session_) {
+      std::printf("skipped: %s\n", skipReason_.c_str());
+      GTEST_SKIP() << skipReason_;
+    }
+    home_ = session_->value("HOME") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  std::string tokenFile() const { return home_ + "/state/screencast-restore-token"; }
+
+  // The token the library presents on its next start, written as the desktop's user would have.
+  void keepToken(const std::string& token) {
+    const ChildResult kept = runChild(session_->client(
+        "/bin/sh", {"-c", "mkdir -p -m 0700 \"$1\" && printf '%s\\n' \"$2\" > \"$1/screencast-restore-token\"", "sh",
+                    home_ + "/state", token}));
+    ASSERT_EQ(kept.exitCode(), 0) << kept.err;
+  }
+
+  ChildResult capture(const std::string& pngFolder) {
+    return runChild(session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+                                     {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps",
+                                      "10", "--json", "--png", pngFolder, "--log", home_ + "/log"}),
+                    60s);
+  }
+
+  static std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::unique_ptr<DesktopTestSession> session_;
+  static std::string skipReason_;
+  std::string home_;
+};
+
+std::unique_ptr<DesktopTestSession> GnomeCaptureTest::session_;
+std::string GnomeCaptureTest::skipReason_;
+
+TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScreen) {
+  keepToken(session_->value("TOKEN"));
+  const ChildResult run = capture(home_ + "/frames");
+  ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
+
+  const uint32_t terminal = std::stoul(session_->value("BACKGROUND"), nullptr, 16);
+  const Picture first = readPicture(framePath(home_ + "/frames", 1));
+  const Picture last = readPicture(framePath(home_ + "/frames", kFrames));
+  ASSERT_FALSE(last.pixels.empty()) << run.out;
+  EXPECT_EQ(last.width, 640) << "mutter's virtual monitor";
+  EXPECT_EQ(last.height, 480);
+  EXPECT_GT(last.count(terminal), long(last.pixels.size() / 20)) << "the terminal is on the screen";
+  EXPECT_NE(first.pixels, last.pixels) << "the frames follow the screen as the terminal prints";
+}
+
+TEST_F(GnomeCaptureTest, TheTokenThePortalHandsBackServesTheNextStart) {
+  keepToken(session_->value("TOKEN"));
+  const ChildResult first = capture(home_ + "/first");
+  ASSERT_EQ(first.exitCode(), 0) << first.out << first.err;
+  const std::string handedBack = readFile(tokenFile());
+  ASSERT_FALSE(handedBack.empty()) << "kept for the next start";
+
+  // No one answers a dialog here: frames come only if the kept token skips it.
+  const ChildResult second = capture(home_ + "/second");
+  ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
+  EXPECT_FALSE(readPicture(framePath(home_ + "/second", kFrames)).pixels.empty()) << second.out;
+}
+
+}  // namespace
+}  // namespace vumo::test
