@@ -16,6 +16,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 SEARCH_ROOTS = ["", "include", "vumoupgrade", "platform", "platform/crash/include", "platform/appdc/include",
                 "platform/upgradeutils/include"]
 CHECKED = ["screencapture", "vumoupgrade", "include"]
+SOURCES = {".h", ".hpp", ".c", ".cc", ".cpp", ".inc"}
 
 
 def read_rules(path):
@@ -94,7 +95,7 @@ def main():
     used = set()
     for top in CHECKED:
         for source in sorted((root / top).rglob("*")):
-            if source.suffix not in (".h", ".cpp") or not source.is_file():
+            if source.suffix not in SOURCES or not source.is_file():
                 continue
             relative = source.relative_to(root).as_posix()
             folder = source.parent.relative_to(root).as_posix()
