@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the include arrows between the folders of the capture library and the updater against their
-written allow-list (folder_rules.txt). Prints every arrow the list does not allow and fails:
+"""Checks the include arrows between the folders of the capture library, its public headers, the updater
+and the platform against their written allow-list (folder_rules.txt). Prints every arrow the list does
+not allow and fails:
 - a folder without rules (a new folder states what it may include before it builds);
 - an include of a folder the including folder may not use, unless the list names it as an exception;
 - an exception that no longer happens (so the list shrinks as the exceptions are removed);
@@ -15,13 +16,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # Where the targets' include folders let a name resolve, in the compiler's order after the file's own folder.
 SEARCH_ROOTS = ["", "include", "vumoupgrade", "platform", "platform/crash/include", "platform/appdc/include",
                 "platform/upgradeutils/include"]
-CHECKED = ["screencapture", "vumoupgrade", "include"]
+CHECKED = ["screencapture", "vumoupgrade", "include", "platform"]
 SOURCES = {".h", ".hpp", ".c", ".cc", ".cpp", ".inc"}
 
 
 def read_rules(path):
-    """Returns (allowed: folder -> set of folders, owners: header -> folder, exceptions: [(from, header, why)])."""
-    allowed, owners, exceptions = {}, {}, []
+    """Returns (allowed: folder -> set of folders, whole: folders whose rules cover their sub-folders,
+    owners: header -> folder, exceptions: [(from, header, why)])."""
+    allowed, whole, owners, exceptions = {}, set(), {}, []
     for number, raw in enumerate(path.read_text().splitlines(), 1):
         line = raw.split("#", 1)[0].strip()
         if not line:
@@ -31,11 +33,14 @@ def read_rules(path):
             owners[words[1]] = words[2]
         elif words[0] == "except" and len(words) >= 4:
             exceptions.append((words[1], words[2], " ".join(words[3:])))
+        elif words[0].endswith("/...:"):
+            allowed[words[0][:-5]] = set(words[1:])
+            whole.add(words[0][:-5])
         elif words[0].endswith(":"):
             allowed[words[0][:-1]] = set(words[1:])
         else:
             sys.exit(f"{path}:{number}: cannot read: {raw}")
-    return allowed, owners, exceptions
+    return allowed, whole, owners, exceptions
 
 
 def folder_of(relative, units, owners):
@@ -48,6 +53,15 @@ def folder_of(relative, units, owners):
             if best is None or len(unit) > len(best):
                 best = unit
     return best
+
+
+def rules_folder(folder, allowed, whole):
+    """The folder whose rules apply: the folder's own, else that of the nearest folder above it whose rules
+    cover their sub-folders; None without either."""
+    if folder in allowed:
+        return folder
+    above = [unit for unit in whole if folder.startswith(unit + "/")]
+    return max(above, key=len) if above else None
 
 
 def resolve(root, source, kind, name):
@@ -84,7 +98,7 @@ def find_loop(allowed):
 def main():
     root = pathlib.Path(sys.argv[1]).resolve()
     rules = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else pathlib.Path(__file__).with_name("folder_rules.txt")
-    allowed, owners, exceptions = read_rules(rules)
+    allowed, whole, owners, exceptions = read_rules(rules)
     units = set(allowed) | {u for targets in allowed.values() for u in targets} | set(owners.values())
     problems = []
 
@@ -98,9 +112,10 @@ def main():
             if source.suffix not in SOURCES or not source.is_file():
                 continue
             relative = source.relative_to(root).as_posix()
-            folder = source.parent.relative_to(root).as_posix()
-            if folder not in allowed:
-                problems.append(f"{relative}: its folder {folder} has no rules in {rules.name}")
+            folder = rules_folder(source.parent.relative_to(root).as_posix(), allowed, whole)
+            if folder is None:
+                problems.append(f"{relative}: its folder {source.parent.relative_to(root).as_posix()} "
+                                f"has no rules in {rules.name}")
                 continue
             for match in INCLUDE.finditer(source.read_text(errors="replace")):
                 kind, name = match.groups()
