@@ -24,6 +24,8 @@ PACKAGES=(
   meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
   # benchmarks
   ffmpeg libswscale-dev unzip curl
+  # developers: scripts/format-check.sh
+  clang-format
 )
 
 missing=()
