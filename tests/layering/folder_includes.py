@@ -8,6 +8,7 @@ not allow and fails:
 - a loop in the allow-list itself, and a quoted include that names no file of the tree.
 
 usage: folder_includes.py SOURCE_ROOT [RULES_FILE]"""
+import os
 import pathlib
 import re
 import sys
@@ -68,7 +69,9 @@ def resolve(root, source, kind, name):
     candidates = ([source.parent / name] if kind == '"' else []) + [root / base / name for base in SEARCH_ROOTS]
     for candidate in candidates:
         if candidate.is_file():
-            return candidate.resolve().relative_to(root).as_posix()
+            # ".." steps decide the folder, links do not; a name that climbs out of the tree is not ours.
+            normal = pathlib.Path(os.path.normpath(candidate))
+            return normal.relative_to(root).as_posix() if normal.is_relative_to(root) else None
     return None
 
 

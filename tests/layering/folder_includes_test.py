@@ -45,6 +45,8 @@ CASES = [
     ("sub-folder bound by the rules above it",
      {"screencapture/low/deep/d.cpp": '#include "screencapture/high/high.h"\n'}, "screencapture/low/...: include\n", 1,
      "screencapture/low/deep/d.cpp: includes screencapture/high/high.h"),
+    ("upward include through ..", {"screencapture/low/up.cpp": '#include "../high/high.h"\n'}, "", 1,
+     "screencapture/low/up.cpp: includes screencapture/high/high.h"),
     ("bare name resolved in the own folder first", {"screencapture/low/public.h": "",
                                                     "screencapture/low/own.cpp": '#include "public.h"\n'},
      "owner include/public.h screencapture/high\n", 0, None),
