@@ -26,6 +26,8 @@ PACKAGES=(
   mutter xdg-desktop-portal-gnome
   # benchmarks
   ffmpeg libswscale-dev unzip curl
+  # developers: scripts/format-check.sh
+  clang-format
 )
 
 missing=()
