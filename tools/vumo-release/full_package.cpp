@@ -47,7 +47,7 @@ QString writeDebianPackage(const FullPackageRequest &request, QString *error)
     if (!run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}, error, &architecture))
         return {};
     QTemporaryDir stage;
-    const QString bundle = stage.filePath(QStringLiteral("root/opt/%1.app").arg(request.appName));
+    const QString bundle = stage.filePath(QStringLiteral("root/usr/lib/%1/%1.app").arg(request.appName));
     if (!stage.isValid() || !QDir().mkpath(QFileInfo(bundle).path())
         || !run(QStringLiteral("cp"), {QStringLiteral("-a"), request.bundle, bundle}, error))
         return {};
