@@ -67,6 +67,7 @@ private slots:
     void diskFullDoesNotRestart();
     void mixedFailuresShareTheRestartCount();
     void downloadAfterErrorGoesOnToInstall();
+    void restartsContinueThePartialPackage();
     void downloadLogHasNoCredentials();
     void replacedDownloaderIsDetached();
     void cancelWhileDownloadingRelaunchesClient();
@@ -260,6 +261,23 @@ void TestUpgradeController::downloadAfterErrorGoesOnToInstall()
     QFile landed(harness.packageFolder() + "/app_1.2.zip");
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QCOMPARE(landed.size(), qint64(harness.packageBytes().size()));
+}
+
+// A server that offers ranges lets each restart fetch only the rest; the restarts still count.
+void TestUpgradeController::restartsContinueThePartialPackage()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setSequence("resuming", {"ranges=1&drop=700000", "ranges=1&drop=900000", "ranges=1"});
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?seq=resuming"));
+    const int before = harness.requestRanges(kPackagePath).size();
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(reachesInstallStep(*controller));
+    QCOMPARE(controller->d->downloadRetryCount, 2);
+    QCOMPARE(harness.requestRanges(kPackagePath).mid(before), (QStringList{"", "bytes=700000-", "bytes=1600000-"}));
+    QFile landed(harness.packageFolder() + "/app_1.2.zip");
+    QVERIFY(landed.open(QIODevice::ReadOnly));
+    QVERIFY(landed.readAll() == harness.packageBytes());
 }
 
 void TestUpgradeController::downloadLogHasNoCredentials()
