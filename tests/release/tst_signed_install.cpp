@@ -203,7 +203,7 @@ private slots:
         const InstallerTest::ScopedEnv open("VUMO_UPGRADE_OPEN", QFile::encodeName(InstallerTest::recorderPath()));
         VumoUpgradeFullInstaller installer;
         installer.setPkgMd5(reader.packageHash());
-        installer.setAnswerProof({reader.signedData(), reader.signature(), reader.packageSha256()});
+        installer.setAnswerProof(answerProofOf(reader));
         installer.setInstalledApplicationDirPath(installed);
         installer.setProcessesShouldKill({QStringLiteral("TamoVideoConference")});
         QSignalSpy finished(&installer, &VumoUpgradeInstaller::installFinished);

@@ -23,11 +23,6 @@ QString fileDigest(const QString &path, QCryptographicHash::Algorithm algorithm)
     return QString::fromLatin1(hash.result().toHex().toUpper());
 }
 
-VumoAnswerProof proofOf(const Vumo::Upgrade::VumoOnlineVersionReader &reader)
-{
-    return {reader.signedData(), reader.signature(), reader.packageSha256()};
-}
-
 } // namespace
 
 bool writeAnswer(const AnswerRequest &request, const QString &answerPath, QString *error)
@@ -82,7 +77,7 @@ QString checkAnswer(const QByteArray &answer, const QByteArray &publicPem)
         return {};
     if (reader.packageSha256().isEmpty())
         return QStringLiteral("data.package_sha256 is missing");
-    switch (checkAnswerSignature(proofOf(reader), publicPem)) {
+    switch (checkAnswerSignature(answerProofOf(reader), publicPem)) {
     case VumoSignatureCheck::Valid:
         return {};
     case VumoSignatureCheck::Missing:

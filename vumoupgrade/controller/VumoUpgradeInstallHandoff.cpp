@@ -75,7 +75,7 @@ void VumoUpgradeControllerPrivate::installPackage()
     installer->setInstalledApplicationDirPath(installedAppDirPath);
     installer->setPkgMd5(versionReader.packageHash().toUpper());
     installer->setPkgFileName(getPackageName());
-    installer->setAnswerProof({versionReader.signedData(), versionReader.signature(), versionReader.packageSha256()});
+    installer->setAnswerProof(answerProofOf(versionReader));
     processesShouldKill.append(kVumoAppName);
     installer->setProcessesShouldKill(processesShouldKill);
     connect(installer, &VumoUpgradeInstaller::installBegin, this, &VumoUpgradeControllerPrivate::onInstallBegin,

@@ -8,10 +8,18 @@
 
 namespace VumoPackageTrust {
 
-bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const QString &packagePath,
-            const char *module)
+namespace {
+
+QString keyPath(const QString &installedBundle)
 {
-    QFile keyFile(QDir(installedBundle).filePath(QLatin1String(kVumoUpdateKeyPath)));
+    return QDir(installedBundle).filePath(QLatin1String(kVumoUpdateKeyPath));
+}
+
+} // namespace
+
+bool answerIsTrusted(const QString &installedBundle, const VumoAnswerProof &proof, const char *module)
+{
+    QFile keyFile(keyPath(installedBundle));
     if (!keyFile.exists())
         return true;
     // A key that is there but cannot be read still asks for signed updates: refuse rather than guess.
@@ -27,6 +35,16 @@ bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const 
     case VumoSignatureCheck::Valid:
         break;
     }
+    return true;
+}
+
+bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const QString &packagePath,
+            const char *module)
+{
+    if (!QFile::exists(keyPath(installedBundle)))
+        return true;
+    if (!answerIsTrusted(installedBundle, proof, module))
+        return false;
     const QString local =
         QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(packagePath, QCryptographicHash::Sha256).toHex());
     if (proof.packageSha256.isEmpty() || local.compare(proof.packageSha256, Qt::CaseInsensitive) != 0) {

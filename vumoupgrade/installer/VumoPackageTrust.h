@@ -9,7 +9,12 @@
 // relies on the MD5 alone. Safe on worker threads.
 namespace VumoPackageTrust {
 
-// True when the package may be opened; otherwise logs, under module, which check failed.
+// True when the bundle holds no key or the answer is signed by it; otherwise logs, under module, which
+// check failed. Checked before anything is downloaded, and again with the package.
+bool answerIsTrusted(const QString &installedBundle, const VumoAnswerProof &proof, const char *module);
+
+// True when the package may be opened: the answer is trusted and, with a key, the package's SHA-256 is
+// the signed one; otherwise logs, under module, which check failed.
 bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const QString &packagePath,
             const char *module);
 

@@ -2,6 +2,11 @@
 
 #include "VumoEd25519.h"
 
+VumoAnswerProof answerProofOf(const Vumo::Upgrade::VumoOnlineVersionReader &reader)
+{
+    return {reader.signedData(), reader.signature(), reader.packageSha256()};
+}
+
 VumoSignatureCheck checkAnswerSignature(const VumoAnswerProof &proof, const QByteArray &publicPem)
 {
     if (proof.signature.isEmpty())

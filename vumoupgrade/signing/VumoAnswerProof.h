@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vumo_upgrade/VumoOnlineVersionReader.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,6 +12,9 @@ struct VumoAnswerProof {
     QString signature;
     QString packageSha256;
 };
+
+// The proof the answer the reader holds offers.
+VumoAnswerProof answerProofOf(const Vumo::Upgrade::VumoOnlineVersionReader &reader);
 
 enum class VumoSignatureCheck { Valid, Missing, Wrong };
 

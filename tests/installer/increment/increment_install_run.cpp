@@ -28,7 +28,7 @@ QVector<Vumo::Upgrade::VumoOnlineVersionInfo> readFileList(const QString &path, 
     if (document.isObject()) {
         Vumo::Upgrade::VumoOnlineVersionReader reader;
         reader.parse(text);
-        installer->setAnswerProof({reader.signedData(), reader.signature(), reader.packageSha256()});
+        installer->setAnswerProof(answerProofOf(reader));
         return reader.fileList();
     }
     QVector<Vumo::Upgrade::VumoOnlineVersionInfo> list;
