@@ -171,6 +171,34 @@ private slots:
         QVERIFY(!QFile::exists(root.filePath("out/answer.json")));
     }
 
+    // Output inside a bundle would end up in the next package; a key that cannot sign signs nothing.
+    void badCommandLinesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("out inside the new bundle") << "new.app/Contents/out" << "" << 2;
+        QTest::newRow("out holds the old bundle") << "" << "" << 2;
+        QTest::newRow("public key to sign with") << "out" << "update_key.pem" << 1;
+    }
+
+    void badCommandLinesWriteNothing()
+    {
+        QFETCH(QString, out);
+        QFETCH(QString, key);
+        QFETCH(int, exitCode);
+        QTemporaryDir root;
+        writeFile(root.filePath("old.app/Contents/a.txt"), "a");
+        QVERIFY(copyTree(root.filePath("old.app"), root.filePath("new.app"),
+                         [](const QString &app) { writeFile(app + "/Contents/a.txt", "b"); }));
+        const QString outFolder = out.isEmpty() ? root.path() : root.filePath(out);
+        const ToolRun run = release(root.filePath("old.app"), root.filePath("new.app"), outFolder,
+                                    key.isEmpty() ? QString() : keys.filePath(key));
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY(!QFile::exists(QDir(outFolder).filePath("answer.json")));
+        QVERIFY(!QFile::exists(QDir(outFolder).filePath("TamoVideoConference_1001.zip")));
+    }
+
     // --check reads as the updater reads; with a key it also wants the signature of exactly this data.
     void checkFindsTamperedAnswers_data()
     {

@@ -92,9 +92,20 @@ int runRelease(const ReleaseRequest &request)
         std::fprintf(stderr, "vumo-release: --base-url must be an http or https address\n");
         return kUsageError;
     }
+    // Packages written into a bundle would be read back into the next package.
+    const QString out = QDir::cleanPath(QFileInfo(request.outFolder).absoluteFilePath()) + QLatin1Char('/');
+    for (const QString &bundle : {request.oldBundle, request.newBundle}) {
+        const QString inside = QDir::cleanPath(QFileInfo(bundle).absoluteFilePath()) + QLatin1Char('/');
+        if (out.startsWith(inside) || inside.startsWith(out)) {
+            std::fprintf(stderr, "vumo-release: --out must lie outside both bundles\n");
+            return kUsageError;
+        }
+    }
     QByteArray privatePem;
     if (!request.keyPath.isEmpty() && !readFile(request.keyPath, &privatePem))
         return fail(QStringLiteral("cannot read %1").arg(request.keyPath));
+    if (!request.keyPath.isEmpty() && VumoEd25519::sign(privatePem, "probe").isEmpty())
+        return fail(QStringLiteral("%1 is not an Ed25519 private key").arg(request.keyPath));
 
     BundleTree oldTree, newTree;
     QString error;
