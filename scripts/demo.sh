@@ -160,6 +160,7 @@ grep -E 'online version|current version is newest' "$LOG" | cut -c1-160
 
 source "$VUMO_ROOT/scripts/demo/full_package.sh"
 "$VUMO_ROOT/scripts/demo/incremental_package.sh" "$OUT"
+"$VUMO_ROOT/scripts/demo/signed_release.sh" "$OUT"
 
 stage "VumoScreenCapture on the same X session"
 start_client

@@ -26,9 +26,7 @@ export VUMO_UPGRADE_KILLALL="$VUMO_ROOT/scripts/demo/killall_in_demo.sh"
 export XDG_DATA_HOME="$STAGE/data" XDG_CACHE_HOME="$STAGE/cache" XDG_RUNTIME_DIR="$STAGE/run"
 export VUMO_APPDC_LOCAL_VERSION=1000 LANG=en_US.UTF-8
 
-kill_demo_programs() {
-  for name in TamoVideoConference TamoVideoConferenceUpgrade; do "$VUMO_UPGRADE_KILLALL" -9 "$name" || true; done
-}
+source "$(dirname "$0")/client_stage.sh"
 
 vumo_start_http "$STAGE/service" "$STAGE/service-requests.log"
 export VUMO_APPDC_UPDATE_URL="http://127.0.0.1:$VUMO_HTTP_PORT/update"
@@ -55,44 +53,6 @@ cat >"$STAGE/service/update" <<JSON
                        { "operation": 1, "md5": "", "name": "whatsnew.txt", "size": 28,
                          "folder": "Contents/Resources/notes" } ] } }
 JSON
-
-log_file() { find "$STAGE/data" -name vumo_appdc.log 2>/dev/null | head -n 1; }
-
-wait_for_log() {  # <pattern> <seconds>
-  for _ in $(seq 1 $(($2 * 10))); do
-    local log; log="$(log_file)"
-    [ -n "$log" ] && grep -q "$1" "$log" && return 0
-    sleep 0.1
-  done
-  echo "demo: the updater never logged '$1'" >&2
-  return 1
-}
-
-picture() {  # <name> <line for the summary page>
-  xdotool mousemove 0 0
-  ffmpeg -loglevel error -y -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 "$STAGE/pictures/$1.png"
-  vumo_demo_note "$DEMO_OUT" picture "incremental/pictures/$1.png" "$2"
-  echo "picture: $STAGE/pictures/$1.png"
-}
-
-wait_for_client_window() {  # <version>
-  for _ in $(seq 1 300); do
-    xdotool search --name '^TamoVideoConference$' >/dev/null 2>&1 && \
-      [ "$(cat "$INSTALLED/Contents/Resources/version.txt")" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "demo: the client never came up at $1" >&2
-  return 1
-}
-
-wait_for_updater_end() {
-  for _ in $(seq 1 600); do
-    pgrep -f "$STAGE/cache/.*/TamoVideoConferenceUpgrade" >/dev/null || return 0
-    sleep 0.1
-  done
-  echo "demo: the updater did not finish" >&2
-  return 1
-}
 
 upgrade_from_client() {  # <picture prefix> <run, for the summary page>
   # Not jobs of this shell: they are killed on purpose, which the shell would announce as "Killed".

@@ -100,6 +100,17 @@ QList<double> ControllerHarness::requestTimes(const QString &path) const
     return times;
 }
 
+QStringList ControllerHarness::requestRanges(const QString &path) const
+{
+    QStringList ranges;
+    for (const std::string &request : server->requests()) {
+        const QJsonObject entry = QJsonDocument::fromJson(QByteArray::fromStdString(request)).object();
+        if (entry.value(QStringLiteral("path")).toString() == path)
+            ranges.append(entry.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Range")).toString());
+    }
+    return ranges;
+}
+
 QStringList ControllerHarness::killRecords() const
 {
     QStringList names;

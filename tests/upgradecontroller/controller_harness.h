@@ -32,6 +32,8 @@ public:
     int requestCount(const QString &path) const;
     // When each request for path reached the server (seconds of its monotonic clock), in arrival order.
     QList<double> requestTimes(const QString &path) const;
+    // The Range header of each request for path (empty for none), in arrival order.
+    QStringList requestRanges(const QString &path) const;
     QStringList killRecords() const;  // the names killall was asked to kill, in order
     void clearRecords();
     QString tempPath() const { return temp.path(); }

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -67,6 +68,8 @@ private slots:
     void diskFullDoesNotRestart();
     void mixedFailuresShareTheRestartCount();
     void downloadAfterErrorGoesOnToInstall();
+    void restartsContinueThePartialPackage();
+    void unsignedAnswerIsRefusedBeforeDownload();
     void downloadLogHasNoCredentials();
     void replacedDownloaderIsDetached();
     void cancelWhileDownloadingRelaunchesClient();
@@ -260,6 +263,43 @@ void TestUpgradeController::downloadAfterErrorGoesOnToInstall()
     QFile landed(harness.packageFolder() + "/app_1.2.zip");
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QCOMPARE(landed.size(), qint64(harness.packageBytes().size()));
+}
+
+// A server that offers ranges lets each restart fetch only the rest; the restarts still count.
+void TestUpgradeController::restartsContinueThePartialPackage()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setSequence("resuming", {"ranges=1&drop=700000", "ranges=1&drop=900000", "ranges=1"});
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?seq=resuming"));
+    const int before = harness.requestRanges(kPackagePath).size();
+    controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(reachesInstallStep(*controller));
+    QCOMPARE(controller->d->downloadRetryCount, 2);
+    QCOMPARE(harness.requestRanges(kPackagePath).mid(before), (QStringList{"", "bytes=700000-", "bytes=1600000-"}));
+    QFile landed(harness.packageFolder() + "/app_1.2.zip");
+    QVERIFY(landed.open(QIODevice::ReadOnly));
+    QVERIFY(landed.readAll() == harness.packageBytes());
+}
+
+// A bundle that holds the publisher's key downloads nothing an unsigned answer names.
+void TestUpgradeController::unsignedAnswerIsRefusedBeforeDownload()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    QTemporaryDir installed;
+    QVERIFY(QDir().mkpath(installed.filePath("Contents/Resources")));
+    QFile key(installed.filePath("Contents/Resources/update_key.pem"));
+    QVERIFY(key.open(QIODevice::WriteOnly) && key.write("any key") > 0);
+    key.close();
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath));
+    const int downloadsBefore = harness.requestCount(kPackagePath);
+    const qint64 mark = InstallerTest::LogFile::instance().mark();
+    controller = makeController();
+    controller->setInstalledApplicationDirPath(installed.path());
+    controller->startUpgrade();
+    QVERIFY2(showsFatal(*controller, VumoWordings::m_upgrade_error_hash_compare_p), qPrintable(fatalText(*controller)));
+    QCOMPARE(harness.requestCount(kPackagePath), downloadsBefore);
+    QVERIFY(!InstallerTest::LogFile::instance().messagesUntilMarker(mark).filter("the answer is not signed").isEmpty());
 }
 
 void TestUpgradeController::downloadLogHasNoCredentials()

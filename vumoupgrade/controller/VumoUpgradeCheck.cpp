@@ -4,6 +4,7 @@
 #include "VumoAppDCLookup.h"
 #include "VumoLog.h"
 #include "controller/VumoUpgradeTuning.h"
+#include "installer/VumoPackageTrust.h"
 #include "wordings/VumoWordings.h"
 
 #include <vumo_appdc.h>
@@ -97,7 +98,11 @@ void VumoUpgradeControllerPrivate::onAppDCCheckUpdateFinish(int code, QString js
     if (versionReader.parse(json.toUtf8())) {
         VUMO_LOG(VumoLogModule::Upgrade, "online version:%s", VUMO_UTF8(versionReader.toString()));
         if (versionReader.localVersion() < versionReader.targetVersion()) {
-            startDownload();
+            // A bundle that holds the publisher's key downloads nothing an unsigned answer names.
+            if (VumoPackageTrust::answerIsTrusted(installedAppDirPath, answerProofOf(versionReader), VumoLogModule::Upgrade))
+                startDownload();
+            else
+                showFatal(VumoWordings::m_upgrade_error_hash_compare_p, true);
         } else {
             VUMO_LOG(VumoLogModule::Upgrade, "current version is newest");
             showFatal(VumoWordings::m_upgrade_version_is_newest_p, false);

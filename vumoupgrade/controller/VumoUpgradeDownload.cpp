@@ -1,4 +1,5 @@
-// The package download: every attempt starts from an empty package folder with a new downloader.
+// The package download: each attempt has a new downloader. The first starts from an empty package
+// folder; a restart continues the partial file the last attempt left, when the server allows it.
 #include "controller/VumoUpgradeController_p.h"
 
 #include "VumoLog.h"
@@ -61,7 +62,11 @@ void VumoUpgradeControllerPrivate::haltDownloader()
 
 void VumoUpgradeControllerPrivate::startDownload()
 {
-    if (!preparePackageFolder()) {
+    // Kept only within this run: the first attempt never finds a point to continue from.
+    const VumoHttpDownloader::ResumePoint resume = downloader ? downloader->resumePoint() : VumoHttpDownloader::ResumePoint();
+    if (!resume.isEmpty())
+        VUMO_LOG(VumoLogModule::Upgrade, "continue the partial package, validator:%s", resume.validator.constData());
+    else if (!preparePackageFolder()) {
         haltDownloader();
         return;
     }
@@ -94,6 +99,7 @@ void VumoUpgradeControllerPrivate::startDownload()
                 &VumoUpgradeWindow::onDownloadProgressBytesChanged);
     }
     downloader->setFileMode(QDir::toNativeSeparators(packageDirPath));
+    downloader->resumeFrom(resume);
     downloader->download(QUrl(versionReader.downloadUrl(), QUrl::TolerantMode));
 }
 

@@ -75,6 +75,7 @@ void VumoUpgradeControllerPrivate::installPackage()
     installer->setInstalledApplicationDirPath(installedAppDirPath);
     installer->setPkgMd5(versionReader.packageHash().toUpper());
     installer->setPkgFileName(getPackageName());
+    installer->setAnswerProof(answerProofOf(versionReader));
     processesShouldKill.append(kVumoAppName);
     installer->setProcessesShouldKill(processesShouldKill);
     connect(installer, &VumoUpgradeInstaller::installBegin, this, &VumoUpgradeControllerPrivate::onInstallBegin,

@@ -1,7 +1,9 @@
 #include "installer/VumoIncrementTasks.h"
 
 #include "VumoLog.h"
+#include "installer/VumoPackageTrust.h"
 #include "installer/VumoPackageUnpacker.h"
+#include "installer/VumoUnpackedFileCheck.h"
 #include "installer/VumoUpgradeInstaller.h"
 
 #include <vumo_upgrade/VumoSystemInfo.h>
@@ -11,7 +13,7 @@
 
 namespace VumoIncrementTasks {
 
-VumoCheckResult checkPackage(QString packagePath, QString packageMd5, QString unpackPath, QString runningBundlePath)
+VumoCheckResult checkPackage(QString packagePath, VumoPackageClaims claims, QString unpackPath, QString runningBundlePath)
 {
     if (!QFile::exists(packagePath)) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "package is not exist");
@@ -20,12 +22,14 @@ VumoCheckResult checkPackage(QString packagePath, QString packageMd5, QString un
 
     const QString local =
         QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(packagePath, QCryptographicHash::Md5).toHex()).toUpper();
-    const QString online = packageMd5.toUpper();
+    const QString online = claims.md5.toUpper();
     if (local != online) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "package md5 is different: online is %s, local is %s",
                  VUMO_UTF8(online), VUMO_UTF8(local));
         return {Md5Differs, {}};
     }
+    if (!VumoPackageTrust::verify(claims.installedBundle, claims.proof, packagePath, VumoLogModule::IncrementInstaller))
+        return {Md5Differs, {}};
 
     const qint64 needed = Vumo::Upgrade::VumoSystemInfo::direcotrySize(runningBundlePath);
     const QStorageInfo storage(unpackPath);
@@ -40,6 +44,8 @@ VumoCheckResult checkPackage(QString packagePath, QString packageMd5, QString un
         VUMO_LOG(VumoLogModule::IncrementInstaller, "package is empty");
         return {NothingUnpacked, {}};
     }
+    if (!VumoUnpackedFileCheck::matchesFileList(files, unpackPath, claims.fileList))
+        return {Md5Differs, {}};
     return {Unpacked, files};
 }
 

@@ -2,6 +2,8 @@
 
 #include "installer/VumoUpgradeIncrementInstaller_p.h"
 
+#include "VumoAnswerProof.h"
+
 class VumoUpgradeIncrementInstaller;
 
 // The incremental installer's worker tasks; each runs on the global thread pool and works only on its
@@ -11,8 +13,17 @@ namespace VumoIncrementTasks {
 // Check codes of the verification task.
 enum CheckCode { Unpacked = 1, PackageMissing = -1, Md5Differs = -2, SpaceShort = -3, NothingUnpacked = -4 };
 
-// Verifies the MD5, the free space for unpacking (the running bundle's size) and unpacks.
-VumoCheckResult checkPackage(QString packagePath, QString packageMd5, QString unpackPath, QString runningBundlePath);
+// What the check task verifies a package against.
+struct VumoPackageClaims {
+    QString md5;
+    VumoAnswerProof proof;
+    QString installedBundle;   // whose key, if it holds one, the proof must match
+    VumoVersionList fileList;  // each unpacked file must match its entry's MD5
+};
+
+// Verifies the MD5 and the publisher's proof, the free space for unpacking (the running bundle's size),
+// unpacks, and checks each unpacked file against its entry.
+VumoCheckResult checkPackage(QString packagePath, VumoPackageClaims claims, QString unpackPath, QString runningBundlePath);
 
 // Applies every unpacked file that has an entry in the file list to the bundle at targetRoot.
 VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList unpackedFiles, VumoVersionList fileList,

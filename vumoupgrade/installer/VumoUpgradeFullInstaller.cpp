@@ -2,6 +2,7 @@
 #include "installer/VumoUpgradeFullInstaller_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoPackageTrust.h"
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
 
@@ -30,7 +31,7 @@ bool desktopCanOpen(const QString &fileName)
 // Sub code of DetachProcessFailed for a package kind the desktop cannot show.
 const int kUnopenableKind = -3;
 
-int checkPackage(const QString &path, const QString &announcedMd5)
+int checkPackage(const QString &path, const QString &announcedMd5, const QString &bundle, const VumoAnswerProof &proof)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -45,7 +46,7 @@ int checkPackage(const QString &path, const QString &announcedMd5)
     VUMO_LOG(VumoLogModule::Upgrade,
              "VumoUpgradeFullInstaller::install check sum, package calc md5: %s, is md5 equal:%s", VUMO_UTF8(md5),
              vumoBoolText(equal));
-    return equal ? 0 : -1;
+    return equal && VumoPackageTrust::verify(bundle, proof, path, VumoLogModule::Upgrade) ? 0 : -1;
 }
 
 std::pair<bool, int> openPackage(const QString &path)
@@ -87,7 +88,10 @@ void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo:
     d->state = VumoUpgradeFullInstallerPrivate::Checking;
     const QString md5 = packageMd5();
     VUMO_LOG(VumoLogModule::Upgrade, "path:%s, online md5:%s", VUMO_UTF8(packagePath), VUMO_UTF8(md5));
-    d->checksumWatcher->setFuture(runOnGlobalPool([packagePath, md5] { return checkPackage(packagePath, md5); }));
+    d->checksumWatcher->setFuture(runOnGlobalPool(
+        [packagePath, md5, bundle = installedApplicationDirPath(), proof = answerProof()] {
+            return checkPackage(packagePath, md5, bundle, proof);
+        }));
 }
 
 // An abort that meets a failed checksum reports the abort: the user asked to stop, and the controller

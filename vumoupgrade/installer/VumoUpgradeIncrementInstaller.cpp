@@ -79,8 +79,10 @@ void VumoUpgradeIncrementInstaller::checkPackageSum()
     VUMO_LOG(VumoLogModule::IncrementInstaller, "path:%s, md5:%s, pkg unzip path:%s", VUMO_UTF8(packagePath()),
              VUMO_UTF8(packageMd5()), VUMO_UTF8(d->unpackDir.path()));
     d->checkWatcher->setFuture(runOnGlobalPool(
-        [path = packagePath(), md5 = packageMd5(), unpackDir = d->unpackDir.path(), running = runningBundlePath()] {
-            return VumoIncrementTasks::checkPackage(path, md5, unpackDir, running);
+        [path = packagePath(), claims = VumoIncrementTasks::VumoPackageClaims{packageMd5(), answerProof(),
+                                                                              installedApplicationDirPath(), d->fileList},
+         unpackDir = d->unpackDir.path(), running = runningBundlePath()] {
+            return VumoIncrementTasks::checkPackage(path, claims, unpackDir, running);
         }));
 }
 

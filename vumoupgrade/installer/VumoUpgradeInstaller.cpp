@@ -50,6 +50,10 @@ void VumoUpgradeInstaller::setPkgFileName(const QString &name)
 
 QString VumoUpgradeInstaller::packageFileName() const { return d->packageFileName; }
 
+void VumoUpgradeInstaller::setAnswerProof(const VumoAnswerProof &proof) { d->answerProof = proof; }
+
+VumoAnswerProof VumoUpgradeInstaller::answerProof() const { return d->answerProof; }
+
 void VumoUpgradeInstaller::setInstalledApplicationDirPath(const QString &path)
 {
     VUMO_LOG(VumoLogModule::Installer, "path:%s", VUMO_UTF8(path));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VumoAnswerProof.h"
+
 #include <vumo_upgrade/VumoOnlineVersionInfo.h>
 
 #include <QByteArray>
@@ -52,6 +54,9 @@ public:
     QString packageMd5() const;
     void setPkgFileName(const QString &name);
     QString packageFileName() const;
+    // The answer's signature and the package's SHA-256, checked where the package MD5 is.
+    void setAnswerProof(const VumoAnswerProof &proof);
+    VumoAnswerProof answerProof() const;
     void setInstalledApplicationDirPath(const QString &path);
     QString installedApplicationDirPath() const;
 

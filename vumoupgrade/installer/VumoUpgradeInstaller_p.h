@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VumoAnswerProof.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,7 @@ public:
     QString packagePath;
     QString packageMd5;
     QString packageFileName;
+    VumoAnswerProof answerProof;
     QString installedAppDirPath;
     QStringList processesShouldKill;
     QString errorProcesses;

@@ -53,25 +53,42 @@ VumoHttpDownloaderPrivate::VumoHttpDownloaderPrivate(VumoHttpDownloader *q)
         QObject::connect(application, &QCoreApplication::aboutToQuit, q, [this] { stop(); });
 }
 
-void VumoHttpDownloaderPrivate::start(const QUrl &url)
+void VumoHttpDownloaderPrivate::start(const QUrl &target)
 {
     stop();
+    url = target;
     received = 0;
+    offset = 0;
     total = -1;
     reportedBytes = -1;
     reportedPercent = -1;
+    validator.clear();
+    resumeLeft = {};
+    const VumoHttpDownloader::ResumePoint resume = resumeRequested;
+    resumeRequested = {};
 
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         finishLater(Outcome::Error, QNetworkReply::ProtocolUnknownError);
         return;
     }
-    if (const int error = folder.isEmpty() ? ENOENT : file.open(folder, VumoHttpDownloader::fileNameForUrl(url))) {
-        finishLater(VumoHttpDownloaderPartFile::isOutOfSpace(error) ? Outcome::DiskFull : Outcome::WriteFailed);
-        return;
+    const QString name = VumoHttpDownloader::fileNameForUrl(url);
+    const bool continuing = !folder.isEmpty() && !resume.isEmpty() && resume.url == url
+        && file.reopen(folder, name, &offset) == 0 && offset > 0;
+    if (!continuing) {
+        offset = 0;
+        if (const int error = folder.isEmpty() ? ENOENT : file.open(folder, name)) {
+            finishLater(VumoHttpDownloaderPartFile::isOutOfSpace(error) ? Outcome::DiskFull : Outcome::WriteFailed);
+            return;
+        }
     }
+    received = offset;
 
     QNetworkRequest request(url);
+    if (continuing) {
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+        request.setRawHeader("If-Range", resume.validator);
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     // Asked for as stored, so that the announced length counts the bytes that reach the file,
@@ -113,6 +130,12 @@ void VumoHttpDownloaderPrivate::stop()
 
 void VumoHttpDownloaderPrivate::finish(Outcome outcome, int code)
 {
+    // What an interrupted transfer wrote is kept only when the server can continue that very file.
+    const bool interrupted = outcome == Outcome::Error || outcome == Outcome::Timeout;
+    if (interrupted && !validator.isEmpty() && received > 0) {
+        resumeLeft = {url, validator};
+        file.keep();
+    }
     stop();
     switch (outcome) {
     case Outcome::Complete:
@@ -162,10 +185,49 @@ void VumoHttpDownloaderPrivate::onMetaDataChanged()
     // Anything else that is not a success is a redirect on its way or judged when the reply ends.
     if (!isSuccess(status))
         return;
-    total = announcedLength();
+    if (!acceptContinuation(status))
+        return;
+    validator = rangeValidator(status);
+    const qint64 length = announcedLength();
+    total = length >= 0 ? offset + length : -1;
     const QStorageInfo storage(folder);
-    if (total > 0 && storage.isValid() && total > storage.bytesAvailable())
+    if (length > 0 && storage.isValid() && length > storage.bytesAvailable())
         finish(Outcome::DiskFull);
+}
+
+bool VumoHttpDownloaderPrivate::acceptContinuation(int status)
+{
+    if (offset == 0)
+        return true;
+    if (status == 206) {
+        // "bytes <first>-<last>/<length>": the part must start where the file ends.
+        const QByteArray range = reply->rawHeader("Content-Range").trimmed();
+        const int dash = range.indexOf('-');
+        if (range.startsWith("bytes ") && dash > 6 && range.mid(6, dash - 6).toLongLong() == offset)
+            return true;
+        finish(Outcome::Error, QNetworkReply::ProtocolFailure);
+        return false;
+    }
+    // The whole file after all: its version changed, or ranges are not offered.
+    if (const int error = file.truncate()) {
+        finishWithFileError(error);
+        return false;
+    }
+    offset = 0;
+    received = 0;
+    return true;
+}
+
+QByteArray VumoHttpDownloaderPrivate::rangeValidator(int status) const
+{
+    const bool offersRanges = status == 206 || reply->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes";
+    if (!offersRanges)
+        return {};
+    // A weak ETag may not be used in If-Range.
+    const QByteArray etag = reply->rawHeader("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return etag;
+    return reply->rawHeader("Last-Modified").trimmed();
 }
 
 void VumoHttpDownloaderPrivate::onReadyRead()
@@ -194,7 +256,7 @@ void VumoHttpDownloaderPrivate::onFinished()
     }
     // Qt may end a reply cut off by the server without an error when the close races the last
     // read, so a body short of its announced length is judged here.
-    if (announcedLength() >= 0 && received != announcedLength()) {
+    if (announcedLength() >= 0 && received - offset != announcedLength()) {
         finish(Outcome::Error, QNetworkReply::RemoteHostClosedError);
         return;
     }
@@ -298,6 +360,17 @@ void VumoHttpDownloader::setTimeout(int msecs)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     d->timeoutMsecs = qMax(1, msecs);
+}
+
+VumoHttpDownloader::ResumePoint VumoHttpDownloader::resumePoint() const
+{
+    return d->resumeLeft;
+}
+
+void VumoHttpDownloader::resumeFrom(const ResumePoint &point)
+{
+    VUMO_ASSERT_OWN_THREAD(this);
+    d->resumeRequested = point;
 }
 
 void VumoHttpDownloader::download(const QUrl &url)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Vumo {
@@ -27,6 +28,34 @@ int VumoHttpDownloaderPartFile::open(const QString &folder, const QString &name)
     ::unlink(m_partPath.constData());
     m_fd = ::open(m_partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     return m_fd < 0 ? errno : 0;
+}
+
+int VumoHttpDownloaderPartFile::reopen(const QString &folder, const QString &name, qint64 *size)
+{
+    discard();
+    const QString finalPath = QDir(folder).filePath(name);
+    const QByteArray partPath = QFile::encodeName(finalPath + QStringLiteral(".part"));
+    // Only a regular file of this run's own attempt is continued; a link is never followed.
+    const int fd = ::open(partPath.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    m_fd = fd;
+    m_finalPath = QFile::encodeName(finalPath);
+    m_partPath = partPath;
+    *size = status.st_size;
+    return 0;
+}
+
+int VumoHttpDownloaderPartFile::truncate()
+{
+    if (m_fd < 0)
+        return EBADF;
+    return ::ftruncate(m_fd, 0) == 0 ? 0 : errno;
 }
 
 int VumoHttpDownloaderPartFile::write(const char *data, qint64 size)
@@ -69,6 +98,15 @@ void VumoHttpDownloaderPartFile::discard()
     ::close(m_fd);
     m_fd = -1;
     ::unlink(m_partPath.constData());
+    m_partPath.clear();
+}
+
+void VumoHttpDownloaderPartFile::keep()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
     m_partPath.clear();
 }
 

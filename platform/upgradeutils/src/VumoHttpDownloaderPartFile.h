@@ -18,10 +18,16 @@ public:
     VumoHttpDownloaderPartFile &operator=(const VumoHttpDownloaderPartFile &) = delete;
 
     int open(const QString &folder, const QString &name);
+    // Opens the partial file an earlier attempt kept, to append to it; size is what it holds.
+    int reopen(const QString &folder, const QString &name, qint64 *size);
+    // Empties the open file, for an answer that brings the whole file after all.
+    int truncate();
     int write(const char *data, qint64 size);
     int commit();
     // Closes and removes the partial file; nothing happens when none is open.
     void discard();
+    // Closes the partial file and leaves it for a later attempt to continue.
+    void keep();
 
     // Errors that mean the file does not fit where it is written.
     static bool isOutOfSpace(int error);

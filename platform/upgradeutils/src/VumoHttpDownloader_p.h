@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+
+#include <vumo_upgrade/VumoHttpDownloader.h>
 
 #include <vector>
 
@@ -44,6 +47,11 @@ public:
     int httpStatus() const;
     // The Content-Length of the current answer, -1 when it has none.
     qint64 announcedLength() const;
+    // Takes the answer's headers for a request that continued a partial file; false when that ended
+    // the attempt.
+    bool acceptContinuation(int status);
+    // The version the server names for its file, when it offers ranges of it; empty otherwise.
+    QByteArray rangeValidator(int status) const;
 
     VumoHttpDownloader *const q;
     QNetworkAccessManager *const network;
@@ -56,7 +64,12 @@ public:
     QTimer silenceTimer;
     QElapsedTimer sinceActivity;
     QElapsedTimer sinceProgress;
-    qint64 received = 0;
+    QUrl url;
+    VumoHttpDownloader::ResumePoint resumeRequested;
+    VumoHttpDownloader::ResumePoint resumeLeft;
+    QByteArray validator;  // of the file this attempt writes
+    qint64 offset = 0;     // bytes the file held before this answer's body
+    qint64 received = 0;   // bytes in the file
     qint64 total = -1;
     qint64 reportedBytes = -1;
     int reportedPercent = -1;

@@ -22,6 +22,9 @@ public:
     unsigned int targetVersion = 0;
     QString downloadUrl;
     QString packageHash;
+    QString packageSha256;
+    QString signature;
+    QByteArray signedData;
     int updateType = 0;
     bool force = false;
     QVector<VumoOnlineVersionInfo> files;
@@ -33,6 +36,12 @@ bool isMd5Hex(const QString &text)
 {
     static const QRegularExpression md5(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     return md5.match(text).hasMatch();
+}
+
+bool isSha256Hex(const QString &text)
+{
+    static const QRegularExpression sha256(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    return sha256.match(text).hasMatch();
 }
 
 bool readFileEntry(const QJsonValue &value, const QString &path, VumoOnlineVersionInfo *entry, QString *error)
@@ -80,13 +89,18 @@ bool readVersion(const QJsonObject &data, VumoOnlineVersionReaderData *version, 
         && fields.nonEmptyString("download_url", &version->downloadUrl)
         && fields.string("package_md5", &version->packageHash, VumoJsonFields::Required)
         && fields.integer("update_type", &version->updateType, VumoJsonFields::Required)
-        && fields.boolean("force", &version->force, VumoJsonFields::Optional);
+        && fields.boolean("force", &version->force, VumoJsonFields::Optional)
+        && fields.string("package_sha256", &version->packageSha256, VumoJsonFields::Optional);
     if (!ok) {
         *error = fields.error();
         return false;
     }
     if (!isMd5Hex(version->packageHash)) {
         *error = QStringLiteral("data.package_md5 is not 32 hexadecimal digits");
+        return false;
+    }
+    if (!version->packageSha256.isEmpty() && !isSha256Hex(version->packageSha256)) {
+        *error = QStringLiteral("data.package_sha256 is not 64 hexadecimal digits");
         return false;
     }
     return readFileList(data, &version->files, error);
@@ -141,6 +155,14 @@ bool VumoOnlineVersionReader::parse(const QByteArray &utf8Json)
         return false;
     }
     QString error;
+    VumoJsonFields signature(answer, QString());
+    if (!signature.string("signature", &d->signature, VumoJsonFields::Optional)) {
+        d->returnMessage = signature.error();
+        return false;
+    }
+    // Keys come out sorted and without spaces, so signer and reader agree on these bytes whatever
+    // layout the answer was sent in.
+    d->signedData = QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
     if (!readVersion(data.toObject(), d.data(), &error)) {
         d = new VumoOnlineVersionReaderData;
         d->returnMessage = error;
@@ -178,6 +200,21 @@ QString VumoOnlineVersionReader::downloadUrl() const
 QString VumoOnlineVersionReader::packageHash() const
 {
     return d->packageHash;
+}
+
+QString VumoOnlineVersionReader::packageSha256() const
+{
+    return d->packageSha256;
+}
+
+QString VumoOnlineVersionReader::signature() const
+{
+    return d->signature;
+}
+
+QByteArray VumoOnlineVersionReader::signedData() const
+{
+    return d->signedData;
 }
 
 int VumoOnlineVersionReader::updateType() const

@@ -150,6 +150,15 @@ bool IncrementFixture::writePackage()
     return QProcess::execute(QStringLiteral("python3"), {QStringLiteral(VUMO_TEST_MAKE_PACKAGE), packagePath(), spec}) == 0;
 }
 
+bool IncrementFixture::usePackage(const QString &zipPath, const QByteArray &fileListOrAnswer)
+{
+    QDir().mkpath(QFileInfo(packagePath()).absolutePath());
+    QFile::remove(packagePath());
+    QFile list(folder.filePath(QStringLiteral("files.json")));
+    return QFile::copy(zipPath, packagePath()) && list.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && list.write(fileListOrAnswer) == fileListOrAnswer.size();
+}
+
 QString IncrementFixture::packageMd5() const
 {
     QFile package(packagePath());

@@ -35,6 +35,9 @@ public:
     // Writes the archive; false when the maker failed.
     bool writePackage();
     QString packageMd5() const;
+    // Takes a package made elsewhere, with its file list: a JSON array, or a whole update answer whose
+    // signature and digests the installer then checks too.
+    bool usePackage(const QString &zipPath, const QByteArray &fileListOrAnswer);
 
     // The installed bundle as it is now, and as version 1001 must leave it.
     TreeSnapshot oldTree;

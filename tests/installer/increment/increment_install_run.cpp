@@ -3,8 +3,11 @@
 //   begin               when the install work began
 //   finished CODE SUB   the result, then the program ends
 // Arguments: package md5 installed-bundle file-list.json [abort | abort-now]
+//   file-list.json: the entries as an array, or a whole update answer (its proof goes to the installer)
 //   abort: abort once the work began; abort-now: abort while the package is being checked
 #include "installer/VumoUpgradeIncrementInstaller.h"
+
+#include <vumo_upgrade/VumoOnlineVersionReader.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,12 +19,20 @@
 
 namespace {
 
-QVector<Vumo::Upgrade::VumoOnlineVersionInfo> readFileList(const QString &path)
+QVector<Vumo::Upgrade::VumoOnlineVersionInfo> readFileList(const QString &path, VumoUpgradeInstaller *installer)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
+    const QByteArray text = file.readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (document.isObject()) {
+        Vumo::Upgrade::VumoOnlineVersionReader reader;
+        reader.parse(text);
+        installer->setAnswerProof(answerProofOf(reader));
+        return reader.fileList();
+    }
     QVector<Vumo::Upgrade::VumoOnlineVersionInfo> list;
-    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).array()) {
+    for (const QJsonValue &value : document.array()) {
         const QJsonObject object = value.toObject();
         Vumo::Upgrade::VumoOnlineVersionInfo entry;
         entry.operation = object.value(QStringLiteral("operation")).toInt();
@@ -61,7 +72,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         app.quit();
     });
-    installer.install(args.at(1), readFileList(args.at(4)));
+    installer.install(args.at(1), readFileList(args.at(4), &installer));
     if (abortMode == QLatin1String("abort-now"))
         installer.abort();
     return app.exec();

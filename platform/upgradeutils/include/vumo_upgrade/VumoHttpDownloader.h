@@ -4,9 +4,9 @@
 
 #include <QObject>
 #include <QSharedPointer>
+#include <QByteArray>
 #include <QString>
-
-class QUrl;
+#include <QUrl>
 
 namespace Vumo {
 namespace Upgrade {
@@ -19,7 +19,11 @@ class VumoHttpDownloaderPrivate;
 // diskIsFull(), writeFileError() or downloadTimeout(), always delivered from the event loop, never
 // from inside download(). pause(), a new download(), destruction and the application's quit end the
 // running attempt silently. The file is written as "<name>.part" and renamed to its name only once it is complete,
-// so a file under the final name is always whole; the partial file never outlives its attempt.
+// so a file under the final name is always whole. The partial file outlives its attempt only when the
+// attempt ended with an error or a time-out on a server that offers byte ranges and names its file's
+// version (a strong ETag, or Last-Modified): resumePoint() then says so, and a downloader given that
+// point with resumeFrom() asks for the rest with Range and If-Range. A server that answers with the
+// whole file instead (ranges not offered, or the file changed) starts it over from byte 0.
 class VUMO_UPGRADE_EXPORT VumoHttpDownloader : public QObject
 {
     Q_OBJECT
@@ -38,6 +42,16 @@ public:
     // control characters and backslashes replaced by '_'. Names that could leave the folder or
     // name nothing ("", ".", "..") become "download".
     static QString fileNameForUrl(const QUrl &url);
+
+    // Where the last attempt stopped, for a later attempt to continue; empty when nothing can be.
+    struct ResumePoint {
+        QUrl url;
+        QByteArray validator;
+        bool isEmpty() const { return validator.isEmpty(); }
+    };
+    ResumePoint resumePoint() const;
+    // The next download() of the same address continues the partial file the point names.
+    void resumeFrom(const ResumePoint &point);
 
     // Starts a new attempt; a running one is ended silently first.
     void download(const QUrl &url);

@@ -28,8 +28,11 @@ class VumoOnlineVersionReaderData;
 //   - "package_md5": 32 hexadecimal digits,
 //   - "update_type": an integer (1 incremental, 2 full),
 //   - optional "force": a boolean (default false),
+//   - optional "package_sha256": 64 hexadecimal digits, the package's SHA-256,
 //   - optional "files": an array of objects, each with an integer "operation" and a non-empty
 //     string "name", and optionally a string "md5", a string "folder" and an integer "size" >= 0.
+// An optional top-level "signature" (a string: base64 of an Ed25519 signature) signs "data" in the form
+// signedData() gives. docs/update-answer.schema.json holds these rules as a JSON Schema.
 // Any other answer is rejected whole with returnCode() 0 (a half-read file list would apply half
 // an update), and returnMessage() says what was wrong. Every parse() starts from empty values.
 class VUMO_UPGRADE_EXPORT VumoOnlineVersionReader
@@ -48,6 +51,10 @@ public:
     unsigned int targetVersion() const;
     QString downloadUrl() const;
     QString packageHash() const;
+    QString packageSha256() const;
+    QString signature() const;
+    // The bytes the signature covers: "data" as compact JSON with its keys sorted.
+    QByteArray signedData() const;
     int updateType() const;
     bool isForceUpdate() const;
     QVector<VumoOnlineVersionInfo> fileList() const;
