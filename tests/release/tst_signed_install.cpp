@@ -5,7 +5,7 @@
 #include "ReleaseSupport.h"
 #include "TreeSnapshot.h"
 
-#include "VumoAnswerProof.h"
+#include "signing/VumoAnswerProof.h"
 #include "installer/VumoUpgradeFullInstaller.h"
 
 #include <vumo_upgrade/VumoOnlineVersionReader.h>

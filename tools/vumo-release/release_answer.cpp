@@ -1,6 +1,6 @@
 #include "release_answer.h"
 
-#include "VumoAnswerProof.h"
+#include "signing/VumoAnswerProof.h"
 
 #include <vumo_upgrade/VumoOnlineVersionReader.h>
 

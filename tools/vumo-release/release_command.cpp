@@ -1,7 +1,7 @@
 #include "release_command.h"
 
-#include "VumoAnswerProof.h"
-#include "VumoEd25519.h"
+#include "signing/VumoAnswerProof.h"
+#include "signing/VumoEd25519.h"
 #include "bundle_diff.h"
 #include "bundle_tree.h"
 #include "full_package.h"

@@ -2,7 +2,7 @@
 
 #include "installer/VumoUpgradeIncrementInstaller_p.h"
 
-#include "VumoAnswerProof.h"
+#include "signing/VumoAnswerProof.h"
 
 class VumoUpgradeIncrementInstaller;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VumoAnswerProof.h"
+#include "signing/VumoAnswerProof.h"
 
 #include <vumo_upgrade/VumoOnlineVersionInfo.h>
 
