@@ -19,6 +19,7 @@
 #include "capture/platform_log.h"
 #include "capture/wayland/restore_token_store_wayland.h"
 #include "capture/wayland/wayland_platform.h"
+#include "platform_log_recorder.h"
 #include "screencast_test_session.h"
 #include "support/frame_recorder.h"
 #include "vumo_test/child_process.h"
@@ -33,36 +34,6 @@ using test_pipeline::FrameRecorder;
 
 constexpr uint32_t kProducerColour = 0xff2060a0;
 constexpr uint32_t kOwnProducerCursor = 0xffff0000;  // test_screen_producer.cpp's 16x16 cursor, hot spot 0,0
-
-// The platform's log lines while it is installed; install it before the platform's threads start.
-class PlatformLogRecorder {
- public:
-  PlatformLogRecorder() { setPlatformLogSink(&record); }
-  ~PlatformLogRecorder() {
-    setPlatformLogSink(nullptr);
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-  }
-  bool saw(const std::string& part) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& line : lines_) {
-      if (line.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  static void record(int, const char* module, int, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof(text), format, args);
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(std::string(module) + ": " + text);
-  }
-  static std::mutex mutex_;
-  static std::vector<std::string> lines_;
-};
-std::mutex PlatformLogRecorder::mutex_;
-std::vector<std::string> PlatformLogRecorder::lines_;
 
 // A capture session on the platform whose frames and trouble go to `recorder`.
 std::shared_ptr<ScreenCapturePipeline> recordingSession(const std::shared_ptr<Platform>& platform,
