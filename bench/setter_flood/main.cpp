@@ -20,6 +20,7 @@
 #include "VumoCaptureSession.h"
 #include "VumoCaptureSettings.h"
 #include "capture/pipeline/screen_input.h"
+#include "support/setter_flood.h"
 #include "support/sim_capture.h"
 
 using Clock = std::chrono::steady_clock;
@@ -50,16 +51,7 @@ int main(int argc, char** argv) {
   session->startCapture();
   capture_api_test::drainTaskQueue(session);
 
-  const std::vector<std::function<void(int)>> setters = {
-      [&](int i) { session->setFPS(5 + i % 25); },
-      [&](int i) { session->setCursorVisible(i % 2 == 0); },
-      [&](int i) { session->enableMouseClickAnimation(i % 2 == 0); },
-      [&](int) { session->setTargetWindow(window); },
-      [&](int i) { session->setTargetWindowMode(i % 2); },
-      [&](int i) { session->setTargetWindowRectLeft(0, 0, 50 + i % 50, 50); },
-      [&](int) { session->setTargetScreen(kMainDisplay); },
-      [&](int i) { session->setTargetRect(kMainDisplay, 0, 0, 100 + i % 100, 100); },
-  };
+  const auto setters = capture_api_test::floodingSetters(session, window);
   // Floods for `length`; returns the highest resident memory seen meanwhile.
   std::atomic<long> calls{0};
   auto flood = [&](double length) {

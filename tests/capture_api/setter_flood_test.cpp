@@ -14,6 +14,7 @@
 #include "capture/pipeline/screen_capture_pipeline.h"
 #include "capture/pipeline/screen_input.h"
 #include "screencapture/window/VumoWindowCaptureSession.h"
+#include "support/setter_flood.h"
 #include "support/sim_capture.h"
 #include "vumo_test/wait_until.h"
 
@@ -35,18 +36,7 @@ TEST(SetterFloodTest, EightThreadsOfSettersLeaveBoundedWorkAndTheLastRequestWins
   session->startCapture();
   drainTaskQueue(session);
 
-  const std::vector<std::function<void(int)>> setters = {
-      [&](int i) { session->setFPS(5 + i % 25); },
-      [&](int i) { session->setCursorVisible(i % 2 == 0); },
-      [&](int i) { session->enableMouseClickAnimation(i % 2 == 0); },
-      [&](int) { session->setTargetWindow(window); },
-      [&](int i) { session->setTargetWindowMode(i % 2); },
-      [&](int i) { session->setTargetWindowResolutionMode(i % 2); },
-      [&](int i) { session->setTargetWindowRectLeft(0, 0, 50 + i % 50, 50); },
-      [&](int) { session->setTargetScreen(kMainDisplay); },
-      [&](int i) { session->setTargetRect(kMainDisplay, 0, 0, 100 + i % 100, 100); },
-      [&](int i) { session->setResolutionWidth(100 + i % 100, 100); },
-  };
+  const auto setters = capture_api_test::floodingSetters(session, window);
   const auto sessionQueue = session->mainTaskQueue();
   const auto windowQueue = session->windowCaptureSession()->captureQueue();
   std::atomic<bool> flooding{true};
