@@ -60,7 +60,7 @@ void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg)
   spdlog::memory_buf_t &line = line_;
   line.clear();
   formatter_->format(msg, line);
-  reopen_if_gone();
+  const bool started_anew = reopen_if_gone();
 
   // While writes fail (a full disk) nothing grows, and rotating would only push away the files
   // that tell what led to the failure.
@@ -68,6 +68,8 @@ void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg)
     const int rename_error = rotate();
     current_size_ = 0;
     write_header(msg, rename_error);
+  } else if (started_anew) {
+    write_header(msg, 0);
   }
   write_scrambled(line);
   // One huge line should not pin its memory for the worker's life.
@@ -76,15 +78,15 @@ void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg)
   }
 }
 
-void rotating_scrambled_file_sink::reopen_if_gone() {
+bool rotating_scrambled_file_sink::reopen_if_gone() {
   const auto now = std::chrono::steady_clock::now();
   if (file_.is_open()) {
     if (now < next_name_check_) {
-      return;
+      return false;
     }
     next_name_check_ = now + kNameCheckInterval;
     if (file_.still_at_its_name()) {
-      return;
+      return false;
     }
   } else if (now < next_reopen_) {
     throw spdlog::spdlog_ex("Failed writing to file " + names_.numbered(1) + " (not open)");
@@ -92,6 +94,7 @@ void rotating_scrambled_file_sink::reopen_if_gone() {
   next_reopen_ = now + kReopenInterval;
   file_.open(names_.numbered(1), false);
   current_size_ = file_.size();
+  return current_size_ == 0;
 }
 
 int rotating_scrambled_file_sink::rotate() {

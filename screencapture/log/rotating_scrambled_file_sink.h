@@ -16,7 +16,7 @@ namespace vumo::log {
 // Writes scrambled lines to name1.txt and rotates name1 -> name2 -> name3 when a line would take the
 // current file past max_size; each new file starts with the header line. Only bytes written count
 // toward the size, and nothing rotates while writes fail. A first file that was unlinked or moved
-// away (its folder removed) is noticed within a second and made again.
+// away (its folder removed) is noticed within a second and made again, header first.
 class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
   // Opens (appending to) the first file; no rotation happens here, however large it is.
@@ -31,8 +31,9 @@ class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::
   void flush_() override {}
 
  private:
-  // Opens the first file again when it is closed or no longer the file at its name.
-  void reopen_if_gone();
+  // Opens the first file again when it is closed or no longer the file at its name; true when the
+  // file so opened is empty, to be started with the header.
+  bool reopen_if_gone();
   // Returns 0, or the error of the rename that failed.
   int rotate();
   void write_header(const spdlog::details::log_msg &trigger, int rename_error);

@@ -147,9 +147,10 @@ TEST(LogFileFaults, AFileOrFolderTakenAwayWhileLoggingIsMadeAgainWithinASecond) 
         std::chrono::seconds(20)));
     ASSERT_EQ(write_records(*sink, "after ", 10), 10);
     const std::vector<std::string> now = logcat_messages(folder);
-    ASSERT_EQ(now.size(), 11u) << "the first line that noticed, then the rest";
-    EXPECT_EQ(now.front(), "meanwhile " + std::to_string(meanwhile - 1));
-    EXPECT_EQ(std::vector<std::string>(now.begin() + 1, now.end()), numbered("after ", 10));
+    ASSERT_EQ(now.size(), 12u) << "the header, the line that noticed, then the rest";
+    EXPECT_EQ(now[0], kHeader);
+    EXPECT_EQ(now[1], "meanwhile " + std::to_string(meanwhile - 1));
+    EXPECT_EQ(std::vector<std::string>(now.begin() + 2, now.end()), numbered("after ", 10));
     if (c.before_kept) {
       const std::vector<std::string> moved = logcat_messages(folder + ".old");
       EXPECT_EQ(std::vector<std::string>(moved.begin(), moved.begin() + 50), numbered("before ", 50));
