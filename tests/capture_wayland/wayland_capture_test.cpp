@@ -1,6 +1,7 @@
 // The Wayland backend against a real PipeWire and a real session bus, with the test portal standing
 // where the desktop's portal cannot run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -198,6 +199,21 @@ TEST_F(WaylandCaptureTest, TheRestoreTokenIsKeptAndSentOnTheNextSession) {
   freshProducer();
   { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
+}
+
+TEST_F(WaylandCaptureTest, AStateFolderOthersMayWriteInIsRefusedAndCaptureGoesOnWithoutAToken) {
+  ASSERT_EQ(mkdir(stateDir_.c_str(), 0700), 0);
+  const std::string tokenFile = RestoreTokenStore::fromEnvironment().path();
+  std::ofstream(tokenFile) << "planted-token\n";
+  ASSERT_EQ(chmod(stateDir_.c_str(), 0777), 0);
+  PlatformLogRecorder log;
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
+  EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
+  EXPECT_TRUE(log.saw("restore token folder " + stateDir_ + " is not private to this user"));
+  std::ifstream kept(tokenFile);
+  std::string line;
+  EXPECT_TRUE(std::getline(kept, line));
+  EXPECT_EQ(line, "planted-token") << "the portal's new token is not written there either";
 }
 
 struct PortalFault {
