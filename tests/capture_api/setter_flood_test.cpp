@@ -23,7 +23,8 @@ using vumo::capture::Rect;
 
 namespace {
 
-// The session's setters that leave work on its task queue, and the window path's on its capture queue.
+// The session's setters that leave work on its task queue, and the window path's settings on its capture
+// queue (its start or stop counts as one).
 constexpr size_t kSessionSettings = 9;
 constexpr size_t kWindowPathSettings = 7;
 
