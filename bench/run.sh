@@ -26,6 +26,7 @@ BENCHES=(
   "updater_startup|-|bench/updater_startup/bench_updater_startup|9|"
   "thumbnails|-|bench/thumbnails/thumbnail_bench|--benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_repetitions=5"
   "window_tracking|-|bench/window_tracking/window_tracking_bench|300|"
+  "setter_flood|-|bench/setter_flood/setter_flood_bench|1|5"
 )
 
 echo "=== building the benchmarks in Release (build-release/)"

@@ -118,11 +118,13 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
   bool requireInit() const;
   // Runs work on the task queue while the session exists.
   void post(std::function<void(VumoCaptureSession &)> work);
+  // The same for a setter's work, which a later call of that setter replaces while it waits.
+  void postSetting(int setting, std::function<void(VumoCaptureSession &)> work);
   void applyFPS(int fps);
   void startCaptureOnQueue();
   // A start from work already on the task queue: at once, so that later queued requests come after it.
   void restartCaptureOnQueue();
-  bool retargetWindowPath(std::function<void(VumoWindowCaptureSession &)> apply);
+  bool retargetWindowPath(int setting, std::function<void(VumoWindowCaptureSession &)> apply);
   void cropScreenInput(uint32_t screen, int left, int top, int width, int height);
   void deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pixels, int32_t width, int32_t height,
                     int32_t bytesPerRow, uint64_t referenceTime, const uint32_t *windowID);

@@ -143,6 +143,19 @@ def window_tracking(text):
             for m in re.finditer(r"^status checks?, (\d+) tracked windows?\s.*?([\d.]+) % of a 60 fps frame", text, re.M)]
 
 
+def setter_flood(text):
+    rows = []
+    m = re.search(r"^memory of the long flood / the short one: ([\d.]+)", text, re.M)
+    if m:
+        rows.append(row("memory under a setter flood from 8 threads", "a flood a fifth as long", float(m.group(1)),
+                        at_most(1.25)))
+    m = re.search(r"^request after the flood took effect in [\d.]+ ms, ([\d.]+) of a 15 fps frame interval", text, re.M)
+    if m:
+        rows.append(row("latency of the request after a setter flood", "one 15 fps frame", float(m.group(1)),
+                        at_most(1)))
+    return rows
+
+
 # name: (adapter, what the benchmark measures, shown when it gives no figure)
 ADAPTERS = {
     "capture_fps": (capture_fps, "screen capture CPU per frame"),
@@ -155,4 +168,5 @@ ADAPTERS = {
     "updater_startup": (updater_startup, "updater start-up"),
     "thumbnails": (thumbnails, "window thumbnails"),
     "window_tracking": (window_tracking, "window tracking"),
+    "setter_flood": (setter_flood, "setter flood"),
 }

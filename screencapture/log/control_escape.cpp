@@ -66,4 +66,10 @@ void append_escaped(spdlog::memory_buf_t &dest, std::string_view text) {
   }
 }
 
+std::string escaped(std::string_view text) {
+  spdlog::memory_buf_t buffer;
+  append_escaped(buffer, text);
+  return std::string(buffer.data(), buffer.size());
+}
+
 }  // namespace vumo::log

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <spdlog/common.h>
+#include <string>
 #include <string_view>
 
 namespace vumo::log {
@@ -9,5 +10,8 @@ namespace vumo::log {
 // "\t", or "\xHH". Whatever a logged value holds, one record stays one line and a reader's terminal
 // sees no control sequence. Other bytes, backslashes and UTF-8 included, are written as they are.
 void append_escaped(spdlog::memory_buf_t &dest, std::string_view text);
+
+// The same as a string, for text printed elsewhere (a tool's listing of window titles).
+std::string escaped(std::string_view text);
 
 }  // namespace vumo::log

@@ -43,20 +43,42 @@ void log_file::write(const char *data, std::size_t size) {
   if (fd_ < 0) {
     throw spdlog::spdlog_ex("Failed writing to file " + name_ + " (not open)");
   }
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, data, size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written = ::write(fd_, data + done, size - done);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written < 0) {
-      throw spdlog::spdlog_ex("Failed writing to file " + name_, errno);
+      const int error = errno;
+      cut_back(done);
+      throw spdlog::spdlog_ex("Failed writing to file " + name_, error);
     }
     if (written == 0) {
+      cut_back(done);
       throw spdlog::spdlog_ex("Failed writing to file " + name_);
     }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+    done += static_cast<std::size_t>(written);
   }
+}
+
+void log_file::cut_back(std::size_t written) {
+  if (written == 0) {
+    return;
+  }
+  // Appending leaves the offset at the end of what this call wrote.
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  if (end >= static_cast<off_t>(written)) {
+    (void)::ftruncate(fd_, end - static_cast<off_t>(written));
+  }
+}
+
+bool log_file::still_at_its_name() const {
+  struct stat open_file;
+  struct stat named;
+  return fd_ >= 0 && ::fstat(fd_, &open_file) == 0 && open_file.st_nlink > 0 &&
+         ::stat(name_.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
 }
 
 void log_file::close() {

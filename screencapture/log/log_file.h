@@ -18,14 +18,19 @@ class log_file {
   // set. Tries five times, 20 ms apart, before failing with "Failed opening file <name> for
   // writing".
   void open(const std::string &name, bool truncate);
+  // Writes all of it or, failing part-way, cuts the file back so no partial line stays.
   void write(const char *data, std::size_t size);
   void close();
 
   bool is_open() const { return fd_ >= 0; }
   std::size_t size() const;
   const std::string &name() const { return name_; }
+  // False once the file was unlinked, or its name leads to another file (or none).
+  bool still_at_its_name() const;
 
  private:
+  void cut_back(std::size_t written);
+
   int fd_ = -1;
   std::string name_;
 };

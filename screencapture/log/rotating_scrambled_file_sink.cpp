@@ -19,6 +19,9 @@ constexpr auto kRenameRetryDelay = std::chrono::milliseconds(100);
 // A file that could not be reopened is retried at most this often, so that a lasting failure
 // costs the worker one round of open attempts per interval instead of one per line.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
+// How often the open file is checked to be still the one at its name: lines written to a file
+// someone unlinked (or whose folder was removed) are lost, so this bounds the loss to an interval.
+constexpr auto kNameCheckInterval = std::chrono::seconds(1);
 
 bool file_exists(const std::string &name) { return ::access(name.c_str(), F_OK) == 0; }
 
@@ -57,13 +60,16 @@ void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg)
   spdlog::memory_buf_t &line = line_;
   line.clear();
   formatter_->format(msg, line);
-  reopen_if_closed();
+  const bool started_anew = reopen_if_gone();
 
-  current_size_ += line.size();
-  if (current_size_ > max_size_) {
+  // While writes fail (a full disk) nothing grows, and rotating would only push away the files
+  // that tell what led to the failure.
+  if (!writes_failing_ && current_size_ + line.size() > max_size_) {
     const int rename_error = rotate();
-    current_size_ = line.size();
+    current_size_ = 0;
     write_header(msg, rename_error);
+  } else if (started_anew) {
+    write_header(msg, 0);
   }
   write_scrambled(line);
   // One huge line should not pin its memory for the worker's life.
@@ -72,17 +78,23 @@ void rotating_scrambled_file_sink::sink_it_(const spdlog::details::log_msg &msg)
   }
 }
 
-void rotating_scrambled_file_sink::reopen_if_closed() {
-  if (file_.is_open()) {
-    return;
-  }
+bool rotating_scrambled_file_sink::reopen_if_gone() {
   const auto now = std::chrono::steady_clock::now();
-  if (now < next_reopen_) {
+  if (file_.is_open()) {
+    if (now < next_name_check_) {
+      return false;
+    }
+    next_name_check_ = now + kNameCheckInterval;
+    if (file_.still_at_its_name()) {
+      return false;
+    }
+  } else if (now < next_reopen_) {
     throw spdlog::spdlog_ex("Failed writing to file " + names_.numbered(1) + " (not open)");
   }
   next_reopen_ = now + kReopenInterval;
   file_.open(names_.numbered(1), false);
   current_size_ = file_.size();
+  return current_size_ == 0;
 }
 
 int rotating_scrambled_file_sink::rotate() {
@@ -136,12 +148,18 @@ void rotating_scrambled_file_sink::write_header(const spdlog::details::log_msg &
   spdlog::memory_buf_t line;
   formatter_->format(header, line);
   write_scrambled(line);
-  current_size_ += line.size();
 }
 
 void rotating_scrambled_file_sink::write_scrambled(spdlog::memory_buf_t &line) {
   scrambler_.apply_to_line(line.data(), line.size());
-  file_.write(line.data(), line.size());
+  try {
+    file_.write(line.data(), line.size());
+  } catch (const spdlog::spdlog_ex &) {
+    writes_failing_ = true;
+    throw;
+  }
+  writes_failing_ = false;
+  current_size_ += line.size();
 }
 
 }  // namespace vumo::log

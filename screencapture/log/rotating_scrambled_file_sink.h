@@ -14,7 +14,9 @@
 namespace vumo::log {
 
 // Writes scrambled lines to name1.txt and rotates name1 -> name2 -> name3 when a line would take the
-// current file past max_size; each new file starts with the header line.
+// current file past max_size; each new file starts with the header line. Only bytes written count
+// toward the size, and nothing rotates while writes fail. A first file that was unlinked or moved
+// away (its folder removed) is noticed within a second and made again, header first.
 class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
   // Opens (appending to) the first file; no rotation happens here, however large it is.
@@ -29,10 +31,13 @@ class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::
   void flush_() override {}
 
  private:
-  void reopen_if_closed();
+  // Opens the first file again when it is closed or no longer the file at its name; true when the
+  // file so opened is empty, to be started with the header.
+  bool reopen_if_gone();
   // Returns 0, or the error of the rename that failed.
   int rotate();
   void write_header(const spdlog::details::log_msg &trigger, int rename_error);
+  // Counts what was written, and notes whether the write failed.
   void write_scrambled(spdlog::memory_buf_t &line);
 
   const log_file_names names_;
@@ -45,7 +50,9 @@ class rotating_scrambled_file_sink final : public spdlog::sinks::base_sink<std::
   // Closes each rotated-out oldest file off the writer's path.
   deferred_close release_;
   std::size_t current_size_ = 0;
+  bool writes_failing_ = false;
   std::chrono::steady_clock::time_point next_reopen_;
+  std::chrono::steady_clock::time_point next_name_check_;
 };
 
 }  // namespace vumo::log

@@ -30,6 +30,19 @@ uint32_t mainDisplayId(vumo::capture::Platform &platform) {
   return main ? main->id : 0;
 }
 
+// The settings whose setters post work: a host calling one again before its work ran replaces that work.
+enum SessionSetting : int {
+  kSettingFps,
+  kSettingCursor,
+  kSettingClicks,
+  kSettingTargetWindow,
+  kSettingWindowMode,
+  kSettingWindowResolutionMode,
+  kSettingWindowRect,
+  kSettingTargetScreen,
+  kSettingTargetRect,
+};
+
 // Presentation time in milliseconds, without overflowing for large values.
 uint64_t milliseconds(int64_t value, int32_t timescale) {
   if (timescale <= 0) return 0;
@@ -59,6 +72,7 @@ VumoCaptureSession::VumoCaptureSession(std::shared_ptr<VumoCaptureSettings> sett
                                        std::shared_ptr<vumo::capture::Platform> platform)
     : d(new Private(std::move(settings), std::move(platform))) {
   d->mainTaskQueue = SerialQueue::create("com.vumo.screencapture.main.queue");
+  d->settingChanges = std::make_unique<vumo::capture::SettingBatch>(d->mainTaskQueue);
 }
 
 VumoCaptureSession::~VumoCaptureSession() = default;
@@ -89,12 +103,22 @@ bool VumoCaptureSession::requireInit() const {
   return false;
 }
 
-void VumoCaptureSession::post(std::function<void(VumoCaptureSession &)> work) {
-  const auto queue = d->queue();
-  if (!queue) return;
-  queue->async([weak = weak_from_this(), work = std::move(work)] {
+namespace {
+
+SerialQueue::Task whileAlive(std::weak_ptr<VumoCaptureSession> weak, std::function<void(VumoCaptureSession &)> work) {
+  return [weak = std::move(weak), work = std::move(work)] {
     if (const auto self = weak.lock()) work(*self);
-  });
+  };
+}
+
+}  // namespace
+
+void VumoCaptureSession::post(std::function<void(VumoCaptureSession &)> work) {
+  if (const auto queue = d->queue()) queue->async(whileAlive(weak_from_this(), std::move(work)));
+}
+
+void VumoCaptureSession::postSetting(int setting, std::function<void(VumoCaptureSession &)> work) {
+  d->settingChanges->change(setting, whileAlive(weak_from_this(), std::move(work)));
 }
 
 // --- building and releasing -------------------------------------------------------------------------------
@@ -160,7 +184,7 @@ void VumoCaptureSession::unInitCaptureSession() {
 void VumoCaptureSession::setFPS(int fps) {
   SESSION_LOG("%s fps: %d", "-[VumoCaptureSession setFPS:]", fps);
   if (!requireInit()) return;
-  post([fps](VumoCaptureSession &self) { self.applyFPS(fps); });
+  postSetting(kSettingFps, [fps](VumoCaptureSession &self) { self.applyFPS(fps); });
 }
 
 void VumoCaptureSession::applyFPS(int fps) {
@@ -256,7 +280,7 @@ bool VumoCaptureSession::isCapture() {
 void VumoCaptureSession::setCursorVisible(bool visible) {
   SESSION_LOG("%s, visible state: %d", "-[VumoCaptureSession setCursorVisible:]", visible ? 1 : 0);
   if (!requireInit()) return;
-  post([visible](VumoCaptureSession &self) {
+  postSetting(kSettingCursor, [visible](VumoCaptureSession &self) {
     self.d->cursorVisible = visible;
     if (const auto screen = self.d->screen()) screen->setCapturesCursor(visible);
     if (const auto window = self.d->window()) window->setCursorVisible(visible);
@@ -266,7 +290,7 @@ void VumoCaptureSession::setCursorVisible(bool visible) {
 void VumoCaptureSession::enableMouseClickAnimation(bool enable) {
   SESSION_LOG("%s, animation state: %d", "-[VumoCaptureSession enableMouseClickAnimation:]", enable ? 1 : 0);
   if (!requireInit()) return;
-  post([enable](VumoCaptureSession &self) {
+  postSetting(kSettingClicks, [enable](VumoCaptureSession &self) {
     self.d->clickAnimation = enable;
     if (const auto screen = self.d->screen()) screen->setCapturesMouseClicks(enable);
   });
@@ -312,7 +336,7 @@ bool VumoCaptureSession::setTargetWindow(uint32_t window) {
   SESSION_LOG("%s, window handle: %d", "-[VumoCaptureSession setTargetWindow:]", static_cast<int>(window));
   if (!requireInit()) return false;
   d->captureSource = kCaptureSourceWindow;
-  post([window](VumoCaptureSession &self) {
+  postSetting(kSettingTargetWindow, [window](VumoCaptureSession &self) {
     const bool running = self.isCapture();
     if (running) self.stopCaptureByself();
     self.d->captureSource = kCaptureSourceWindow;
@@ -322,10 +346,10 @@ bool VumoCaptureSession::setTargetWindow(uint32_t window) {
   return true;
 }
 
-bool VumoCaptureSession::retargetWindowPath(std::function<void(VumoWindowCaptureSession &)> apply) {
+bool VumoCaptureSession::retargetWindowPath(int setting, std::function<void(VumoWindowCaptureSession &)> apply) {
   if (!requireInit()) return false;
   d->captureSource = kCaptureSourceWindow;
-  post([apply = std::move(apply)](VumoCaptureSession &self) {
+  postSetting(setting, [apply = std::move(apply)](VumoCaptureSession &self) {
     if (const auto path = self.d->window()) apply(*path);
     const bool running = self.isCapture();
     if (running) self.stopCaptureByself();
@@ -337,18 +361,20 @@ bool VumoCaptureSession::retargetWindowPath(std::function<void(VumoWindowCapture
 
 bool VumoCaptureSession::setTargetWindowMode(int mode) {
   SESSION_LOG("%s, window mode: %d", "-[VumoCaptureSession setTargetWindowMode:]", mode);
-  return retargetWindowPath([mode](VumoWindowCaptureSession &path) { path.setTargetWindowMode(mode); });
+  return retargetWindowPath(kSettingWindowMode,
+                            [mode](VumoWindowCaptureSession &path) { path.setTargetWindowMode(mode); });
 }
 
 bool VumoCaptureSession::setTargetWindowResolutionMode(int mode) {
   SESSION_LOG("%s, ResolutionMode: %d", "-[VumoCaptureSession setTargetWindowResolutionMode:]", mode);
-  return retargetWindowPath([mode](VumoWindowCaptureSession &path) { path.setTargetWindowResolutionMode(mode); });
+  return retargetWindowPath(kSettingWindowResolutionMode,
+                            [mode](VumoWindowCaptureSession &path) { path.setTargetWindowResolutionMode(mode); });
 }
 
 bool VumoCaptureSession::setTargetWindowRectLeft(int left, int top, int width, int height) {
   static constexpr char kName[] = "-[VumoCaptureSession setTargetWindowRectLeft:top:width:height:]";
   SESSION_LOG("%s, pos: (%d, %d), size: (%d, %d)", kName, left, top, width, height);
-  return retargetWindowPath([=](VumoWindowCaptureSession &path) {
+  return retargetWindowPath(kSettingWindowRect, [=](VumoWindowCaptureSession &path) {
     SESSION_LOG("second %s_block_invoke, pos: (%d, %d), size: (%d, %d)", kName, left, top, width, height);
     path.setTargetWindowRectLeft(left, top, width, height);
   });
@@ -358,7 +384,7 @@ bool VumoCaptureSession::setTargetScreen(uint32_t display) {
   SESSION_LOG("%s, screen id: %u", "-[VumoCaptureSession setTargetScreen:]", display);
   if (!requireInit()) return false;
   d->captureSource = kCaptureSourceScreen;
-  post([display](VumoCaptureSession &self) {
+  postSetting(kSettingTargetScreen, [display](VumoCaptureSession &self) {
     const bool running = self.isCapture();
     if (running) self.stopCaptureByself();
     if (const auto screen = self.d->screen()) {
@@ -387,7 +413,7 @@ bool VumoCaptureSession::setTargetRect(uint32_t screen, int left, int top, int w
   SESSION_LOG("first %s, screenID: %u, pos: (%d, %d), size: (%d, %d)", kName, screen, left, top, width, height);
   if (!requireInit()) return false;
   d->captureSource = kCaptureSourceScreenRect;
-  post([=](VumoCaptureSession &self) {
+  postSetting(kSettingTargetRect, [=](VumoCaptureSession &self) {
     SESSION_LOG("second %s_block_invoke, screenID: %u, pos: (%d, %d), size: (%d, %d)", kName, screen, left, top,
                 width, height);
     self.cropScreenInput(screen, left, top, width, height);

@@ -8,6 +8,7 @@
 
 #include "VumoCaptureSession.h"
 #include "capture/dispatch/serial_queue.h"
+#include "capture/dispatch/setting_batch.h"
 #include "capture/geometry.h"
 #include "capture/platform.h"
 #include "screencapture/session/callback_gate.h"
@@ -43,6 +44,8 @@ class VumoCaptureSession::Private {
 
   mutable std::mutex objectsMutex;
   std::shared_ptr<vumo::capture::SerialQueue> mainTaskQueue;
+  // The setters' work on mainTaskQueue, bounded however often a host calls them. Made with the queue.
+  std::unique_ptr<vumo::capture::SettingBatch> settingChanges;
   std::shared_ptr<ScreenPath> screenPath;
   std::shared_ptr<VumoWindowCaptureSession> windowCaptureSession;
   // Receives the window path's frames and errors for the session, which it holds weakly.

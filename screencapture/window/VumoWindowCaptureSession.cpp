@@ -7,6 +7,7 @@
 #include "VumoCaptureSettings.h"
 #include "capture/dispatch/main_queue.h"
 #include "capture/dispatch/serial_queue.h"
+#include "capture/dispatch/setting_batch.h"
 #include "capture/image/image_ops.h"
 #include "capture/platform.h"
 #include "screencapture/log/LogPrint.h"
@@ -31,6 +32,17 @@ constexpr int32_t kDefaultFps = 16;
 int32_t clampedEdge(double value) {
   return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
+
+// The settings whose changes wait on the capture queue.
+enum WindowPathSetting : int {
+  kSettingRunning,  // a start or stop: the latest one decides
+  kSettingCursor,
+  kSettingTargetWindow,
+  kSettingMode,
+  kSettingResolutionMode,
+  kSettingResolution,
+  kSettingCrop,
+};
 
 bool hasArea(const vumo::capture::Rect& r) { return r.width() > 0 && r.height() > 0; }
 
@@ -63,13 +75,14 @@ VumoWindowCaptureSession::VumoWindowCaptureSession(std::shared_ptr<VumoCaptureSe
       windowManager_(std::make_shared<VumoWindowManager>(std::move(settings), platform)),
       captureQueue_(SerialQueue::create("im.vumo.window.capture")),
       imageQueue_(SerialQueue::create("im.vumo.window.image")),
+      settingChanges_(std::make_unique<vumo::capture::SettingBatch>(captureQueue_)),
       windowCursor_(std::move(platform)) {}
 
 VumoWindowCaptureSession::~VumoWindowCaptureSession() = default;
 
 template <typename Change>
-void VumoWindowCaptureSession::onCaptureQueue(Change change) {
-  captureQueue_->async([weak = weak_from_this(), change = std::move(change)] {
+void VumoWindowCaptureSession::onCaptureQueueSetting(int setting, Change change) {
+  settingChanges_->change(setting, [weak = weak_from_this(), change = std::move(change)] {
     if (const auto self = weak.lock()) change(*self);
   });
 }
@@ -89,7 +102,7 @@ bool VumoWindowCaptureSession::isRunning() const { return captureCount_.load() %
 void VumoWindowCaptureSession::startCapture() {
   LogPrint(kLogNotice, log_module::kWindowCaptureSession, __LINE__, "CaptureSession startCapture");
   const uint32_t generation = ++captureCount_;
-  onCaptureQueue([generation](VumoWindowCaptureSession& self) {
+  onCaptureQueueSetting(kSettingRunning, [generation](VumoWindowCaptureSession& self) {
     self.lastImage_.reset();
     self.onTimer(generation);
   });
@@ -101,7 +114,7 @@ void VumoWindowCaptureSession::stopCapture() {
     std::lock_guard<std::mutex> lock(mutex_);
     captureRect_ = Rect();
   }
-  onCaptureQueue([](VumoWindowCaptureSession& self) { self.lastImage_.reset(); });
+  onCaptureQueueSetting(kSettingRunning, [](VumoWindowCaptureSession& self) { self.lastImage_.reset(); });
   LogPrint(kLogNotice, log_module::kWindowCaptureSession, __LINE__, "CaptureSession stopCapture");
 }
 
@@ -145,10 +158,30 @@ void VumoWindowCaptureSession::onTimer(uint32_t generation) {
   for (VumoWindow& item : items) produceFrame(item, settings, generation);
 
   const double delay = std::max(0.0, 1.0 / fps_.load() - (secondsSince1970() - t0));
-  captureQueue_->asyncAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(delay)),
-                            [weak = weak_from_this(), generation] {
-                              if (const auto self = weak.lock()) self->onTimer(generation);
-                            });
+  scheduleTick(generation, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(delay)));
+}
+
+void VumoWindowCaptureSession::scheduleTick(uint32_t generation, std::chrono::nanoseconds delay) {
+  tickGeneration_ = generation;
+  tickDue_ = std::chrono::steady_clock::now() + delay;
+  if (!tickArmed_) armTick(delay);
+}
+
+void VumoWindowCaptureSession::armTick(std::chrono::nanoseconds delay) {
+  tickArmed_ = true;
+  captureQueue_->asyncAfter(delay, [weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->onArmedTick();
+  });
+}
+
+void VumoWindowCaptureSession::onArmedTick() {
+  tickArmed_ = false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < tickDue_) {
+    armTick(tickDue_ - now);
+    return;
+  }
+  onTimer(tickGeneration_);
 }
 
 void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings& settings, uint32_t generation) {
@@ -256,14 +289,14 @@ void VumoWindowCaptureSession::setFps(int32_t fps) { fps_.store(fps + 1); }
 void VumoWindowCaptureSession::setTimeStampOffset(uint64_t offset) { uOffset_.store(offset); }
 
 void VumoWindowCaptureSession::setCursorVisible(bool visible) {
-  onCaptureQueue([visible](VumoWindowCaptureSession& self) {
+  onCaptureQueueSetting(kSettingCursor, [visible](VumoWindowCaptureSession& self) {
     std::lock_guard<std::mutex> lock(self.mutex_);
     self.bVisible_ = visible;
   });
 }
 
 bool VumoWindowCaptureSession::setTargetWindow(uint32_t windowId) {
-  onCaptureQueue([windowId](VumoWindowCaptureSession& self) {
+  onCaptureQueueSetting(kSettingTargetWindow, [windowId](VumoWindowCaptureSession& self) {
     std::lock_guard<std::mutex> lock(self.mutex_);
     // A new target reports its captured area afresh.
     self.cropRect_ = Rect();
@@ -276,28 +309,28 @@ bool VumoWindowCaptureSession::setTargetWindow(uint32_t windowId) {
 }
 
 void VumoWindowCaptureSession::setTargetWindowMode(int32_t mode) {
-  onCaptureQueue([mode](VumoWindowCaptureSession& self) {
+  onCaptureQueueSetting(kSettingMode, [mode](VumoWindowCaptureSession& self) {
     std::lock_guard<std::mutex> lock(self.mutex_);
     self.mode_ = mode;
   });
 }
 
 void VumoWindowCaptureSession::setTargetWindowResolutionMode(int32_t mode) {
-  onCaptureQueue([mode](VumoWindowCaptureSession& self) {
+  onCaptureQueueSetting(kSettingResolutionMode, [mode](VumoWindowCaptureSession& self) {
     std::lock_guard<std::mutex> lock(self.mutex_);
     self.resolutionMode_ = mode;
   });
 }
 
 void VumoWindowCaptureSession::setResolutionWidth(int32_t width, int32_t height) {
-  onCaptureQueue([width, height](VumoWindowCaptureSession& self) {
+  onCaptureQueueSetting(kSettingResolution, [width, height](VumoWindowCaptureSession& self) {
     std::lock_guard<std::mutex> lock(self.mutex_);
     self.resolutionSize_ = Size{static_cast<double>(width), static_cast<double>(height)};
   });
 }
 
 void VumoWindowCaptureSession::setTargetWindowRectLeft(int32_t left, int32_t top, int32_t width, int32_t height) {
-  onCaptureQueue([left, top, width, height](VumoWindowCaptureSession& self) {
+  onCaptureQueueSetting(kSettingCrop, [left, top, width, height](VumoWindowCaptureSession& self) {
     std::lock_guard<std::mutex> lock(self.mutex_);
     self.cropRect_ = Rect(left, top, width, height);
   });

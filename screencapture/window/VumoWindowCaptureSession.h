@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 namespace vumo::capture {
 class Platform;
 class SerialQueue;
+class SettingBatch;
 }
 
 class VumoCaptureSettings;
@@ -81,6 +83,13 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
 
   // Capture queue only, like lastImage_.
   void onTimer(uint32_t generation);
+  // The next tick of the chain, `delay` from now. One tick at most waits on the capture queue, so a
+  // restart's chain takes over the waiting tick of the chain before: when that one comes early it waits
+  // on; after a rise of the rate it may come up to one interval of the old rate late, as any rate
+  // change does.
+  void scheduleTick(uint32_t generation, std::chrono::nanoseconds delay);
+  void armTick(std::chrono::nanoseconds delay);
+  void onArmedTick();
   void produceFrame(VumoWindow &item, const TickSettings &settings, uint32_t generation);
   // The item's whole frame with the cursor drawn on it; nullptr when there is no picture.
   Image::Ptr frameWithCursor(VumoWindow &item, const TickSettings &settings);
@@ -90,9 +99,10 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   // drawnHere: the frame is one this path drew (cursor, scaling), handed over without a copy.
   void handOff(Image::Ptr image, uint32_t windowId, bool drawnHere);
 
-  // Runs `change` on the capture queue while the session still exists.
+  // Runs `change` on the capture queue while the session still exists. A later change of the same
+  // setting (a start or stop counts as one) replaces it while it waits.
   template <typename Change>
-  void onCaptureQueue(Change change);
+  void onCaptureQueueSetting(int setting, Change change);
   // Expects mutex_ to be held.
   void addTargetsLocked(const uint32_t *windows, int32_t count, bool add);
 
@@ -100,8 +110,13 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   const std::shared_ptr<VumoWindowManager> windowManager_;
   const std::shared_ptr<vumo::capture::SerialQueue> captureQueue_;
   const std::shared_ptr<vumo::capture::SerialQueue> imageQueue_;
+  const std::unique_ptr<vumo::capture::SettingBatch> settingChanges_;
   VumoWindowCursor windowCursor_;
   Image::Ptr lastImage_;
+  // The tick chain's state, used on the capture queue only.
+  bool tickArmed_ = false;
+  std::chrono::steady_clock::time_point tickDue_;
+  uint32_t tickGeneration_ = 0;
 
   std::atomic<uint32_t> captureCount_{0};
   std::atomic<int32_t> fps_{0};

@@ -27,6 +27,8 @@ expected = {
     ("log lines written per s, 4 threads, worst size", "plain spdlog", "0.860", ">= 0.9", "misses"),
     ("log caller p50 latency, 1 thread, worst size", "plain spdlog", "1.620", "<= 1.5", "misses"),
     ("status checks of 8 tracked windows", "one 60 fps frame", "0.061", "<= 0.05", "misses"),
+    ("memory under a setter flood from 8 threads", "a flood a fifth as long", "1.003", "<= 1.25", "holds"),
+    ("latency of the request after a setter flood", "one 15 fps frame", "0.019", "<= 1", "holds"),
     ("updater start-up", "", "no figure", "", "see out/bench/raw/updater_startup.txt"),
     ("newcomer", "", "not run", "", "not in bench/run.sh's list yet"),
 }

@@ -146,6 +146,22 @@ TEST_F(ToolTest, WritesThumbnailsAndAContactSheet) {
   EXPECT_EQ(runTool(onDisplay(), "thumbnails").status, 2);
 }
 
+TEST_F(ToolTest, TitlesArePrintedWithTheirControlCharactersEscaped) {
+  vumo::test::TestClientOptions options;
+  options.title = "innocent\n  4242       forged\r\x1b[2J";
+  auto client = vumo::test::TestClient::launch(*session, options);
+  const vumo::test::TempDir temp("vumo-capture-titles");
+  const std::string escaped = "innocent\\n  4242       forged\\r\\x1b[2J";
+  for (const std::string& command : {std::string("list"), "thumbnails --icons-only --png " + temp.path()}) {
+    const ToolRun run = runTool(onDisplay(), command);
+    ASSERT_EQ(run.status, 0) << command << "\n" << run.out;
+    EXPECT_NE(run.out.find(std::to_string(client->window()) + " "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(escaped + "\n"), std::string::npos) << command << "\n" << run.out;
+    EXPECT_EQ(run.out.find("\n  4242"), std::string::npos) << command << ": a forged line";
+    EXPECT_EQ(run.out.find_first_of("\r\x1b"), std::string::npos) << command;
+  }
+}
+
 TEST_F(ToolTest, RefusesABadCommandLineAndFailsWithoutADisplay) {
   EXPECT_EQ(runTool(onDisplay(), "capture --fps 4").status, 2);
   EXPECT_EQ(runTool(onDisplay(), "capture --window 5 --screen 1").status, 2);

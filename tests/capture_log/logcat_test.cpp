@@ -19,6 +19,7 @@ namespace {
 
 using log_test::log_file;
 using log_test::message_of;
+using log_test::messages_of;
 using log_test::print;
 using vumo::test::runChild;
 
@@ -34,16 +35,6 @@ void write_scrambled(const std::string &path, const std::vector<std::string> &li
   std::string bytes = joined(lines);
   scrambler(std::string(default_scramble_key())).apply_to_line(bytes.data(), bytes.size());
   log_test::write_bytes(path, bytes);
-}
-
-std::vector<std::string> messages_of(const std::string &output) {
-  std::vector<std::string> messages;
-  std::string::size_type start = 0;
-  for (auto end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
-    messages.push_back(message_of(output.substr(start, end - start)));
-    start = end + 1;
-  }
-  return messages;
 }
 
 class LogcatTest : public testing::Test {

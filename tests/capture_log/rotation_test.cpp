@@ -21,20 +21,9 @@ using log_test::exists;
 using log_test::log_file;
 using log_test::read_bytes;
 using log_test::write_bytes;
+using log_test::write_record;
 
 constexpr char kHeader[] = "HEADER *** SDK Version: 6.28.0.35963";
-
-// Logs a record with a fixed time and source, so every such line has the same length.
-void write_record(rotating_scrambled_file_sink &sink, const std::string &message) {
-  record_fields fields;
-  fields.module = "CaptureSession";
-  fields.message = message;
-  spdlog::memory_buf_t payload;
-  encode_record(fields, payload);
-  sink.log(spdlog::details::log_msg(spdlog::log_clock::time_point{}, {nullptr, 7, nullptr},
-                                    "vumolog", spdlog::level::info,
-                                    spdlog::string_view_t(payload.data(), payload.size())));
-}
 
 std::size_t line_size(const std::string &message) {
   vumo::test::TempDir scratch;

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "capture/backends/backend_choice.h"
-#include "capture/wayland/restore_token_store_wayland.h"
-#include "vumo_test/temp_dir.h"
 
 namespace vumo::capture {
 namespace {
@@ -41,23 +36,6 @@ TEST(BackendChoice, TheOverrideDecidesElseAWaylandSessionWithAPortal) {
       EXPECT_EQ(asked, 0) << "the portal is asked only in a Wayland session";
     }
   }
-}
-
-TEST(RestoreTokenStore, KeepsTokensPrivatelyAndForgetsMalformedOnes) {
-  const vumo::test::TempDir folder("vumo-token");
-  const wayland::RestoreTokenStore store(folder.file("deeper/token"));
-  EXPECT_FALSE(store.load());
-  ASSERT_TRUE(store.save("0a1b-c2d3"));
-  EXPECT_EQ(store.load(), "0a1b-c2d3");
-  EXPECT_EQ(std::filesystem::status(store.path()).permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  for (const std::string& bad : {std::string(), std::string("two words"), std::string("\x01"), std::string(600, 'a')}) {
-    EXPECT_FALSE(store.save(bad)) << bad;
-    std::ofstream(store.path()) << bad;
-    EXPECT_FALSE(store.load()) << bad;
-    EXPECT_FALSE(std::filesystem::exists(store.path())) << "a malformed token is removed";
-  }
-  store.forget();
 }
 
 }  // namespace

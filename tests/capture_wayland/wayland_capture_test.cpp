@@ -1,6 +1,7 @@
 // The Wayland backend against a real PipeWire and a real session bus, with the test portal standing
 // where the desktop's portal cannot run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -19,6 +20,7 @@
 #include "capture/platform_log.h"
 #include "capture/wayland/restore_token_store_wayland.h"
 #include "capture/wayland/wayland_platform.h"
+#include "platform_log_recorder.h"
 #include "screencast_test_session.h"
 #include "support/frame_recorder.h"
 #include "vumo_test/child_process.h"
@@ -33,36 +35,6 @@ using test_pipeline::FrameRecorder;
 
 constexpr uint32_t kProducerColour = 0xff2060a0;
 constexpr uint32_t kOwnProducerCursor = 0xffff0000;  // test_screen_producer.cpp's 16x16 cursor, hot spot 0,0
-
-// The platform's log lines while it is installed; install it before the platform's threads start.
-class PlatformLogRecorder {
- public:
-  PlatformLogRecorder() { setPlatformLogSink(&record); }
-  ~PlatformLogRecorder() {
-    setPlatformLogSink(nullptr);
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.clear();
-  }
-  bool saw(const std::string& part) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& line : lines_) {
-      if (line.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  static void record(int, const char* module, int, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof(text), format, args);
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(std::string(module) + ": " + text);
-  }
-  static std::mutex mutex_;
-  static std::vector<std::string> lines_;
-};
-std::mutex PlatformLogRecorder::mutex_;
-std::vector<std::string> PlatformLogRecorder::lines_;
 
 // A capture session on the platform whose frames and trouble go to `recorder`.
 std::shared_ptr<ScreenCapturePipeline> recordingSession(const std::shared_ptr<Platform>& platform,
@@ -227,6 +199,21 @@ TEST_F(WaylandCaptureTest, TheRestoreTokenIsKeptAndSentOnTheNextSession) {
   freshProducer();
   { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
   EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
+}
+
+TEST_F(WaylandCaptureTest, AStateFolderOthersMayWriteInIsRefusedAndCaptureGoesOnWithoutAToken) {
+  ASSERT_EQ(mkdir(stateDir_.c_str(), 0700), 0);
+  const std::string tokenFile = RestoreTokenStore::fromEnvironment().path();
+  std::ofstream(tokenFile) << "planted-token\n";
+  ASSERT_EQ(chmod(stateDir_.c_str(), 0777), 0);
+  PlatformLogRecorder log;
+  { ASSERT_EQ(createWaylandPlatform(kFirstListingWaitMs)->displays().displays().size(), 1u); }
+  EXPECT_EQ(lastCall("SelectSources").find("restore_token"), std::string::npos);
+  EXPECT_TRUE(log.saw("restore token folder " + stateDir_ + " is not private to this user"));
+  std::ifstream kept(tokenFile);
+  std::string line;
+  EXPECT_TRUE(std::getline(kept, line));
+  EXPECT_EQ(line, "planted-token") << "the portal's new token is not written there either";
 }
 
 struct PortalFault {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "json_text.h"
+#include "screencapture/log/control_escape.h"
 #include "vumo_screencapture.h"
 
 namespace vumo_capture {
@@ -35,8 +36,9 @@ void printListing(FILE *out, bool json) {
     }
     std::fprintf(out, "windows (%d, screens first):\n", windowCount);
     for (int i = 0; i < windowCount; ++i) {
-      std::fprintf(out, "  %-10u %.*s\n", windows[i].handle, static_cast<int>(sizeof windows[i].title),
-                   windows[i].title);
+      // A title holding a newline or a terminal sequence must not read as a line of its own.
+      const std::string title(windows[i].title, strnlen(windows[i].title, sizeof windows[i].title));
+      std::fprintf(out, "  %-10u %s\n", windows[i].handle, vumo::log::escaped(title).c_str());
     }
   }
   vumo_screencapture_free_screen_list(screens);

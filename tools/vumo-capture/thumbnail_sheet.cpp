@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "screencapture/log/control_escape.h"
 #include "vumo_screencapture.h"
 
 namespace vumo_capture {
@@ -133,7 +134,7 @@ int writeThumbnails(const Options &options, FILE *out) {
     written = save(c.picture, options.pngFolder + "/picture-" + id + ".png", out) && written;
     written = save(c.icon, options.pngFolder + "/icon-" + id + ".png", out) && written;
     std::fprintf(out, "%u%s picture %s icon %s %s\n", c.id, c.isScreen ? " screen" : "", sizeText(c.picture).c_str(),
-                 sizeText(c.icon).c_str(), c.title.c_str());
+                 sizeText(c.icon).c_str(), vumo::log::escaped(c.title).c_str());
   }
   const std::string sheetPath = options.pngFolder + "/contact-sheet.png";
   written = save(contactSheet(candidates), sheetPath, out) && written;

@@ -29,6 +29,8 @@ void reportThrowingTask(const std::string& queue, const char* what) noexcept {
   }
 }
 
+}  // namespace
+
 // An exception leaving a task would end the process from the worker thread: it stops here, is logged,
 // and the queue goes on with its next task.
 void runCaught(const std::string& queue, const SerialQueue::Task& task) noexcept {
@@ -40,7 +42,6 @@ void runCaught(const std::string& queue, const SerialQueue::Task& task) noexcept
     reportThrowingTask(queue, "unknown exception");
   }
 }
-}  // namespace
 
 // The worker owns a reference to the state, so a queue released on its own thread can still finish.
 struct SerialQueue::State {
@@ -116,6 +117,11 @@ SerialQueue::~SerialQueue() {
 }
 
 const std::string& SerialQueue::name() const { return state_->name; }
+
+size_t SerialQueue::pendingCount() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->ready.size() + state_->delayed.size();
+}
 
 void SerialQueue::async(Task task) {
   if (!task) return;

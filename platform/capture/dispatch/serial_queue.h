@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,10 +38,16 @@ class SerialQueue {
   // True inside a task of this queue.
   bool isCurrent() const;
 
+  // Tasks posted that have not started yet, delayed ones included.
+  size_t pendingCount() const;
+
  private:
   struct State;
   explicit SerialQueue(std::string name);
   std::shared_ptr<State> state_;
 };
+
+// Runs the task; an exception leaving it is logged as thrown by a task of the named queue instead.
+void runCaught(const std::string& queue, const SerialQueue::Task& task) noexcept;
 
 }  // namespace vumo::capture

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <utility>
 
 #include "capture/platform_log.h"
 
@@ -17,6 +18,22 @@ namespace {
 constexpr const char* kModule = "Wayland";
 constexpr const char* kFileName = "screencast-restore-token";
 constexpr size_t kLongestToken = 512;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
 
 std::string stateFolder() {
   if (const char* dir = std::getenv("VUMO_CAPTURE_STATE_DIR"); dir && dir[0] == '/') return dir;
@@ -37,6 +54,33 @@ bool makeFolders(const std::string& path) {
   }
 }
 
+// Everything below goes through this descriptor, so the folder that was checked is the one used.
+// A folder someone else owns or may write in could hold their links or files under our names.
+Descriptor openPrivateFolder(const std::string& folder) {
+  Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return dir;
+  struct stat info {};
+  const bool statted = fstat(dir.get(), &info) == 0;
+  if (!statted || info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    platformLog(kPlatformLogWarning, kModule, __LINE__,
+                "restore token folder %s is not private to this user (owner %d, mode %03o): no token kept",
+                folder.c_str(), statted ? static_cast<int>(info.st_uid) : -1,
+                statted ? static_cast<unsigned>(info.st_mode & 07777) : 0u);
+    return Descriptor(-1);
+  }
+  return dir;
+}
+
+bool writeAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 RestoreTokenStore RestoreTokenStore::fromEnvironment() {
@@ -52,13 +96,37 @@ bool RestoreTokenStore::wellFormed(const std::string& token) {
   return true;
 }
 
+std::string RestoreTokenStore::folder() const {
+  const size_t slash = path_.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path_.substr(0, slash);
+}
+
+std::string RestoreTokenStore::fileName() const { return path_.substr(path_.rfind('/') + 1); }
+
 std::optional<std::string> RestoreTokenStore::load() const {
   if (path_.empty()) return std::nullopt;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string token = text.str();
+  const Descriptor dir = openPrivateFolder(folder());
+  if (!dir.valid()) return std::nullopt;
+  // Never follows a link, never waits on a FIFO's writer, and reads no more than a token can be.
+  const Descriptor in(openat(dir.get(), fileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!in.valid() && errno == ENOENT) return std::nullopt;
+  struct stat info {};
+  if (!in.valid() || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    platformLog(kPlatformLogWarning, kModule, __LINE__, "restore token %s is not a regular file: forgotten",
+                path_.c_str());
+    forget();
+    return std::nullopt;
+  }
+  char buffer[kLongestToken + 2];
+  size_t length = 0;
+  while (length < sizeof buffer) {
+    const ssize_t n = read(in.get(), buffer + length, sizeof buffer - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    length += static_cast<size_t>(n);
+  }
+  std::string token(buffer, length);
   if (!token.empty() && token.back() == '\n') token.pop_back();
   if (!wellFormed(token)) {
     platformLog(kPlatformLogWarning, kModule, __LINE__, "malformed restore token in %s: forgotten", path_.c_str());
@@ -69,25 +137,29 @@ std::optional<std::string> RestoreTokenStore::load() const {
 }
 
 bool RestoreTokenStore::save(const std::string& token) const {
-  if (path_.empty() || !wellFormed(token)) return false;
-  const size_t slash = path_.rfind('/');
-  if (slash == std::string::npos || !makeFolders(path_.substr(0, slash))) return false;
-  // Written beside and renamed, so a crash never leaves half a token.
-  const std::string partial = path_ + ".part";
-  const int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const std::string line = token + "\n";
-  const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  close(fd);
-  if (!written || std::rename(partial.c_str(), path_.c_str()) != 0) {
-    unlink(partial.c_str());
+  if (path_.empty() || !wellFormed(token) || !makeFolders(folder())) return false;
+  const Descriptor dir = openPrivateFolder(folder());
+  if (!dir.valid()) return false;
+  // Written beside and renamed, so a crash never leaves half a token. Whatever has the side name
+  // already (a link, someone's file with its own mode) is removed, and only a new file is written.
+  const std::string partial = fileName() + ".part";
+  unlinkat(dir.get(), partial.c_str(), 0);
+  const Descriptor out(
+      openat(dir.get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) return false;
+  const bool written = writeAll(out.get(), token + "\n") && fsync(out.get()) == 0;
+  if (!written || renameat(dir.get(), partial.c_str(), dir.get(), fileName().c_str()) != 0) {
+    unlinkat(dir.get(), partial.c_str(), 0);
     return false;
   }
+  fsync(dir.get());
   return true;
 }
 
 void RestoreTokenStore::forget() const {
-  if (!path_.empty()) unlink(path_.c_str());
+  if (path_.empty()) return;
+  const Descriptor dir = openPrivateFolder(folder());
+  if (dir.valid()) unlinkat(dir.get(), fileName().c_str(), 0);
 }
 
 }  // namespace vumo::capture::wayland

@@ -7,7 +7,8 @@ namespace vumo::capture::wayland {
 
 // The portal's restore token, kept in the library's folder so the user is not asked again on the next
 // start: $VUMO_CAPTURE_STATE_DIR, else $XDG_STATE_HOME/VumoScreenCapture, else
-// ~/.local/state/VumoScreenCapture; the file is "screencast-restore-token" (0600).
+// ~/.local/state/VumoScreenCapture; the file is "screencast-restore-token" (0600). A folder that is not
+// the user's own, or that others may write in, is refused: capture goes on without a token.
 class RestoreTokenStore {
  public:
   static RestoreTokenStore fromEnvironment();
@@ -23,6 +24,9 @@ class RestoreTokenStore {
   static bool wellFormed(const std::string& token);
 
  private:
+  std::string folder() const;
+  std::string fileName() const;
+
   std::string path_;
 };
 

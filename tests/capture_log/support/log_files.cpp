@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "screencapture/log/log_record.h"
+#include "screencapture/log/rotating_scrambled_file_sink.h"
 #include "screencapture/log/scrambler.h"
 
 namespace vumo::log_test {
@@ -71,6 +73,27 @@ std::string message_of(const std::string &line) {
   }
   const std::string::size_type colon = line.find(':', position);
   return colon == std::string::npos ? std::string() : line.substr(colon + 1);
+}
+
+std::vector<std::string> messages_of(const std::string &output) {
+  std::vector<std::string> messages;
+  std::string::size_type start = 0;
+  for (auto end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+    messages.push_back(message_of(output.substr(start, end - start)));
+    start = end + 1;
+  }
+  return messages;
+}
+
+void write_record(log::rotating_scrambled_file_sink &sink, const std::string &message) {
+  log::record_fields fields;
+  fields.module = "CaptureSession";
+  fields.message = message;
+  spdlog::memory_buf_t payload;
+  log::encode_record(fields, payload);
+  sink.log(spdlog::details::log_msg(spdlog::log_clock::time_point{}, {nullptr, 7, nullptr},
+                                    "vumolog", spdlog::level::info,
+                                    spdlog::string_view_t(payload.data(), payload.size())));
 }
 
 bool wait_until(const std::function<bool()> &condition, std::chrono::milliseconds timeout) {

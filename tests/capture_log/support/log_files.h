@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace vumo::log {
+class rotating_scrambled_file_sink;
+}
+
 namespace vumo::log_test {
 
 // folder/vumoscreencaplog<index>.txt
@@ -23,6 +27,12 @@ std::vector<std::string> decoded_log(const std::string &folder);
 
 // The message part of a line: what follows the first ":" after the five bracketed fields.
 std::string message_of(const std::string &line);
+// The message of every line of a plain-text log, such as vumo-logcat prints.
+std::vector<std::string> messages_of(const std::string &output);
+
+// Logs a record through the sink on this thread, with a fixed time and source, so that every such
+// line has the same length.
+void write_record(log::rotating_scrambled_file_sink &sink, const std::string &message);
 
 // Polls until condition holds or the (generous) time-out passes; returns the last result.
 bool wait_until(const std::function<bool()> &condition,
