@@ -48,8 +48,11 @@ void addOldLinks(const IncrementFixture &fixture)
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::function<void(const QString &)>)
-Q_DECLARE_METATYPE(std::function<void(QJsonObject &)>)
+// Named, so that the names Qt registers them under are normalized ones.
+using TreeChange = std::function<void(const QString &)>;
+using AnswerEdit = std::function<void(QJsonObject &)>;
+Q_DECLARE_METATYPE(TreeChange)
+Q_DECLARE_METATYPE(AnswerEdit)
 
 class TestReleaseTool : public QObject
 {
@@ -129,35 +132,35 @@ private slots:
     void changesAnIncrementCannotCarryAreRefused_data()
     {
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<std::function<void(const QString &)>>("change");
-        QTest::newRow("new link") << "a new or changed link" << std::function<void(const QString &)>([](const QString &app) {
+        QTest::addColumn<TreeChange>("change");
+        QTest::newRow("new link") << "a new or changed link" << TreeChange([](const QString &app) {
             QFile::link("a.txt", app + "/Contents/l");
         });
-        QTest::newRow("changed link") << "a new or changed link" << std::function<void(const QString &)>([](const QString &app) {
+        QTest::newRow("changed link") << "a new or changed link" << TreeChange([](const QString &app) {
             QFile::remove(app + "/Contents/link");
             QFile::link("b.txt", app + "/Contents/link");
         });
         QTest::newRow("file becomes folder") << "a file or link becomes a folder"
-                                             << std::function<void(const QString &)>([](const QString &app) {
+                                             << TreeChange([](const QString &app) {
                                                     QFile::remove(app + "/Contents/a.txt");
                                                     writeFile(app + "/Contents/a.txt/inner", "x");
                                                 });
         QTest::newRow("folder becomes file") << "a folder becomes a file"
-                                             << std::function<void(const QString &)>([](const QString &app) {
+                                             << TreeChange([](const QString &app) {
                                                     QDir(app + "/Contents/dir").removeRecursively();
                                                     writeFile(app + "/Contents/dir", "x");
                                                 });
-        QTest::newRow("backslash in a name") << "backslash" << std::function<void(const QString &)>([](const QString &app) {
+        QTest::newRow("backslash in a name") << "backslash" << TreeChange([](const QString &app) {
             writeFile(app + "/Contents/a\\b.txt", "x");
         });
         QTest::newRow("nothing changed") << "the bundles hold the same files"
-                                         << std::function<void(const QString &)>([](const QString &) {});
+                                         << TreeChange([](const QString &) {});
     }
 
     void changesAnIncrementCannotCarryAreRefused()
     {
         QFETCH(QString, expected);
-        QFETCH(std::function<void(const QString &)>, change);
+        QFETCH(TreeChange, change);
         QTemporaryDir root;
         const QString oldBundle = root.filePath("old.app");
         writeFile(oldBundle + "/Contents/a.txt", "a");
@@ -204,17 +207,16 @@ private slots:
     {
         QTest::addColumn<QString>("expected"); // empty: passes
         QTest::addColumn<bool>("otherKey");
-        QTest::addColumn<std::function<void(QJsonObject &)>>("edit");
-        using Edit = std::function<void(QJsonObject &)>;
-        const auto editData = [](const std::function<void(QJsonObject &)> &f) {
-            return Edit([f](QJsonObject &answer) {
+        QTest::addColumn<AnswerEdit>("edit");
+        const auto editData = [](const AnswerEdit &f) {
+            return AnswerEdit([f](QJsonObject &answer) {
                 QJsonObject data = answer.value("data").toObject();
                 f(data);
                 answer.insert("data", data);
             });
         };
-        QTest::newRow("as made") << QString() << false << Edit([](QJsonObject &) {});
-        QTest::newRow("layout changed, data kept") << QString() << false << Edit([](QJsonObject &answer) {
+        QTest::newRow("as made") << QString() << false << AnswerEdit([](QJsonObject &) {});
+        QTest::newRow("layout changed, data kept") << QString() << false << AnswerEdit([](QJsonObject &answer) {
             answer.insert("message", "reworded");
         });
         QTest::newRow("target changed") << "signature does not match" << false
@@ -230,10 +232,10 @@ private slots:
             data.insert("files", files);
         });
         QTest::newRow("signature removed") << "signature is missing" << false
-                                           << Edit([](QJsonObject &answer) { answer.remove("signature"); });
+                                           << AnswerEdit([](QJsonObject &answer) { answer.remove("signature"); });
         QTest::newRow("signature not base64") << "signature does not match" << false
-                                              << Edit([](QJsonObject &answer) { answer.insert("signature", "@@"); });
-        QTest::newRow("other key") << "signature does not match" << true << Edit([](QJsonObject &) {});
+                                              << AnswerEdit([](QJsonObject &answer) { answer.insert("signature", "@@"); });
+        QTest::newRow("other key") << "signature does not match" << true << AnswerEdit([](QJsonObject &) {});
         QTest::newRow("md5 not hex") << "package_md5" << false
                                      << editData([](QJsonObject &data) { data.insert("package_md5", "xyz"); });
         QTest::newRow("sha256 too short") << "package_sha256" << false
@@ -244,7 +246,7 @@ private slots:
     {
         QFETCH(QString, expected);
         QFETCH(bool, otherKey);
-        QFETCH(std::function<void(QJsonObject &)>, edit);
+        QFETCH(AnswerEdit, edit);
         QTemporaryDir root;
         writeFile(root.filePath("old.app/Contents/a.txt"), "a");
         QVERIFY(copyTree(root.filePath("old.app"), root.filePath("new.app"),
