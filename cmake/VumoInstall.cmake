@@ -3,8 +3,6 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VUMO_CAPTURE_VERSION 6.28.0)
-set(VUMO_CAPTURE_SOVERSION 6)
 set_target_properties(VumoScreenCapture PROPERTIES
   VERSION ${VUMO_CAPTURE_VERSION} SOVERSION ${VUMO_CAPTURE_SOVERSION})
 
@@ -56,10 +54,13 @@ set(CPACK_DEBIAN_CAPTURE-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_CAPTURE-DEV_PACKAGE_DEPENDS
   "libvumoscreencapture${VUMO_CAPTURE_SOVERSION} (= ${VUMO_CAPTURE_VERSION})")
 set(CPACK_COMPONENT_CAPTURE-DEV_DESCRIPTION "Headers, pkg-config and CMake files of the capture library")
-set(CPACK_DEBIAN_BUNDLE_PACKAGE_NAME tamovideoconference)
-set(CPACK_DEBIAN_BUNDLE_PACKAGE_SECTION net)
-set(CPACK_COMPONENT_BUNDLE_DESCRIPTION "The client bundle with its updater")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ${CMAKE_INSTALL_LIBDIR}/${VUMO_APP_NAME}/${VUMO_APP_NAME}.app/Contents/Frameworks)
-set(CPACK_COMPONENTS_ALL capture capture-dev bundle)
+set(CPACK_COMPONENTS_ALL capture capture-dev)
+if(VUMO_BUILD_UPDATER)
+  set(CPACK_DEBIAN_BUNDLE_PACKAGE_NAME tamovideoconference)
+  set(CPACK_DEBIAN_BUNDLE_PACKAGE_SECTION net)
+  set(CPACK_COMPONENT_BUNDLE_DESCRIPTION "The client bundle with its updater")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+    ${CMAKE_INSTALL_LIBDIR}/${VUMO_APP_NAME}/${VUMO_APP_NAME}.app/Contents/Frameworks)
+  list(APPEND CPACK_COMPONENTS_ALL bundle)
+endif()
 include(CPack)

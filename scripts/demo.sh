@@ -13,7 +13,7 @@ OUT="$VUMO_ROOT/out/demo"
 stage() { printf -- '--- %s\n' "$*"; }
 
 stage "installing the Debian packages that are missing (scripts/deps.sh)"
-./scripts/deps.sh
+./scripts/deps.sh demo
 rm -rf "$OUT"
 mkdir -p "$OUT/service/pkg" "$OUT/home/AppData" "$OUT/temp" "$OUT/pictures" "$OUT/rates"
 mkdir -m 0700 -p "$OUT/xdg-runtime"
