@@ -25,6 +25,7 @@ done
 [ ! -e "$work/prefix/lib/TamoVideoConference" ] || fail "the library alone installs a client bundle"
 # The tool works without Qt; only its contact sheet needs it, and says so.
 export LD_LIBRARY_PATH="$work/prefix/lib"
+"$work/prefix/bin/vumo-capture" --version >/dev/null || fail "vumo-capture --version"
 if "$work/prefix/bin/vumo-capture" thumbnails --png "$work/sheet" 2>"$work/sheet.err"; then
   fail "thumbnails succeeded without Qt"
 fi
