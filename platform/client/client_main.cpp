@@ -42,9 +42,14 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("TamoVideoConference"));
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("TamoVideoConference version %1").arg(installedVersion())));
-    auto *check = new QPushButton(QStringLiteral("Check for updates"));
-    layout->addWidget(check);
-    QObject::connect(check, &QPushButton::clicked, [&launcher] { launcher.launch(QString()); });
+    const QString manager = launcher.packageManager();
+    if (manager.isEmpty()) {
+        auto *check = new QPushButton(QStringLiteral("Check for updates"));
+        layout->addWidget(check);
+        QObject::connect(check, &QPushButton::clicked, [&launcher] { launcher.launch(QString()); });
+    } else {
+        layout->addWidget(new QLabel(QStringLiteral("Updates come from %1.").arg(manager)));
+    }
     window.resize(360, 120);
     window.show();
     return app.exec();
