@@ -25,8 +25,8 @@ TEST=(
   fonts-dejavu-core fonts-noto-cjk ca-certificates openssl
   pipewire pipewire-bin wireplumber dbus-daemon python3-dbus python3-gi
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire
-  # the Debian packages' build and check
-  dpkg-dev lintian
+  # the Debian packages' build and check; what the bundle's package depends on beyond its libraries
+  dpkg-dev lintian xdg-utils pkexec
   # benchmarks
   ffmpeg libswscale-dev unzip curl
 )

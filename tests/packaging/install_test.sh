@@ -9,9 +9,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix="$work/pre fix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+libdir="$prefix/lib/$(gcc -print-multiarch)"
 
-lib="$prefix/lib/libVumoScreenCapture.so"
-[ -f "$lib.6.28.0" ] && [ -L "$lib.6" ] && [ -L "$lib" ] || fail "library and its links: $(ls "$prefix/lib")"
+lib="$libdir/libVumoScreenCapture.so"
+[ -f "$lib.6.28.0" ] && [ -L "$lib.6" ] && [ -L "$lib" ] || fail "library and its links: $(ls "$libdir")"
 readelf -d "$lib.6.28.0" | grep -q 'SONAME.*\[libVumoScreenCapture.so.6\]' || fail "SONAME"
 for header in vumo_screencapture.h vumo_screencapture_types.h vumo_pixel_buffer.h VumoScreenCapture.h; do
   [ -f "$prefix/include/vumo/$header" ] || fail "header $header"
@@ -34,14 +35,14 @@ done < <(find "$prefix" -type f -print0)
 
 # The example host, built against the prefix through pkg-config and through CMake.
 cp -r "$source/examples/capture_host" "$work/host"
-PKG_CONFIG_PATH="$prefix/lib/pkgconfig" make -s -C "$work/host" capture_host
+PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$work/host" capture_host
 cmake -S "$work/host" -B "$work/host-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/host-cmake" >/dev/null
 for host in "$work/host/capture_host" "$work/host-cmake/capture_host"; do
   readelf -d "$host" | grep -q 'NEEDED.*\[libVumoScreenCapture.so.6\]' || fail "$host does not need the SONAME"
 done
 
-export LD_LIBRARY_PATH="$prefix/lib"
+export LD_LIBRARY_PATH="$libdir"
 mkdir -p "$work/frames"
 if env -u DISPLAY "$work/host/capture_host" "$work/frames" 2>"$work/nodisplay.err"; then
   fail "the host succeeded without a display"

@@ -18,13 +18,14 @@ cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 
 cmake --build "$work/build" -j "${VUMO_JOBS:-2}" >"$work/build.log" 2>&1 || fail "build: $(tail -20 "$work/build.log")"
 cmake --install "$work/build" --prefix "$work/prefix" >"$work/install.log" || fail "install"
-for file in lib/libVumoScreenCapture.so.6 include/vumo/vumo_screencapture.h lib/pkgconfig/vumoscreencapture.pc \
-    bin/vumo-capture bin/vumo-logcat; do
+libdir="lib/$(gcc -print-multiarch)"
+for file in "$libdir/libVumoScreenCapture.so.6" include/vumo/vumo_screencapture.h "$libdir/pkgconfig/vumoscreencapture.pc" \
+    bin/vumo-capture bin/vumo-logcat share/man/man1/vumo-capture.1 share/bash-completion/completions/vumo-logcat; do
   [ -e "$work/prefix/$file" ] || fail "not installed: $file (installed: $(cd "$work/prefix" && find . -type f))"
 done
 [ ! -e "$work/prefix/lib/TamoVideoConference" ] || fail "the library alone installs a client bundle"
 # The tool works without Qt; only its contact sheet needs it, and says so.
-export LD_LIBRARY_PATH="$work/prefix/lib"
+export LD_LIBRARY_PATH="$work/prefix/$libdir"
 "$work/prefix/bin/vumo-capture" --version >/dev/null || fail "vumo-capture --version"
 if "$work/prefix/bin/vumo-capture" thumbnails --png "$work/sheet" 2>"$work/sheet.err"; then
   fail "thumbnails succeeded without Qt"
