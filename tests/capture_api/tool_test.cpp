@@ -188,6 +188,10 @@ TEST_F(ToolTest, RefusesABadCommandLineInOneLineAndAnswersHelpAndVersion) {
     EXPECT_EQ(count(run.err, "\n"), 2u) << c.arguments << "\n" << run.err;
     EXPECT_NE(run.err.find("try 'vumo-capture --help'"), std::string::npos) << run.err;
   }
+  for (const char *option : {"--raw", "--png"}) {
+    const vumo::test::ChildResult empty = vumo::test::runChild({VUMO_CAPTURE_TOOL, {"capture", option, ""}});
+    EXPECT_EQ(empty.exitCode(), 2) << option << " with an empty name";
+  }
   // No arguments: the short usage, on standard error, as an error.
   const ToolRun bare = runTool(onDisplay(), "");
   EXPECT_EQ(bare.status, 2);
@@ -298,6 +302,12 @@ TEST_F(ToolTest, ShowsProgressOnATerminalOnly) {
   const ToolRun piped = runTool(onDisplay(), "capture --frames 8 --fps 10");
   ASSERT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err.find(" frames, "), std::string::npos) << piped.err;
+  // Binary frames are not written onto a terminal.
+  for (const char *arguments : {"shot -", "capture --frames 2 --raw -"}) {
+    const ToolRun raw = runShell(session->display(), std::string("script -qefc '\"$TOOL\" ") + arguments + "' /dev/null");
+    EXPECT_EQ(raw.status, 2) << arguments;
+    EXPECT_NE(raw.out.find("standard output is a terminal"), std::string::npos) << raw.out;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // vumo-capture: lists screens and windows and captures frames through the VumoScreenCapture C interface.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -19,6 +20,11 @@ int main(int argc, char **argv) {
   std::string error;
   if (!parseOptions(argc, argv, &options, &error)) {
     std::fprintf(stderr, "vumo-capture: %s\ntry 'vumo-capture --help'\n", error.c_str());
+    return 2;
+  }
+  // Frames are binary: on a terminal they would only garble it.
+  if ((options.rawPath == "-" || options.shotPath == "-") && isatty(STDOUT_FILENO)) {
+    std::fputs("vumo-capture: standard output is a terminal: redirect it, or name a file\n", stderr);
     return 2;
   }
   if (!options.logFolder.empty()) vumo_screencapture_set_log_level(options.logLevel, options.logFolder.c_str());

@@ -253,9 +253,12 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
       options->seconds = s;
     } else if (arg == "--png") {
       options->pngFolder = value();
-      if (options->pngFolder == "-") return fail("--png needs a folder; --raw - writes frames to standard output");
+      if (options->pngFolder.empty() || options->pngFolder == "-") {
+        return fail("--png needs a folder; --raw - writes frames to standard output");
+      }
     } else if (arg == "--raw") {
       options->rawPath = value();
+      if (options->rawPath.empty()) return fail("--raw needs a file or -");
     } else if (arg == "--png-every") {
       if (!parseInt(value(), 1, std::numeric_limits<int>::max(), &n)) return fail("--png-every needs N > 0");
       options->pngEvery = static_cast<int>(n);
