@@ -61,8 +61,13 @@ pkg-config --exists vumoscreencapture || fail "pkg-config does not find the inst
 vumo-capture --version | grep -q "^vumo-capture " || fail "the installed vumo-capture does not run"
 updater=/usr/lib/TamoVideoConference/TamoVideoConference.app/Contents/Upgrade/TamoVideoConferenceUpgrade
 ! ldd "$updater" | grep "not found" || fail "the installed updater misses libraries"
-[ "$(cat /usr/lib/TamoVideoConference/TamoVideoConference.app/Contents/Resources/version.txt)" = 1000 ] ||
-  fail "the installed bundle has no version"
+contents=/usr/lib/TamoVideoConference/TamoVideoConference.app/Contents
+[ "$(cat "$contents/Resources/version.txt")" = 1000 ] || fail "the installed bundle has no version"
+# The package manager updates what it installed: the client starts no updater there.
+if QT_QPA_PLATFORM=offscreen "$contents/MacOS/TamoVideoConference" --upgrade 2>"$work/client.err"; then
+  fail "the packaged client started its updater"
+fi
+grep -q "updated by dpkg; the updater is not started" "$work/client.err" || fail "client: $(cat "$work/client.err")"
 dpkg_waiting -r "${debug_packages[@]}" "${packages[@]}" >"$work/remove.log" 2>&1 ||
   fail "dpkg -r: $(cat "$work/remove.log")"
 [ ! -e "$libdir/libVumoScreenCapture.so.6" ] && [ ! -e /usr/lib/TamoVideoConference ] || fail "files left after dpkg -r"
