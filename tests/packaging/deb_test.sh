@@ -11,6 +11,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# grep reads to the end (no -q): with pipefail, a writer cut off by its early exit fails the check.
 # dpkg refuses at once while apt or another dpkg holds its lock; wait for it rather than fail.
 dpkg_waiting() {
   local log="$work/dpkg.log"
@@ -38,7 +39,7 @@ for deb in "${debs[@]}"; do
   case "$(dpkg-deb -f "$deb" Package)" in
     libvumoscreencapture6)
       grep -q libc6 <<<"$depends" && grep -q libpixman <<<"$depends" || fail "library depends: $depends"
-      dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './triggers' || fail "no ldconfig trigger"
+      dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -x './triggers' >/dev/null || fail "no ldconfig trigger"
       ;;
     vumoscreencapture-tools)
       grep -q "libvumoscreencapture6 (>= 6" <<<"$depends" || fail "tools depends: $depends"
@@ -56,9 +57,9 @@ done
 [ "$(id -u)" -eq 0 ] || { echo "built and checked; not installed: dpkg -i needs root"; exit 0; }
 dpkg_waiting -i "${debs[@]}" >"$work/install.log" 2>&1 || fail "dpkg -i: $(cat "$work/install.log")"
 [ -f "$libdir/libVumoScreenCapture.so.6" ] && [ -f /usr/include/vumo/vumo_screencapture.h ] || fail "installed files"
-ldconfig -p | grep -q "libVumoScreenCapture.so.6 " || fail "ldconfig does not know the library after the trigger"
+ldconfig -p | grep "libVumoScreenCapture.so.6 " >/dev/null || fail "ldconfig does not know the library after the trigger"
 pkg-config --exists vumoscreencapture || fail "pkg-config does not find the installed library"
-vumo-capture --version | grep -q "^vumo-capture " || fail "the installed vumo-capture does not run"
+vumo-capture --version | grep "^vumo-capture " >/dev/null || fail "the installed vumo-capture does not run"
 updater=/usr/lib/TamoVideoConference/TamoVideoConference.app/Contents/Upgrade/TamoVideoConferenceUpgrade
 ! ldd "$updater" | grep "not found" || fail "the installed updater misses libraries"
 contents=/usr/lib/TamoVideoConference/TamoVideoConference.app/Contents

@@ -5,6 +5,7 @@ build="$1" source="$2"
 work="$(mktemp -d)"
 xvfb_pid=""
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid"; rm -rf "$work"' EXIT
+# grep reads to the end (no -q): with pipefail, a writer cut off by its early exit fails the check.
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix="$work/pre fix"
@@ -13,7 +14,7 @@ libdir="$prefix/lib/$(gcc -print-multiarch)"
 
 lib="$libdir/libVumoScreenCapture.so"
 [ -f "$lib.6.28.0" ] && [ -L "$lib.6" ] && [ -L "$lib" ] || fail "library and its links: $(ls "$libdir")"
-readelf -d "$lib.6.28.0" | grep -q 'SONAME.*\[libVumoScreenCapture.so.6\]' || fail "SONAME"
+readelf -d "$lib.6.28.0" | grep 'SONAME.*\[libVumoScreenCapture.so.6\]' >/dev/null || fail "SONAME"
 for header in vumo_screencapture.h vumo_screencapture_types.h vumo_pixel_buffer.h VumoScreenCapture.h; do
   [ -f "$prefix/include/vumo/$header" ] || fail "header $header"
 done
@@ -27,10 +28,10 @@ for program in Upgrade/TamoVideoConferenceUpgrade Upgrade/vumo-open MacOS/TamoVi
   runpath="$(readelf -d "$contents/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
   [ "$runpath" = '$ORIGIN/../Frameworks' ] || fail "$program RUNPATH is '$runpath'"
 done
-ldd "$contents/Upgrade/TamoVideoConferenceUpgrade" | grep -qF "$contents/Upgrade/../Frameworks/libVumoAppDCOSX.so" ||
+ldd "$contents/Upgrade/TamoVideoConferenceUpgrade" | grep -F "$contents/Upgrade/../Frameworks/libVumoAppDCOSX.so" >/dev/null ||
   fail "the updater does not load the bundle's data-center library"
 while IFS= read -r -d '' elf; do
-  ! readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build" || fail "$elf keeps a build-tree RUNPATH"
+  ! readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -F "$build" >/dev/null || fail "$elf keeps a build-tree RUNPATH"
 done < <(find "$prefix" -type f -print0)
 
 # The example host, built against the prefix through pkg-config and through CMake.
@@ -39,7 +40,7 @@ PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$work/host" capture_host
 cmake -S "$work/host" -B "$work/host-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/host-cmake" >/dev/null
 for host in "$work/host/capture_host" "$work/host-cmake/capture_host"; do
-  readelf -d "$host" | grep -q 'NEEDED.*\[libVumoScreenCapture.so.6\]' || fail "$host does not need the SONAME"
+  readelf -d "$host" | grep 'NEEDED.*\[libVumoScreenCapture.so.6\]' >/dev/null || fail "$host does not need the SONAME"
 done
 
 export LD_LIBRARY_PATH="$libdir"
