@@ -7,10 +7,10 @@ foreach(sub MacOS Upgrade Frameworks Record Report Resources)
   file(MAKE_DIRECTORY ${VUMO_BUNDLE_CONTENTS}/${sub})
 endforeach()
 
-include(GNUInstallDirs)
 # Where `cmake --install` and the Debian package put the bundle: an application with its own
-# libraries, so it lives in a folder of its own under lib, not spread over bin and lib.
-set(VUMO_BUNDLE_INSTALL_CONTENTS ${CMAKE_INSTALL_LIBDIR}/${VUMO_APP_NAME}/${VUMO_APP_NAME}.app/Contents)
+# libraries, so it lives in a folder of its own under lib (not the multiarch one: nothing else links
+# them), not spread over bin and lib.
+set(VUMO_BUNDLE_INSTALL_CONTENTS lib/${VUMO_APP_NAME}/${VUMO_APP_NAME}.app/Contents)
 foreach(sub MacOS Upgrade Frameworks Record Report Resources)
   install(DIRECTORY DESTINATION ${VUMO_BUNDLE_INSTALL_CONTENTS}/${sub} COMPONENT bundle)
 endforeach()

@@ -18,6 +18,14 @@ if(VUMO_CHECKS)
   add_compile_definitions(QT_FORCE_ASSERTS)
 endif()
 
+# What ships is hardened: checked buffer functions, a stack protector and read-only relocations resolved at
+# start. Instrumented builds leave it out (the sanitizers check more, and fortify hides calls from them).
+if(NOT VUMO_SANITIZE)
+  add_compile_options(-fstack-protector-strong
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
 # Our own code builds warning-free; third-party headers come in as system includes.
 add_library(vumo_warnings INTERFACE)
 target_compile_options(vumo_warnings INTERFACE -Wall -Wextra -Werror)
@@ -81,4 +89,13 @@ function(vumo_add_children)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+# vumo_install_tool(<target>): a command of the capture library's tools package, with its manual page
+# (man/<target>.1 beside its sources) and its bash completion (<target>.bash).
+function(vumo_install_tool target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${target}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${target}.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME ${target} COMPONENT tools)
 endfunction()

@@ -1,10 +1,8 @@
 # How the build installs and packages: VumoScreenCapture as a Linux library (runtime and -dev parts)
-# and the application bundle with the updater. `cmake --install` and `cpack -G DEB` use the same rules.
+# and the application bundle with the updater. `cmake --install` and packaging/build_debs.sh use the same rules.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VUMO_CAPTURE_VERSION 6.28.0)
-set(VUMO_CAPTURE_SOVERSION 6)
 set_target_properties(VumoScreenCapture PROPERTIES
   VERSION ${VUMO_CAPTURE_VERSION} SOVERSION ${VUMO_CAPTURE_SOVERSION})
 
@@ -37,29 +35,17 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/vumoscreencapture.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/vumoscreencapture.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT capture-dev)
 
-# Debian packages: one per component. dpkg-shlibdeps finds what each needs; the bundle's own
-# libraries are found inside the bundle.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vumo)
-set(CPACK_PACKAGE_VENDOR "Vumo")
-set(CPACK_PACKAGE_CONTACT "Vumo maintainers <maintainers@vumo.example>")
-set(CPACK_PACKAGE_VERSION ${VUMO_CAPTURE_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_CAPTURE_PACKAGE_NAME libvumoscreencapture${VUMO_CAPTURE_SOVERSION})
-set(CPACK_COMPONENT_CAPTURE_DESCRIPTION "Screen and window capture library with a C interface")
-set(CPACK_DEBIAN_CAPTURE-DEV_PACKAGE_NAME libvumoscreencapture-dev)
-set(CPACK_DEBIAN_CAPTURE-DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_CAPTURE-DEV_PACKAGE_DEPENDS
-  "libvumoscreencapture${VUMO_CAPTURE_SOVERSION} (= ${VUMO_CAPTURE_VERSION})")
-set(CPACK_COMPONENT_CAPTURE-DEV_DESCRIPTION "Headers, pkg-config and CMake files of the capture library")
-set(CPACK_DEBIAN_BUNDLE_PACKAGE_NAME tamovideoconference)
-set(CPACK_DEBIAN_BUNDLE_PACKAGE_SECTION net)
-set(CPACK_COMPONENT_BUNDLE_DESCRIPTION "The client bundle with its updater")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ${CMAKE_INSTALL_LIBDIR}/${VUMO_APP_NAME}/${VUMO_APP_NAME}.app/Contents/Frameworks)
-set(CPACK_COMPONENTS_ALL capture capture-dev bundle)
-include(CPack)
+# Debian packages: packaging/build_debs.sh makes one per component from `cmake --install --component`;
+# this file tells it what the build chose.
+set(VUMO_PACKAGE_COMPONENTS capture capture-dev tools)
+if(VUMO_BUILD_UPDATER)
+  list(APPEND VUMO_PACKAGE_COMPONENTS bundle)
+endif()
+list(JOIN VUMO_PACKAGE_COMPONENTS " " vumo_package_components)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging.env CONTENT [[
+version=@VUMO_CAPTURE_VERSION@
+soversion=@VUMO_CAPTURE_SOVERSION@
+libdir=@CMAKE_INSTALL_LIBDIR@
+app=@VUMO_APP_NAME@
+components="@vumo_package_components@"
+]] @ONLY)

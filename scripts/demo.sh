@@ -13,7 +13,7 @@ OUT="$VUMO_ROOT/out/demo"
 stage() { printf -- '--- %s\n' "$*"; }
 
 stage "installing the Debian packages that are missing (scripts/deps.sh)"
-./scripts/deps.sh
+./scripts/deps.sh demo
 rm -rf "$OUT"
 mkdir -p "$OUT/service/pkg" "$OUT/home/AppData" "$OUT/temp" "$OUT/pictures" "$OUT/rates"
 mkdir -m 0700 -p "$OUT/xdg-runtime"
@@ -88,7 +88,18 @@ start_client() {
   sleep 1
 }
 
+# killall as the updater runs it, kept to the demo's own programs; a second per name keeps the short
+# install step on screen long enough for its picture.
+mkdir -p "$OUT/bin"
+cat >"$OUT/bin/killall" <<SH
+#!/bin/sh
+sleep 1
+exec "$VUMO_ROOT/scripts/demo/killall_in_demo.sh" "\$@"
+SH
+chmod +x "$OUT/bin/killall"
+
 run_updater() {
+  VUMO_DEMO_ROOT="$VUMO_ROOT/build" VUMO_UPGRADE_KILLALL="$OUT/bin/killall" \
   "$UPDATER" -app_name=TamoVideoConference -sdk_version=6.28.0 -engine_version=6.28.0.35963 \
     -app_dir_path="$BUNDLE" -process_should_kill=VumoRecord%2CVumoErrorReport \
     -stand_app_data_path="$OUT/home/AppData" -stand_temp_path="$OUT/temp" >>"$CONSOLE" 2>&1 &
@@ -129,7 +140,7 @@ wait_for_log 'start download package' 30
 sleep 1.5
 picture 2-downloading "Run 1: the client closed, the 48 MiB package downloads with its progress"
 wait_for_log 'VumoUpgradeControllerPrivate::installPackage()\] entry' 60
-picture 3-installing "Run 1: the package checked, the install step (it lasts a fraction of a second)"
+picture 3-installing "Run 1: the package checked, the install step (held on screen by the demo's killall, a second per name)"
 if kill -0 "$CLIENT_PID" 2>/dev/null; then
   echo "demo: the client is still running" >&2
   exit 1
@@ -139,7 +150,7 @@ echo "the updater closed the client, downloaded the package and installed it"
 wait_for_exit "$UPDATER_PID" 60
 RESTARTED="$(xdotool search --sync --onlyvisible --name '^TamoVideoConference$' | tail -n 1)"
 sleep 0.5
-picture 4-client-restarted "Run 1: done; the updater has ended and started the client again"
+picture 4-client-restarted "Run 1: done; the updater has ended and started the client again (still 1000: the answer lists no files)"
 RESTARTED_PID="$(xdotool getwindowpid "$RESTARTED")"
 press_window "$RESTARTED" alt+F4
 wait_for_exit "$RESTARTED_PID" 10
@@ -165,6 +176,10 @@ source "$VUMO_ROOT/scripts/demo/full_package.sh"
 stage "VumoScreenCapture on the same X session"
 start_client
 CAPTURE="$VUMO_ROOT/build/tools/vumo-capture/vumo-capture"
+# A note on the desktop beside the client, so the frames show more than one program.
+xmessage -geometry +1250+180 "A note on the desktop: captured with the client" &
+NOTE_PID=$!
+xdotool search --sync --onlyvisible --class Xmessage >/dev/null
 "$CAPTURE" list
 vumo_demo_note "$OUT" section capture "The screen, captured at 30 fps (every 30th frame)"
 "$CAPTURE" capture --fps 30 --seconds 3 --png "$OUT/capture" --png-every 30 --log "$OUT/capture-log" \
@@ -182,6 +197,8 @@ vumo_demo_note "$OUT" rate rates/window-30.txt "the client's window alone, 30 fp
 grep -h '^rate:' "$OUT"/rates/screen-60.txt "$OUT"/rates/window-30.txt
 press "$CLIENT_PID" alt+F4
 wait_for_exit "$CLIENT_PID" 10
+kill "$NOTE_PID"
+wait "$NOTE_PID" 2>/dev/null || true
 echo "frames: out/demo/capture/; the library's scrambled log is out/demo/capture-log/, read back with vumo-logcat:"
 "$VUMO_ROOT/build/tools/vumo-logcat/vumo-logcat" "$OUT/capture-log" | tail -n 5 | cut -c1-160
 

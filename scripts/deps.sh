@@ -1,37 +1,66 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmarks and the demo need.
+# Installs the Debian packages of the named sets (default: all of them).
+#   library   build the capture library and its tools alone (-DVUMO_BUILD_UPDATER=OFF -DBUILD_TESTING=OFF)
+#   build     build everything: the library, the updater and the client stand-ins
+#   test      build and run the test suites and the benchmarks (scripts/test.sh)
+#   wayland   the headless Wayland desktops of capture_wayland_sway_test (and the build of its patched
+#             portal) and capture_wayland_gnome_test
+#   demo      run scripts/demo.sh
 # Idempotent: installs only what is missing, runs apt-get update at most once.
 set -euo pipefail
 
-PACKAGES=(
-  # build
+LIBRARY=(
   build-essential cmake ninja-build pkg-config git
-  qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
-  libquazip1-qt5-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev
-  libpixman-1-dev libpng-dev zlib1g-dev librsvg2-dev libssl-dev
+  libspdlog-dev libfmt-dev libpixman-1-dev libpng-dev zlib1g-dev librsvg2-dev
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-render0-dev
   libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-util-dev
   # Wayland capture: PipeWire streams, the portal over GDBus
   libpipewire-0.3-dev libglib2.0-dev
-  # tests
+)
+UPDATER=(
+  qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev libquazip1-qt5-dev libcurl4-openssl-dev
+  # update signatures (Ed25519 through OpenSSL's EVP interface)
+  libssl-dev
+)
+TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps util-linux e2fsprogs
   fonts-dejavu-core fonts-noto-cjk ca-certificates openssl
   pipewire pipewire-bin wireplumber dbus-daemon python3-dbus python3-gi
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire
-  # the headless Wayland desktop of capture_wayland_sway_test, and the build of its patched wlr portal
-  sway foot xdg-desktop-portal xdg-desktop-portal-wlr libglib2.0-bin dpkg-dev xz-utils
-  meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
-  # the headless GNOME desktop of capture_wayland_gnome_test
-  mutter xdg-desktop-portal-gnome
+  # the Debian packages' build and check; what the bundle's package depends on beyond its libraries
+  dpkg-dev lintian xdg-utils pkexec
   # benchmarks
   ffmpeg libswscale-dev unzip curl
   # developers: scripts/format-check.sh
   clang-format
 )
+WAYLAND=(
+  sway foot xdg-desktop-portal xdg-desktop-portal-wlr libglib2.0-bin dpkg-dev xz-utils
+  meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
+  # the headless GNOME desktop of capture_wayland_gnome_test
+  mutter xdg-desktop-portal-gnome
+)
+DEMO=(
+  xvfb openbox x11-utils xdotool psmisc python3 unzip ffmpeg curl fonts-dejavu-core
+)
+
+PACKAGES=()
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(library build test wayland demo)
+for set in "${sets[@]}"; do
+  case "$set" in
+    library) PACKAGES+=("${LIBRARY[@]}") ;;
+    build) PACKAGES+=("${LIBRARY[@]}" "${UPDATER[@]}") ;;
+    test) PACKAGES+=("${LIBRARY[@]}" "${UPDATER[@]}" "${TEST[@]}") ;;
+    wayland) PACKAGES+=("${WAYLAND[@]}") ;;
+    demo) PACKAGES+=("${LIBRARY[@]}" "${UPDATER[@]}" "${DEMO[@]}") ;;
+    *) echo "deps: unknown set '$set' (library, build, test, wayland, demo)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in $(printf '%s\n' "${PACKAGES[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 cd "$VUMO_ROOT"
-./scripts/deps.sh
+./scripts/deps.sh test wayland
 
 run_ctest() {
   local dir="$1"; shift

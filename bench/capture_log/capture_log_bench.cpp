@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <spdlog/async_logger.h>
@@ -205,7 +206,7 @@ int main(int argc, char **argv) {
         for (int s = 0; s < 2; ++s) {
           const std::string folder = make_folder(parent, std::to_string(run++));
           runs[s].push_back(measure(sides[s], folder, threads, count, extra));
-          std::system(("rm -rf '" + folder + "'").c_str());
+          std::filesystem::remove_all(folder);
         }
       }
       run_result medians[2];

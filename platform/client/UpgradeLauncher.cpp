@@ -2,7 +2,9 @@
 
 #include "StagingCopy.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -49,8 +51,25 @@ QStringList UpgradeLauncher::arguments(const QString &responseJson) const
     return args;
 }
 
+QString UpgradeLauncher::packageManager() const
+{
+    QFile marker(contents + QStringLiteral("/Resources/package-manager"));
+    if (!marker.open(QIODevice::ReadOnly))
+        return QString();
+    const QString name = QString::fromUtf8(marker.readLine(64)).trimmed();
+    return name.isEmpty() ? QStringLiteral("the package manager") : name;
+}
+
 bool UpgradeLauncher::launch(const QString &responseJson) const
 {
+    // The package manager owns every file of such a bundle; the updater would fight it, and as a
+    // user it could not write there anyway.
+    const QString manager = packageManager();
+    if (!manager.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("TamoVideoConference: this installation is updated by %1; "
+                                               "the updater is not started").arg(manager);
+        return false;
+    }
     const QString bundle = QFileInfo(contents).absolutePath();
     const QString staging = StagingCopy::stagingBundlePath(QFileInfo(bundle).fileName());
     if (!StagingCopy::refresh(bundle, staging))

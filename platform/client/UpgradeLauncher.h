@@ -14,7 +14,12 @@ public:
     // The updater inside bundleRoot (the installed bundle or its staging copy).
     static QString updaterPath(const QString &bundleRoot);
     QStringList arguments(const QString &responseJson) const;
+    // False, with the reason on stderr, when the updater could not start or must not.
     bool launch(const QString &responseJson) const;
+
+    // The package manager that installed this bundle and updates it ("dpkg"), empty when the client's
+    // own updater does. Its packages mark the bundle with Contents/Resources/package-manager.
+    QString packageManager() const;
 
 private:
     QString contents;

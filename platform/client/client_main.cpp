@@ -66,6 +66,16 @@ int main(int argc, char **argv)
     layout->addWidget(new QLabel(QStringLiteral("TamoVideoConference version %1").arg(installed)));
     auto *status = new QLabel;
     layout->addWidget(status);
+    // A bundle the package manager owns is updated by it, never by the updater.
+    const QString manager = launcher.packageManager();
+    if (!manager.isEmpty()) {
+        if (parser.isSet(upgrade))
+            return launcher.launch(QString()) ? 0 : 1;  // refused, with the reason on stderr
+        layout->addWidget(new QLabel(QStringLiteral("Updates come from %1.").arg(manager)));
+        window.resize(360, 120);
+        window.show();
+        return app.exec();
+    }
     auto *check = new QPushButton(QStringLiteral("Check for updates"));
     layout->addWidget(check);
 

@@ -55,6 +55,11 @@ if ! wait "$UPDATER_PID"; then
 fi
 grep -q "xdg-open file://$FULL/runtime/TamoVideoConferenceUpdPkg/TamoVideoConference_1001.tar.gz" \
   "$FULL/programs.log" || { echo "demo: the package never reached the desktop's opener" >&2; exit 1; }
+# The opener's note goes by itself; the next stage's pictures must not show it.
+for _ in $(seq 1 100); do
+  xdotool search --onlyvisible --class Xmessage >/dev/null 2>&1 || break
+  sleep 0.1
+done
 echo "the stand-ins recorded:"
 cat "$FULL/programs.log"
 grep -E 'package calc md5|use command|success:|code:300' "$LOG" | cut -c1-160

@@ -24,7 +24,7 @@ if [ -x "$CLIENT" ]; then
   "$CLIENT" --title "Board, no icon of its own" --class DemoBoard --rgb 33aa55 --geometry 500x500+1120+300 <&9 >/dev/null &
   CLIENTS+=" $!"
   # Each holds the pipe's write end too (it reads fd 9), so the windows go by pid when this script ends.
-  trap 'kill $CLIENTS 2>/dev/null || true' EXIT
+  trap 'kill $CLIENTS 2>/dev/null; wait 2>/dev/null || true' EXIT
   # Listed once managed and painted.
   for _ in $(seq 1 50); do
     [ "$("$CAPTURE" list | grep -cE "Notes|Chat|Board")" -ge 3 ] && break

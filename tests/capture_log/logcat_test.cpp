@@ -111,8 +111,36 @@ TEST_F(LogcatTest, ReadsLogsOfAnotherKey) {
   const auto with_key = runChild({VUMO_LOGCAT, {"--key", "xyz", dir_.path()}});
   ASSERT_EQ(with_key.exitCode(), 0) << with_key.err;
   EXPECT_EQ(messages_of(with_key.out).back(), "under another key");
+  // Under the wrong key the file is noise: refused, not printed.
   const auto without = runChild({VUMO_LOGCAT, {dir_.path()}});
-  EXPECT_EQ(without.out.find("under another key"), std::string::npos);
+  EXPECT_EQ(without.exitCode(), 1);
+  EXPECT_EQ(without.out, "");
+  EXPECT_NE(without.err.find("does not read as a log under this key"), std::string::npos) << without.err;
+  const auto wrong = runChild({VUMO_LOGCAT, {"--key", "abc", dir_.path()}});
+  EXPECT_EQ(wrong.exitCode(), 1);
+  EXPECT_EQ(wrong.out, "");
+}
+
+TEST_F(LogcatTest, PrintsTheHeaderOnceThoughEveryRotatedFileRepeatsIt) {
+  {
+    LogFacility facility;
+    facility.SetLevel(kLogNotice);
+    facility.SetLogFolder(dir_.path().c_str());
+    print(facility, kLogNotice, log_module::kScreenCapture, 1, "%s", std::string(kMaxLogFileSize + 10, 'b').c_str());
+    print(facility, kLogNotice, log_module::kScreenCapture, 2, "after rotating");
+  }
+  auto headers = [](const std::string &text) {
+    size_t n = 0;
+    for (auto at = text.find("vumolog headinfo"); at != std::string::npos; at = text.find("vumolog headinfo", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  ASSERT_GE(headers(joined(log_test::decoded_log(dir_.path()))), 2u) << "every file starts with the header";
+  const auto result = runChild({VUMO_LOGCAT, {dir_.path()}});
+  ASSERT_EQ(result.exitCode(), 0) << result.err;
+  EXPECT_EQ(headers(result.out), 1u);
+  EXPECT_NE(result.out.find(":after rotating\n"), std::string::npos);
 }
 
 TEST_F(LogcatTest, FollowsTheCurrentFileAcrossRotations) {

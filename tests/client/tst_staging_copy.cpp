@@ -81,6 +81,25 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("-app_dir_path=") + bundle));
         QCOMPARE(snapshotTree(staging), snapshotTree(bundle));
     }
+
+    // A bundle its package marks is left to the package manager: no copy, no updater.
+    void aBundleOfAPackageStartsNoUpdater()
+    {
+        QTemporaryDir root;
+        const QString bundle = makeBundle(root.path());
+        writeFile(bundle + "/Contents/Resources/package-manager", "dpkg\n", 0644);
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+        const QString record = root.filePath(QStringLiteral("record.txt"));
+        qputenv("VUMO_TEST_STAGING_RECORD", QFile::encodeName(record));
+
+        const UpgradeLauncher launcher(bundle + QStringLiteral("/Contents"));
+        QCOMPARE(launcher.packageManager(), QStringLiteral("dpkg"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             "TamoVideoConference: this installation is updated by dpkg; the updater is not started");
+        QVERIFY(!launcher.launch(QString()));
+        QVERIFY(!QFileInfo::exists(StagingCopy::stagingBundlePath(QStringLiteral("TamoVideoConference.app"))));
+        QVERIFY(!QFileInfo::exists(record));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStagingCopy)

@@ -5,14 +5,16 @@ build="$1" source="$2"
 work="$(mktemp -d)"
 xvfb_pid=""
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid"; rm -rf "$work"' EXIT
+# grep reads to the end (no -q): with pipefail, a writer cut off by its early exit fails the check.
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix="$work/pre fix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+libdir="$prefix/lib/$(gcc -print-multiarch)"
 
-lib="$prefix/lib/libVumoScreenCapture.so"
-[ -f "$lib.6.28.0" ] && [ -L "$lib.6" ] && [ -L "$lib" ] || fail "library and its links: $(ls "$prefix/lib")"
-readelf -d "$lib.6.28.0" | grep -q 'SONAME.*\[libVumoScreenCapture.so.6\]' || fail "SONAME"
+lib="$libdir/libVumoScreenCapture.so"
+[ -f "$lib.6.28.0" ] && [ -L "$lib.6" ] && [ -L "$lib" ] || fail "library and its links: $(ls "$libdir")"
+readelf -d "$lib.6.28.0" | grep 'SONAME.*\[libVumoScreenCapture.so.6\]' >/dev/null || fail "SONAME"
 for header in vumo_screencapture.h vumo_screencapture_types.h vumo_pixel_buffer.h VumoScreenCapture.h; do
   [ -f "$prefix/include/vumo/$header" ] || fail "header $header"
 done
@@ -26,22 +28,22 @@ for program in Upgrade/TamoVideoConferenceUpgrade Upgrade/vumo-open MacOS/TamoVi
   runpath="$(readelf -d "$contents/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')"
   [ "$runpath" = '$ORIGIN/../Frameworks' ] || fail "$program RUNPATH is '$runpath'"
 done
-ldd "$contents/Upgrade/TamoVideoConferenceUpgrade" | grep -qF "$contents/Upgrade/../Frameworks/libVumoAppDCOSX.so" ||
+ldd "$contents/Upgrade/TamoVideoConferenceUpgrade" | grep -F "$contents/Upgrade/../Frameworks/libVumoAppDCOSX.so" >/dev/null ||
   fail "the updater does not load the bundle's data-center library"
 while IFS= read -r -d '' elf; do
-  ! readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build" || fail "$elf keeps a build-tree RUNPATH"
+  ! readelf -d "$elf" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -F "$build" >/dev/null || fail "$elf keeps a build-tree RUNPATH"
 done < <(find "$prefix" -type f -print0)
 
 # The example host, built against the prefix through pkg-config and through CMake.
 cp -r "$source/examples/capture_host" "$work/host"
-PKG_CONFIG_PATH="$prefix/lib/pkgconfig" make -s -C "$work/host" capture_host
+PKG_CONFIG_PATH="$libdir/pkgconfig" make -s -C "$work/host" capture_host
 cmake -S "$work/host" -B "$work/host-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/host-cmake" >/dev/null
 for host in "$work/host/capture_host" "$work/host-cmake/capture_host"; do
-  readelf -d "$host" | grep -q 'NEEDED.*\[libVumoScreenCapture.so.6\]' || fail "$host does not need the SONAME"
+  readelf -d "$host" | grep 'NEEDED.*\[libVumoScreenCapture.so.6\]' >/dev/null || fail "$host does not need the SONAME"
 done
 
-export LD_LIBRARY_PATH="$prefix/lib"
+export LD_LIBRARY_PATH="$libdir"
 mkdir -p "$work/frames"
 if env -u DISPLAY "$work/host/capture_host" "$work/frames" 2>"$work/nodisplay.err"; then
   fail "the host succeeded without a display"

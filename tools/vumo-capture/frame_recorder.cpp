@@ -1,13 +1,30 @@
 #include "frame_recorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vumo_pixel_buffer.h"
 
 namespace vumo_capture {
 
-FrameRecorder::FrameRecorder(PngWriter *writer, int pngEvery, int frameGoal)
-    : writer_(writer), pngEvery_(pngEvery), frameGoal_(frameGoal) {}
+namespace {
+
+StoredFrame copyOf(const uint8_t *pixels, const vumo_screencapture_video_frame_format &format, int index) {
+  StoredFrame stored{index, format.width, format.height, {}};
+  stored.bgra.resize(static_cast<size_t>(format.width) * format.height * 4);
+  for (int y = 0; y < format.height; ++y) {
+    std::memcpy(stored.bgra.data() + static_cast<size_t>(y) * format.width * 4,
+                pixels + static_cast<size_t>(y) * format.strides[0], static_cast<size_t>(format.width) * 4);
+  }
+  return stored;
+}
+
+constexpr auto kTick = std::chrono::milliseconds(100);
+
+}  // namespace
+
+FrameRecorder::FrameRecorder(std::vector<FrameSink> sinks, int frameGoal)
+    : sinks_(std::move(sinks)), frameGoal_(frameGoal) {}
 
 void FrameRecorder::onFrame(const void *data, uint32_t /*length*/, const vumo_screencapture_video_frame_format *format,
                             uint64_t referenceTime, uint32_t timeScale, void *userData) {
@@ -58,23 +75,26 @@ void FrameRecorder::frame(const uint8_t *pixels, const vumo_screencapture_video_
     summary_.pixelFormat = format.video_pixel_format;
     summary_.timeScale = timeScale;
   }
-  if (writer_ && pixels && (index - 1) % pngEvery_ == 0 && format.width > 0 && format.height > 0) {
-    StoredFrame stored{index, format.width, format.height, {}};
-    stored.bgra.resize(static_cast<size_t>(format.width) * format.height * 4);
-    for (int y = 0; y < format.height; ++y) {
-      std::memcpy(stored.bgra.data() + static_cast<size_t>(y) * format.width * 4,
-                  pixels + static_cast<size_t>(y) * format.strides[0], static_cast<size_t>(format.width) * 4);
+  if (pixels && format.width > 0 && format.height > 0) {
+    for (const FrameSink &sink : sinks_) {
+      if ((index - 1) % sink.every == 0) sink.writer->push(copyOf(pixels, format, index));
     }
-    writer_->push(std::move(stored));
   }
   if (frameGoal_ > 0 && index >= frameGoal_) done_.notify_all();
 }
 
-void FrameRecorder::waitUntilDone(std::chrono::duration<double> timeout) {
+void FrameRecorder::waitUntilDone(std::chrono::duration<double> timeout, const std::function<bool()> &keepGoing) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait_for(lock, timeout, [this] {
-    return summary_.errorCode != 0 || (frameGoal_ > 0 && summary_.frames >= frameGoal_);
-  });
+  auto done = [this] { return summary_.errorCode != 0 || (frameGoal_ > 0 && summary_.frames >= frameGoal_); };
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    done_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kTick), done);
+    lock.unlock();
+    const bool goOn = keepGoing();
+    lock.lock();
+    if (!goOn) return;
+  }
 }
 
 CaptureSummary FrameRecorder::summary() const {

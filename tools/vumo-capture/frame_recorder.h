@@ -3,9 +3,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <vector>
 
-#include "png_writer.h"
+#include "frame_writer.h"
 #include "vumo_screencapture_types.h"
 
 namespace vumo_capture {
@@ -20,27 +22,32 @@ struct CaptureSummary {
   int errorCode = 0;          // the last capture error, 0 for none
 };
 
+// A writer that gets every n-th frame.
+struct FrameSink {
+  FrameWriter *writer;
+  int every;
+};
+
 // Receives the library's frame and error callbacks (user data = the recorder), keeps the summary and hands
-// every n-th frame to a PNG writer.
+// frames to the writers.
 class FrameRecorder {
  public:
-  // writer may be null: no pictures.
-  FrameRecorder(PngWriter *writer, int pngEvery, int frameGoal);
+  FrameRecorder(std::vector<FrameSink> sinks, int frameGoal);
 
   static void onFrame(const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format,
                       uint64_t referenceTime, uint32_t timeScale, void *userData);
   static void onError(int errorCode, void *userData);
 
-  // Waits until the frame goal is reached (or, without one, for the time) or an error came.
-  void waitUntilDone(std::chrono::duration<double> timeout);
+  // Waits until the frame goal is reached (or, without one, for the time), an error came, or
+  // `keepGoing`, asked a few times a second, says to stop.
+  void waitUntilDone(std::chrono::duration<double> timeout, const std::function<bool()> &keepGoing);
   CaptureSummary summary() const;
 
  private:
   void frame(const uint8_t *pixels, const vumo_screencapture_video_frame_format &format, uint64_t referenceTime,
              uint32_t timeScale);
 
-  PngWriter *const writer_;
-  const int pngEvery_;
+  const std::vector<FrameSink> sinks_;
   const int frameGoal_;
   mutable std::mutex mutex_;
   std::condition_variable done_;

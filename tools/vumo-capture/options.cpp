@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <string>
 
 namespace vumo_capture {
 namespace {
@@ -71,12 +73,25 @@ bool parseSize(const char *text, int *width, int *height) {
   return true;
 }
 
+bool takesValue(const std::string &option) {
+  static const char *const kWithValue[] = {"--screen", "--window", "--mode",  "--crop",      "--exclude",
+                                           "--size",   "--rect",   "--fps",   "--frames",    "--seconds",
+                                           "--png",    "--raw",    "--png-every", "--log", "--log-level"};
+  return std::any_of(std::begin(kWithValue), std::end(kWithValue), [&](const char *o) { return option == o; });
+}
+
 }  // namespace
 
-const char *usage() {
+const char *shortUsage() {
   return "usage: vumo-capture list [--json]\n"
          "       vumo-capture capture [target] [options]\n"
+         "       vumo-capture shot [target] FILE|-\n"
          "       vumo-capture thumbnails [--size WxH] [--icons-only] --png DIR\n"
+         "       vumo-capture --help | --version\n";
+}
+
+const char *usage() {
+  static const std::string text = std::string(shortUsage()) +
          "\n"
          "Drives the VumoScreenCapture C interface on the display in $DISPLAY.\n"
          "\n"
@@ -102,10 +117,19 @@ const char *usage() {
          "  --no-cursor        leave the mouse cursor out of the frames\n"
          "  --pixel-buffer     receive frames as pixel buffers (format 100) instead of bytes (format 4)\n"
          "  --png DIR          write the frames as DIR/frame-NNNNNN.png\n"
+         "  --raw FILE|-       write the frames as raw BGRA, one after the other, to FILE or to standard\n"
+         "                     output (the summary then goes to standard error); every frame has the\n"
+         "                     first one's size. Encode them with\n"
+         "                       vumo-capture capture --rect 0,0,1280,720 --raw - |\n"
+         "                       ffmpeg -f rawvideo -pixel_format bgra -video_size 1280x720 -framerate 30 \\\n"
+         "                              -i - out.mp4\n"
          "  --png-every N      with --png, write every Nth frame only (default 1)\n"
          "  --log DIR          write the library's log into DIR (scrambled; read it with vumo-logcat)\n"
          "  --log-level N      0..4 (default 3)\n"
          "  --json             print the summary as JSON\n"
+         "\n"
+         "shot                 write one frame of the target as a PNG file, or to standard output for -\n"
+         "  target as for capture, and --no-cursor, --size, --fit|--fill|--stretch, --log, --log-level\n"
          "\n"
          "thumbnails           list the candidates with picture and icon and write them as DIR/picture-ID.png,\n"
          "                     DIR/icon-ID.png and one DIR/contact-sheet.png of all of them with their titles\n"
@@ -113,23 +137,38 @@ const char *usage() {
          "  --icons-only       list without pictures (no snapshot is taken)\n"
          "  --log DIR, --log-level N as for capture\n"
          "\n"
-         "Exit status: 0 when frames arrived, 1 when none did or the library reported an error, 2 for a bad\n"
-         "command line.\n";
+         "On a terminal, capture shows its progress on standard error. SIGINT and SIGTERM end a capture\n"
+         "early with its summary; a second one ends the program at once.\n"
+         "\n"
+         "Exit status: 0 when frames arrived and were written, 1 when none did, the display cannot be\n"
+         "opened, the library reported an error or a file could not be written, 2 for a bad command line.\n";
+  return text.c_str();
 }
 
 bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+  if (argc < 2) {
+    options->command = Command::kNone;
+    return true;
+  }
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
     options->command = Command::kHelp;
     return true;
   }
-  if (!std::strcmp(argv[1], "list")) {
+  if (command == "--version" || command == "-V") {
+    options->command = Command::kVersion;
+    return true;
+  }
+  if (command == "list") {
     options->command = Command::kList;
-  } else if (!std::strcmp(argv[1], "capture")) {
+  } else if (command == "capture") {
     options->command = Command::kCapture;
-  } else if (!std::strcmp(argv[1], "thumbnails")) {
+  } else if (command == "shot") {
+    options->command = Command::kShot;
+  } else if (command == "thumbnails") {
     options->command = Command::kThumbnails;
   } else {
-    *error = std::string("unknown command: ") + argv[1];
+    *error = "unknown command: " + command;
     return false;
   }
 
@@ -160,14 +199,23 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
     } else if (options->command == Command::kThumbnails && arg != "--png" && arg != "--log" &&
                arg != "--log-level") {
       return fail("thumbnails takes --size, --icons-only, --png, --log and --log-level, not " + arg);
+    } else if (options->command == Command::kShot && (arg == "-" || arg.rfind("-", 0) != 0)) {
+      if (!options->shotPath.empty()) return fail("shot writes one file, not " + options->shotPath + " and " + arg);
+      options->shotPath = arg;
+    } else if (options->command == Command::kShot &&
+               (arg == "--fps" || arg == "--frames" || arg == "--seconds" || arg == "--png" ||
+                arg == "--png-every" || arg == "--raw" || arg == "--pixel-buffer")) {
+      return fail("shot takes no " + arg);
     } else if (arg == "--no-cursor") {
       options->cursor = false;
     } else if (arg == "--pixel-buffer") {
       options->pixelBuffer = true;
     } else if (arg == "--fit" || arg == "--fill" || arg == "--stretch") {
       options->resolutionMode = arg == "--fit" ? 0 : arg == "--fill" ? 1 : 2;
+    } else if (!takesValue(arg)) {
+      return fail("unknown option: " + arg);
     } else if (!hasValue) {
-      return fail(arg + " needs a value (or is unknown)");
+      return fail(arg + " needs a value");
     } else if (arg == "--screen") {
       uint32_t id = 0;
       if (!parseId(value(), &id)) return fail("--screen needs a screen id");
@@ -205,6 +253,12 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
       options->seconds = s;
     } else if (arg == "--png") {
       options->pngFolder = value();
+      if (options->pngFolder.empty() || options->pngFolder == "-") {
+        return fail("--png needs a folder; --raw - writes frames to standard output");
+      }
+    } else if (arg == "--raw") {
+      options->rawPath = value();
+      if (options->rawPath.empty()) return fail("--raw needs a file or -");
     } else if (arg == "--png-every") {
       if (!parseInt(value(), 1, std::numeric_limits<int>::max(), &n)) return fail("--png-every needs N > 0");
       options->pngEvery = static_cast<int>(n);
@@ -224,6 +278,7 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error) {
   if (options->command == Command::kThumbnails && options->pngFolder.empty()) {
     return fail("thumbnails needs --png DIR");
   }
+  if (options->command == Command::kShot && options->shotPath.empty()) return fail("shot needs a FILE or -");
   if (options->frames == 0 && options->seconds == 0) options->seconds = 5;
   return true;
 }

@@ -8,14 +8,14 @@
 
 namespace vumo_capture {
 
-enum class Command { kHelp, kList, kCapture, kThumbnails };
+enum class Command { kNone, kHelp, kVersion, kList, kCapture, kShot, kThumbnails };
 
 struct TargetRect {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
 struct Options {
-  Command command = Command::kHelp;
+  Command command = Command::kNone;
   bool json = false;
 
   // What to capture: a screen (default: the main display), a rectangle of it, or a window.
@@ -34,6 +34,8 @@ struct Options {
   bool cursor = true;
   bool pixelBuffer = false;  // deliver VumoPixelBuffer * (format 100) instead of bytes
   std::string pngFolder;     // empty: no pictures
+  std::string rawPath;       // empty: no raw stream; "-": standard output
+  std::string shotPath;      // shot: the PNG file, "-" for standard output
   int pngEvery = 1;
   std::string logFolder;
   int logLevel = 3;
@@ -43,9 +45,11 @@ struct Options {
   bool iconsOnly = false;
 };
 
-// Fills `options` from the command line; false with a message in `error` when it is not usable.
+// Fills `options` from the command line; false with a one-line message in `error` when it is not usable.
 bool parseOptions(int argc, char **argv, Options *options, std::string *error);
 
+// The whole help (--help) and its first lines (no arguments).
 const char *usage();
+const char *shortUsage();
 
 }  // namespace vumo_capture

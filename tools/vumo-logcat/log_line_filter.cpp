@@ -10,6 +10,7 @@ constexpr std::string_view kSeverityOrder = "DIWECO";
 struct line_parts {
   char level;
   std::string_view module;
+  std::string_view message;
 };
 
 // [date time][elapsed][L][thread name:id][module:line]...
@@ -33,10 +34,21 @@ std::optional<line_parts> parse_line(std::string_view line) {
       colon == std::string_view::npos) {
     return std::nullopt;
   }
-  return line_parts{level[0], groups[4].substr(0, colon)};
+  if (position >= line.size() || line[position] != ':') {
+    return std::nullopt;
+  }
+  return line_parts{level[0], groups[4].substr(0, colon), line.substr(position + 1)};
 }
 
 }  // namespace
+
+std::optional<std::string_view> message_of_line(std::string_view line) {
+  const std::optional<line_parts> parts = parse_line(line);
+  if (!parts) {
+    return std::nullopt;
+  }
+  return parts->message;
+}
 
 log_line_filter::log_line_filter(std::optional<std::string> module, std::optional<char> min_level)
     : module_(std::move(module)), min_level_(min_level), last_accepted_(!module_ && !min_level_) {}

@@ -6,6 +6,10 @@
 
 namespace vumo::logcat {
 
+// The message of a line in the log's layout ("[date time][elapsed][L][thread][module:line]:message"),
+// nullopt for any other line.
+std::optional<std::string_view> message_of_line(std::string_view line);
+
 // Decides which decoded lines to print. A line without the log's layout continues the record
 // before it (a message with a newline in it) and shares its fate.
 class log_line_filter {

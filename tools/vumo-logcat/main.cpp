@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +23,11 @@ namespace {
 using namespace vumo;
 
 constexpr auto kFollowPollInterval = std::chrono::milliseconds(200);
+
+// The library repeats its header line at the top of every file it rotates to.
+bool is_header(std::string_view message) {
+  return message.rfind("****************** ", 0) == 0 && message.find(" headinfo ") != std::string_view::npos;
+}
 
 bool is_directory(const std::string &path) {
   struct stat info;
@@ -49,6 +56,7 @@ class printer {
     if (fd < 0) {
       return false;
     }
+    start_file(name);
     const bool read = reader_.read_available(fd);
     reader_.finish();
     ::close(fd);
@@ -66,10 +74,16 @@ class printer {
     for (;;) {
       if (fd < 0) {
         fd = ::open(current.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+          start_file(current);
+        }
       }
       if (fd >= 0) {
         reader_.read_available(fd);
         std::fflush(stdout);
+        if (unreadable_) {
+          std::exit(1);
+        }
         struct stat by_name;
         struct stat open_file;
         ::fstat(fd, &open_file);
@@ -86,11 +100,15 @@ class printer {
           // Emptied in place after a failed rotation.
           reader_.finish();
           ::lseek(fd, 0, SEEK_SET);
+          start_file(current);
         }
       }
       std::this_thread::sleep_for(kFollowPollInterval);
     }
   }
+
+  // True when some file did not read as a log under the key: it was not printed.
+  bool found_unreadable() const { return unreadable_; }
 
  private:
   // Files that were started and rotated again between two looks are newer than the one that was
@@ -109,7 +127,33 @@ class printer {
     std::fflush(stdout);
   }
 
+  void start_file(const std::string &name) {
+    file_name_ = name;
+    first_line_ = true;
+    skipping_file_ = false;
+  }
+
   void print(std::string_view line) {
+    if (skipping_file_) {
+      return;
+    }
+    const std::optional<std::string_view> message = logcat::message_of_line(line);
+    if (first_line_) {
+      first_line_ = false;
+      // A file begins with a record; under a wrong key its first bytes are noise, and so is the rest.
+      if (!message) {
+        std::fprintf(stderr, "vumo-logcat: %s does not read as a log under this key (--key names another)\n",
+                     file_name_.c_str());
+        skipping_file_ = unreadable_ = true;
+        return;
+      }
+    }
+    if (message && is_header(*message)) {
+      if (*message == last_header_) {
+        return;
+      }
+      last_header_ = std::string(*message);
+    }
     if (filter_.accepts(line)) {
       // The library writes control characters escaped; older files may hold them raw, and a raw one
       // would reach the reader's terminal.
@@ -122,6 +166,11 @@ class printer {
 
   log::scrambler scrambler_;
   spdlog::memory_buf_t shown_;
+  std::string file_name_;
+  std::string last_header_;
+  bool first_line_ = true;
+  bool skipping_file_ = false;
+  bool unreadable_ = false;
   logcat::log_line_filter filter_;
   logcat::scrambled_log_reader reader_;
 };
@@ -136,7 +185,7 @@ int main(int argc, char **argv) {
       std::fputs(logcat::usage_text(), stdout);
       return 0;
     case logcat::parse_result::usage_error:
-      std::fprintf(stderr, "vumo-logcat: %s\n\n%s", error.c_str(), logcat::usage_text());
+      std::fprintf(stderr, "vumo-logcat: %s\ntry 'vumo-logcat --help'\n", error.c_str());
       return 2;
     case logcat::parse_result::run:
       break;
@@ -154,6 +203,9 @@ int main(int argc, char **argv) {
   found = out.print_file(files.back()) || found;
   if (!found) {
     std::fprintf(stderr, "vumo-logcat: no log files at %s\n", options.path.c_str());
+    return 1;
+  }
+  if (out.found_unreadable()) {
     return 1;
   }
   return 0;
