@@ -68,8 +68,9 @@ void log_file::cut_back(std::size_t written) {
   }
   // Appending leaves the offset at the end of what this call wrote.
   const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-  if (end >= static_cast<off_t>(written)) {
-    (void)::ftruncate(fd_, end - static_cast<off_t>(written));
+  // A cut that fails leaves the partial line: there is nothing better to do with a file that refuses it.
+  if (end >= static_cast<off_t>(written) && ::ftruncate(fd_, end - static_cast<off_t>(written)) != 0) {
+    return;
   }
 }
 
