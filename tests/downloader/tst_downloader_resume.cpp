@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -24,11 +25,11 @@ namespace {
 constexpr qint64 kPackageSize = 2 * 1024 * 1024;
 constexpr int kMaxAttempts = 6; // the first and five restarts, as the updater allows
 
-struct Attempt {
-    QString outcome;
-    QByteArray range;   // the Range header it sent, empty for none
-    QByteArray ifRange;
-};
+// One line per request as the server saw it, to compare what each attempt asked for.
+QString askedFor(const QString &attempt, const QString &range, bool ifRange)
+{
+    return QStringLiteral("attempt %1: Range \"%2\", If-Range %3").arg(attempt, range, ifRange ? "yes" : "no");
+}
 
 } // namespace
 
@@ -82,13 +83,16 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, rangeStarts);
         QFETCH(bool, continues);
         QVERIFY(writeFile(served(), patternBytes(kPackageSize, 1)));
-        static int sequence = 0;
-        const QString name = QStringLiteral("attempts%1").arg(++sequence);
-        QVERIFY(writeFile(m_root.filePath(name + QStringLiteral(".seq")), answers.join(QLatin1Char('\n')).toUtf8()));
-        const size_t requestsBefore = m_server->requests().size();
+        static int row = 0;
+        ++row;
+        // Each attempt's address names its answer and the attempt: a request Qt sends again on its own,
+        // after the server closed early, then gets the same answer and cannot take our next attempt's.
+        const auto attemptUrl = [&](int attempt) {
+            const QString query = QStringLiteral("row=%1&attempt=%2&%3").arg(row).arg(attempt).arg(answers.at(qMin(attempt, answers.size() - 1)));
+            return QUrl(QString::fromStdString(m_server->url("/pkg/app_1001.zip?" + query.toStdString())));
+        };
 
         QTemporaryDir sandbox;
-        const QUrl url(QString::fromStdString(m_server->url("/pkg/app_1001.zip?seq=" + name.toStdString())));
         VumoHttpDownloader::ResumePoint point;
         QStringList outcomes;
         for (int attempt = 0; attempt < kMaxAttempts && !outcomes.contains(QStringLiteral("complete")); ++attempt) {
@@ -98,10 +102,15 @@ private Q_SLOTS:
             downloader.setTimeout(10000);
             downloader.resumeFrom(point);
             DownloadRecorder recorder(&downloader);
+            const QUrl url = attemptUrl(attempt);
             downloader.download(url);
             QVERIFY(recorder.waitForEnd());
             outcomes << recorder.outcome();
             point = downloader.resumePoint();
+            if (!point.isEmpty()) {
+                QCOMPARE(point.url, url);
+                point.url = attemptUrl(attempt + 1); // the same file, as the next attempt addresses it
+            }
             if (attempt == 0 && changeAfterFirst)
                 QVERIFY(writeFile(served(), patternBytes(kPackageSize + 7, 2)));
         }
@@ -110,15 +119,23 @@ private Q_SLOTS:
         QVERIFY(readFile(sandbox.filePath("app_1001.zip")) == readFile(served()));
         QCOMPARE(folderEntries(sandbox.path()), QStringList{"app_1001.zip"});
 
-        const std::vector<std::string> requests = m_server->requests();
-        QCOMPARE(requests.size() - requestsBefore, size_t(answers.size()));
-        for (int i = 0; i < answers.size(); ++i) {
-            const QJsonObject headers =
-                QJsonDocument::fromJson(QByteArray::fromStdString(requests.at(requestsBefore + i))).object().value("headers").toObject();
-            const QString range = headers.value("Range").toString();
-            QCOMPARE(range, rangeStarts.at(i) < 0 ? QString() : QStringLiteral("bytes=%1-").arg(rangeStarts.at(i)));
-            QCOMPARE(headers.contains("If-Range"), rangeStarts.at(i) >= 0);
+        // What each attempt asked for; Qt's own repeats of a request are the same line again.
+        QStringList expected;
+        for (int i = 0; i < answers.size(); ++i)
+            expected << askedFor(QString::number(i), rangeStarts.at(i) < 0 ? QString() : QStringLiteral("bytes=%1-").arg(rangeStarts.at(i)),
+                                 rangeStarts.at(i) >= 0);
+        QStringList asked;
+        for (const std::string &text : m_server->requests()) {
+            const QJsonObject request = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+            const QUrlQuery query(request.value("query").toString());
+            if (query.queryItemValue(QStringLiteral("row")) != QString::number(row))
+                continue;
+            const QJsonObject headers = request.value("headers").toObject();
+            asked << askedFor(query.queryItemValue(QStringLiteral("attempt")), headers.value("Range").toString(),
+                              headers.contains("If-Range"));
         }
+        asked.removeDuplicates();
+        QCOMPARE(asked, expected);
         // Body bytes sent in all: each answer's cut, the rest of the file for the last one.
         qint64 fetched = 0;
         for (int i = 0; i < answers.size(); ++i) {
