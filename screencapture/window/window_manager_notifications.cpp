@@ -17,14 +17,13 @@ constexpr int kWindowStatusKind = 6;
 constexpr int kProcessWindowKind = 8;
 constexpr int kProcessWindowCode = 4;
 
-// Looks the kind's function up on the main queue, so that a registration made before it runs counts.
+// Looks the kind's function up on the main queue, so that a registration made before it runs counts and
+// a registry closed meanwhile (the library was uninitialised) calls nothing.
 template <typename Function, typename Call>
 void callOnMainQueue(const std::shared_ptr<VumoCaptureSettings>& settings, int kind, Call call) {
   if (!settings) return;
-  vumo::capture::mainQueue()->async([settings, kind, call = std::move(call)] {
-    const VumoCaptureSettings::Entry entry = settings->getCallback(kind);
-    if (const auto function = entry.as<Function>()) call(function, entry.userData);
-  });
+  vumo::capture::mainQueue()->async(
+      [settings, kind, call = std::move(call)] { settings->deliver<Function>(kind, call); });
 }
 
 vumo_screencapture_rect edgesOf(const vumo::capture::Rect& b) {

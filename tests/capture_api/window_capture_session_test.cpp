@@ -54,45 +54,6 @@ struct Frame {
   }
 };
 
-// Copies every frame whole: reading all dataSize bytes is what a host does, and ASan checks it.
-class RecordingDelegate : public VumoWindowCaptureSessionDelegate {
- public:
-  void onCapturedWindowImage(VumoPixelBuffer* buffer, uint32_t windowID, uint64_t recordTime) override {
-    Frame f;
-    f.width = static_cast<int>(vumo_pixel_buffer_get_width(buffer));
-    f.height = static_cast<int>(vumo_pixel_buffer_get_height(buffer));
-    f.bytesPerRow = vumo_pixel_buffer_get_bytes_per_row(buffer);
-    f.dataSize = vumo_pixel_buffer_get_data_size(buffer);
-    f.windowId = windowID;
-    f.recordTime = recordTime;
-    f.arrived = std::chrono::steady_clock::now();
-    const PixelBufferReadLock lock(buffer);
-    const auto* data = static_cast<const uint8_t*>(lock.data());
-    f.bytes.assign(data, data + f.dataSize);
-    std::lock_guard<std::mutex> guard(mutex_);
-    frames_.push_back(std::move(f));
-  }
-  void captureSessionRuntimeErrorOccur() override { ++errors; }
-
-  std::vector<Frame> frames() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return frames_;
-  }
-  size_t count() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return frames_.size();
-  }
-  void clear() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    frames_.clear();
-  }
-  std::atomic<int> errors{0};
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Frame> frames_;
-};
-
 struct RectRecorder {
   std::vector<vumo_screencapture_rect> all() const {
     std::lock_guard<std::mutex> guard(mutex);
@@ -112,6 +73,47 @@ void onRect(vumo_screencapture_rect rect, void* data) {
   recorder->rects.push_back(rect);
 }
 
+// Copies every frame whole: reading all dataSize bytes is what a host does, and ASan checks it.
+class RecordingDelegate : public VumoWindowCaptureSessionDelegate {
+ public:
+  void onCapturedWindowImage(VumoPixelBuffer* buffer, uint32_t windowID, uint64_t recordTime) override {
+    Frame f;
+    f.width = static_cast<int>(vumo_pixel_buffer_get_width(buffer));
+    f.height = static_cast<int>(vumo_pixel_buffer_get_height(buffer));
+    f.bytesPerRow = vumo_pixel_buffer_get_bytes_per_row(buffer);
+    f.dataSize = vumo_pixel_buffer_get_data_size(buffer);
+    f.windowId = windowID;
+    f.recordTime = recordTime;
+    f.arrived = std::chrono::steady_clock::now();
+    const PixelBufferReadLock lock(buffer);
+    const auto* data = static_cast<const uint8_t*>(lock.data());
+    f.bytes.assign(data, data + f.dataSize);
+    std::lock_guard<std::mutex> guard(mutex_);
+    frames_.push_back(std::move(f));
+  }
+  void onCapturedAreaChange(vumo_screencapture_rect rect) override { onRect(rect, &rects); }
+  void captureSessionRuntimeErrorOccur() override { ++errors; }
+
+  std::vector<Frame> frames() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return frames_;
+  }
+  size_t count() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return frames_.size();
+  }
+  void clear() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    frames_.clear();
+  }
+  std::atomic<int> errors{0};
+  RectRecorder rects;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Frame> frames_;
+};
+
 class WindowCaptureSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,7 +122,6 @@ class WindowCaptureSessionTest : public ::testing::Test {
     sim->setDesktopColor(kDesktop);
     Platform::install(sim);
     settings = std::make_shared<VumoCaptureSettings>();
-    settings->registerCallback(VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE, &onRect, &rects);
     session = VumoWindowCaptureSession::initWithSettings(settings, sim);
     session->setDelegate(delegate);
   }
@@ -169,7 +170,7 @@ class WindowCaptureSessionTest : public ::testing::Test {
   std::shared_ptr<VumoCaptureSettings> settings;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<VumoWindowCaptureSession> session;
-  RectRecorder rects;
+  RectRecorder &rects = delegate->rects;
 };
 
 TEST_F(WindowCaptureSessionTest, TicksRunAtTheRequestedRatePlusOneAndSlowRatesAtSeventeen) {
