@@ -163,6 +163,20 @@ TEST_F(X11WindowCaptureTest, FramesWithTheCursorShowTheWindowSystemsPixelsAndThe
   expectTrueLengths();
 }
 
+TEST_F(X11WindowCaptureTest, AClientThatSetsNoPidIsCapturedLikeAnyOther) {
+  TestClientOptions options;
+  options.title = "Old Client";
+  options.rgb = 0x2060a0;
+  options.x = 800, options.y = 500, options.width = 200, options.height = 120;
+  options.setPid = false;
+  const auto old = TestClient::launch(*session, options);
+  ASSERT_TRUE(vumo_screencapture_set_target_window(old->window()));
+  vumo_screencapture_start_capture();
+  ASSERT_TRUE(recorder.waitForFrames(10));
+  EXPECT_TRUE(showsAt(100, 60, 0x2060a0));
+  EXPECT_TRUE(recorder.errors().empty());
+}
+
 TEST_F(X11WindowCaptureTest, KilledClientRaisesTheErrorAtEveryTick) {
   ASSERT_TRUE(vumo_screencapture_set_target_window(front->window()));
   vumo_screencapture_start_capture();
