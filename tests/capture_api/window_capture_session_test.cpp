@@ -3,6 +3,7 @@
 // capturing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "VumoCaptureSettings.h"
 #include "capture/dispatch/main_queue.h"
@@ -195,6 +197,43 @@ TEST_F(WindowCaptureSessionTest, TicksRunAtTheRequestedRatePlusOneAndSlowRatesAt
   }
 }
 
+// Making a frame takes most of a tick here: that time comes off the next delay, so the rate holds. Were it
+// added to the delay, ticks would come about 160 ms apart instead of 91.
+TEST_F(WindowCaptureSessionTest, TheTimeAFrameTakesComesOffTheNextDelay) {
+  const uint32_t w = addWindow(Rect(100, 100, 64, 48), kRed);
+  sim->updateWindow(w, [](SimWindow& window) { window.snapshotTime = std::chrono::milliseconds(70); });
+  session->setTargetWindow(w);
+  session->setFps(10);
+  const auto frames = capture(12);
+  std::vector<double> gaps;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(frames[i].arrived - frames[i - 1].arrived).count());
+  }
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  // The median: a loaded machine may stretch a few gaps, not most of them.
+  EXPECT_LT(gaps[gaps.size() / 2], 125.0);
+  EXPECT_GT(gaps[gaps.size() / 2], 80.0);
+}
+
+// Still frames report the captured area once; a move reports it again, once.
+TEST_F(WindowCaptureSessionTest, TheCapturedAreaIsReportedOnlyWhenItChanges) {
+  const uint32_t w = addWindow(Rect(100, 100, 64, 48), kRed);
+  session->setTargetWindow(w);
+  session->setFps(30);
+  delegate->clear();
+  session->startCapture();
+  ASSERT_TRUE(waitUntil([&] { return delegate->count() >= 6; }));
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(rects.size(), 1u);
+  sim->updateWindow(w, [](SimWindow& window) { window.bounds.origin.x = 300; });
+  ASSERT_TRUE(waitUntil([&] { return rects.size() >= 2; }));
+  const size_t frames = delegate->count();
+  ASSERT_TRUE(waitUntil([&] { return delegate->count() >= frames + 6; }));
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects.back().left, 300);
+}
+
 TEST_F(WindowCaptureSessionTest, StartStopStartLeavesOneTickChainAndIsRunningFollowsAtOnce) {
   const uint32_t w = addWindow(Rect(100, 100, 64, 48), kRed);
   session->setTargetWindow(w);
@@ -309,6 +348,37 @@ TEST_F(WindowCaptureSessionTest, ScalingFitsFillsOrStretchesIntoAZeroedFrame) {
     f = capture(1)[0];
     EXPECT_EQ(f.pixel(0, 0), kRed) << mode;
     EXPECT_EQ(f.pixel(1279, 719), kRed) << mode;
+  }
+}
+
+// A square window banded green, red, blue from top to bottom, into a wide output: fill covers the output
+// with the middle of the window (the bands at the ends are cut, evenly), stretch shows every band.
+TEST_F(WindowCaptureSessionTest, FillCoversTheOutputWithTheMiddleAndStretchShowsEverything) {
+  const uint32_t w = addWindow(Rect(0, 0, 1000, 1000), kRed);
+  std::vector<uint32_t> bands(1000 * 1000);
+  for (int y = 0; y < 1000; ++y) {
+    std::fill_n(bands.begin() + y * 1000, 1000, y < 150 ? kGreen : y < 850 ? kRed : kBlue);
+  }
+  sim->updateWindow(w, [&](SimWindow& window) {
+    window.content = Image::copyOf(1000, 1000, reinterpret_cast<const uint8_t*>(bands.data()), 1000 * 4);
+  });
+  session->setTargetWindow(w);
+  session->setResolutionWidth(1280, 720);
+  struct Case {
+    int32_t mode;
+    uint32_t top, middle, bottom;
+  };
+  // Fill scales by 1.28 and keeps rows 219 to 781 of the window; drawn from the top it would show green.
+  for (const Case& c : {Case{1, kRed, kRed, kRed}, Case{2, kGreen, kRed, kBlue}}) {
+    session->setTargetWindowResolutionMode(c.mode);
+    const Frame f = capture(1)[0];
+    ASSERT_EQ(f.width, 1280) << c.mode;
+    ASSERT_EQ(f.height, 720) << c.mode;
+    EXPECT_EQ(f.pixel(640, 2), c.top) << c.mode;
+    EXPECT_EQ(f.pixel(640, 360), c.middle) << c.mode;
+    EXPECT_EQ(f.pixel(640, 717), c.bottom) << c.mode;
+    EXPECT_EQ(f.pixel(1, 360), kRed) << c.mode;
+    EXPECT_EQ(f.pixel(1278, 360), kRed) << c.mode;
   }
 }
 
