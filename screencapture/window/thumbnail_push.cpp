@@ -1,6 +1,7 @@
 #include "screencapture/window/thumbnail_push.h"
 
 #include "VumoCaptureSettings.h"
+#include "vumo_windowthumbnail.h"
 #include "capture/dispatch/main_queue.h"
 #include "screencapture/session/record_title.h"
 #include "screencapture/window/VumoWindow.h"
@@ -10,7 +11,7 @@
 namespace vumo::window {
 
 namespace {
-constexpr int kPictureStatus = 5;
+constexpr int kPictureStatus = VUMO_WINDOWTHUMBNAIL_STATUS_PICTURE;
 }
 
 using StatusCallback = vumo_windowthumbnail_window_status_change_callback;

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr int kCaptureErrorKind = 1;
-constexpr int kWindowMovedKind = 2;
-constexpr int kWindowStatusKind = 6;
-constexpr int kProcessWindowKind = 8;
-constexpr int kProcessWindowCode = 4;
+constexpr int kCaptureErrorKind = VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR;
+constexpr int kWindowMovedKind = VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_MOVED;
+constexpr int kWindowStatusKind = VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_STATUS_CHANGE;
+constexpr int kProcessWindowKind = VUMO_SCREENCAPTURE_KIND_CAPTURE_PROCESS_WINDOW_CHANGE;
+constexpr int kProcessWindowCode = VUMO_SCREENCAPTURE_PROCESS_WINDOW_FULL_SCREEN;
 
 // Looks the kind's function up on the main queue, so that a registration made before it runs counts and
 // a registry closed meanwhile (the library was uninitialised) calls nothing.
