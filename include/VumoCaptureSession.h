@@ -8,6 +8,7 @@
 #include "VumoScreenCaptureModels.h"
 #include "vumo_pixel_buffer.h"
 #include "vumo_screencapture_export.h"
+#include "vumo_screencapture_types.h"
 
 class VumoCaptureSettings;
 class VumoWindowCaptureSession;
@@ -84,6 +85,8 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
   void notifyImageRef(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime);
   // The window path's target is gone: kind 1 with code 3.
   void captureSessionRuntimeErrorOccur();
+  // The window path captures another area of the screen: kind 9, unless capture was stopped.
+  void notifyCapturedAreaChange(vumo_screencapture_rect rect);
 
   // A new 24-bit RGB buffer (rows of width * 4 bytes) with the buffer scaled to size, or to its own size
   // when size has no area; the caller releases it. Null on failure.

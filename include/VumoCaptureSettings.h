@@ -1,13 +1,18 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 
 #include "vumo_screencapture_export.h"
 
+class CallbackGate;
+
 // The callback registry: one host function and its user data per callback kind. Emitters look a kind up
 // at the moment of an event and call the function themselves, outside the registry's lock.
+//
+// Thread safety: every member may be called from any thread, also from inside a callback.
 class VUMO_SCREENCAPTURE_API VumoCaptureSettings {
  public:
   // Any function type; stored as registered and cast back to the kind's type by the emitter.
@@ -24,9 +29,15 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSettings {
     }
   };
 
+  VumoCaptureSettings();
+  ~VumoCaptureSettings();
+  VumoCaptureSettings(const VumoCaptureSettings &) = delete;
+  VumoCaptureSettings &operator=(const VumoCaptureSettings &) = delete;
+
   // Registering a kind again replaces both values; a null function switches the kind off.
   void registerCallback(int kind, Callback callback, void *data);
-  // {null, null} for a kind never registered.
+  // {null, null} for a kind never registered. The entry is only a copy: call through deliver(), which
+  // respects close().
   Entry getCallback(int kind) const;
 
   template <typename Function,
@@ -35,7 +46,33 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSettings {
     registerCallback(kind, reinterpret_cast<Callback>(callback), data);
   }
 
+  // Calls call(function, userData) with the kind's function, cast to Function, when one is registered and
+  // the registry is not closed; true when it ran.
+  template <typename Function, typename Call>
+  bool deliver(int kind, Call &&call) const {
+    bool ran = false;
+    auto withEntry = [&](const Entry &entry) {
+      if (const auto function = entry.as<Function>()) {
+        ran = true;
+        call(function, entry.userData);
+      }
+    };
+    passEntry(kind, &invoke<decltype(withEntry)>, &withEntry);
+    return ran;
+  }
+
+  // Ends delivery for good: once it returns, no function of this registry runs any more and the calls that
+  // were running on other threads have ended. Called from inside a callback, it does not wait for that one.
+  void close();
+
  private:
+  template <typename WithEntry>
+  static void invoke(const Entry &entry, void *withEntry) {
+    (*static_cast<WithEntry *>(withEntry))(entry);
+  }
+  void passEntry(int kind, void (*withEntry)(const Entry &, void *), void *context) const;
+
   std::map<int, Entry> m_callbackList;
   mutable std::mutex m_mtxCallback;
+  const std::unique_ptr<CallbackGate> m_gate;
 };

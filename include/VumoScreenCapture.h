@@ -22,7 +22,10 @@ class VUMO_SCREENCAPTURE_API VumoScreenCapture {
   void setDelegate(const std::shared_ptr<VumoScreenCaptureDelegate> &delegate);
   std::shared_ptr<VumoScreenCaptureDelegate> delegate() const;
 
-  // Initialises the library and connects this object's event forwarding to it.
+  // Initialises the library (nothing more when it already is) and connects this object's event forwarding
+  // to it: kinds 1, 3, 4, 6 and 8 then go to the delegate, replacing what the host registered for those
+  // kinds through the C functions. Frames reach the delegate on the delivering thread, the rest on the
+  // library's main queue.
   void initSDK();
   void uninitSDK();
   // Logs at debug level into folder; a folder that is not plain ASCII keeps the log where it was.

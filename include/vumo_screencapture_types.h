@@ -17,7 +17,19 @@ extern "C" {
 #define VUMO_SCREENCAPTURE_PIXEL_FORMAT_BGRA 4          /* data points at packed B, G, R, A bytes */
 #define VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER 100 /* data is the frame's VumoPixelBuffer * */
 
-/* Callback kinds, as registered through the vumo_screencapture_reg_... functions. */
+/* Callback kinds, as registered through the vumo_screencapture_reg_... functions. Where each runs:
+ *   1 capture error     code 2: on the caller's thread, inside vumo_screencapture_start_capture;
+ *                       code 3: the window capture thread (a gone window, at every tick) or the main queue
+ *                       (a gone display); code 4: a library thread of the screen capture
+ *   2 window moved      the library's main queue
+ *   3 frame             screen frames: the main queue; window and rectangle frames: the window image thread
+ *   4 window frame      the window image thread, right after kind 3 for the same frame
+ *   5 thumbnail record  the main queue (vumo_windowthumbnail.h)
+ *   6 window status     the main queue
+ *   8 process window    the main queue
+ *   9 captured area     the main queue
+ * The main queue is one thread of the library that runs its events in order. A callback may call any
+ * function of the library, uninit and stop included; while it runs, later events of its thread wait. */
 #define VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR 1
 #define VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_MOVED 2
 #define VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE 3
@@ -38,8 +50,27 @@ extern "C" {
 #define VUMO_SCREENCAPTURE_WINDOW_MODE_PROCESS 5       /* the windows of the window's process */
 
 /* Resolution modes (vumo_screencapture_set_resolution_mode); any other value stretches. */
-#define VUMO_SCREENCAPTURE_RESOLUTION_MODE_FIT 0
-#define VUMO_SCREENCAPTURE_RESOLUTION_MODE_FILL 1
+#define VUMO_SCREENCAPTURE_RESOLUTION_MODE_FIT 0  /* the whole frame, centred, bars of black */
+#define VUMO_SCREENCAPTURE_RESOLUTION_MODE_FILL 1 /* the output covered, centred, the overflow cut */
+
+/* Status of a tracked window (kind 6, status). Only the first change a check finds is reported. */
+typedef enum vumo_screencapture_window_status {
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_DESTROYED = 1,  /* gone; told once, no frames follow */
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_MINIMIZED = 3,
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_ACTIVE = 4,     /* its application became the active one */
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_INACTIVE = 5,
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_NORMAL = 6,     /* back from minimised, hidden or off screen */
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_HIDDEN = 7,     /* its application was hidden */
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_MOVED = 8,      /* new bounds; kind 2 comes with it */
+  VUMO_SCREENCAPTURE_WINDOW_STATUS_OFF_SCREEN = 11 /* not on the screen (another desktop, unmapped) */
+} vumo_screencapture_window_status;
+
+/* Code of the process-window callback (kind 8): another full-screen window of the target's presentation
+ * program (a slide show) took over; sent at every check while it lasts. */
+#define VUMO_SCREENCAPTURE_PROCESS_WINDOW_FULL_SCREEN 4
+
+/* Coordinates: every rectangle and position the library reports (window bounds, kinds 2, 6 and 9) is in
+ * points of the global desktop, origin at the main display's top-left corner, y downwards. */
 
 typedef struct vumo_screencapture_video_frame_format {
   int32_t width;
@@ -96,7 +127,12 @@ typedef struct vumo_windowthumbnail_window_item {
   uint8_t reserved[7];
 } vumo_windowthumbnail_window_item;
 
-/* Callbacks, by kind. user_data is what was registered with the function. */
+/* Callbacks, by kind. user_data is what was registered with the function; records passed by pointer are
+ * valid during the call only (copy what you keep).
+ *
+ * Frame time stamps (reference_time, in units of 1 / reference_time_scale seconds; the scale is 1000):
+ * screen frames count milliseconds of a monotonic clock; window and rectangle frames count wall-clock
+ * milliseconds since 1970 plus the offset of vumo_screencapture_set_timestamp_offset. */
 typedef void (*vumo_screencapture_capture_error_callback)(int error_code, void *user_data); /* 1 */
 typedef void (*vumo_screencapture_captured_window_moved_callback)(uint32_t window_id, int x, int y, int width,
                                                                   int height, void *user_data); /* 2 */

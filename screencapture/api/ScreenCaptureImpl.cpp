@@ -114,7 +114,11 @@ void ScreenCaptureImpl::UnInit() {
     session = std::move(session_);
   }
   // Outside the lock: releasing waits for the session's queued work, which may call the host.
-  if (session) session->unInitCaptureSession();
+  if (!session) return;
+  session->unInitCaptureSession();
+  // The facades pass their events on to their delegates through the main queue: those hops end here too.
+  // From inside a main-queue callback this cannot wait; the delegates are held weakly there.
+  vumo::capture::mainQueue()->waitForQueued();
 }
 
 void ScreenCaptureImpl::SetLogLevel(int level, const char *folder) {

@@ -82,16 +82,13 @@ VumoCaptureSession::~VumoCaptureSession() = default;
 namespace {
 
 // Calls the kind's host function, if one is registered, with the arguments and its user data, unless the
-// session has been released.
+// registry was closed.
 template <typename Function, typename... Args>
-void raise(CallbackGate &gate, const std::shared_ptr<VumoCaptureSettings> &settings, int kind, Args... args) {
+void raise(const std::shared_ptr<VumoCaptureSettings> &settings, int kind, Args... args) {
   if (!settings) return;
   // A host written in C++ may throw from its callback: it stops here, not in the library's threads.
   vumo::api::guarded("host callback", [&] {
-    gate.pass([&] {
-      const VumoCaptureSettings::Entry entry = settings->getCallback(kind);
-      if (const auto function = entry.as<Function>()) function(args..., entry.userData);
-    });
+    settings->deliver<Function>(kind, [&](Function function, void *userData) { function(args..., userData); });
   });
 }
 
@@ -162,8 +159,9 @@ void VumoCaptureSession::unInitCaptureSession() {
   if (const auto queue = d->queue()) queue->waitForQueued();
   stopCaptureByself();
   d->released = true;
-  // Callbacks already running on other threads end before the host is told that the session is gone.
-  d->gate.close();
+  // Callbacks already running on other threads end before the host is told that the session is gone, and
+  // events still queued anywhere in the library find the registry closed.
+  if (d->settings) d->settings->close();
   std::shared_ptr<ScreenPath> screen;
   std::shared_ptr<VumoWindowCaptureSession> window;
   std::shared_ptr<SerialQueue> queue;
@@ -198,10 +196,11 @@ void VumoCaptureSession::startCapture() {
   SESSION_LOG("%s", "-[VumoCaptureSession startCapture]");
   if (d->captureSource == kCaptureSourceNone) {
     SESSION_LOG("%s no capture source.", "-[VumoCaptureSession startCapture]");
-    raise<vumo_screencapture_capture_error_callback>(d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
+    raise<vumo_screencapture_capture_error_callback>(d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
                                                      VUMO_SCREENCAPTURE_ERROR_NO_TARGET);
     return;
   }
+  d->frameGate.open();
   post([](VumoCaptureSession &self) { self.startCaptureOnQueue(); });
 }
 
@@ -237,6 +236,8 @@ void VumoCaptureSession::startCaptureOnQueue() {
 
 void VumoCaptureSession::stopCapture() {
   SESSION_LOG("%s", "-[VumoCaptureSession stopCapture]");
+  // The host may let go of what its frame callbacks use once this returns, even before the path stops.
+  d->frameGate.close();
   post([](VumoCaptureSession &self) { self.stopCaptureByself(); });
 }
 
@@ -503,25 +504,34 @@ void VumoCaptureSession::deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pi
   const auto length = static_cast<uint32_t>(vumo::capture::readableBytes(
       static_cast<size_t>(std::max(width, 0)), static_cast<size_t>(std::max(height, 0)),
       static_cast<size_t>(std::max(bytesPerRow, 0)), 4));
-  raise<vumo_screencapture_captured_frame_available_callback>(
-      d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, data, length,
-      static_cast<const vumo_screencapture_video_frame_format *>(&format), referenceTime, uint32_t{1000});
-  if (windowID) {
-    raise<vumo_screencapture_mutiple_captured_frame_available_callback>(
-        d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_MUTIPLE_CAPTURED_FRAME_AVAILABLE, data, length,
-        static_cast<const vumo_screencapture_video_frame_format *>(&format), referenceTime, uint32_t{1000},
-        *windowID);
-  }
+  d->frameGate.pass([&] {
+    raise<vumo_screencapture_captured_frame_available_callback>(
+        d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, data, length,
+        static_cast<const vumo_screencapture_video_frame_format *>(&format), referenceTime, uint32_t{1000});
+    if (windowID) {
+      raise<vumo_screencapture_mutiple_captured_frame_available_callback>(
+          d->settings, VUMO_SCREENCAPTURE_KIND_MUTIPLE_CAPTURED_FRAME_AVAILABLE, data, length,
+          static_cast<const vumo_screencapture_video_frame_format *>(&format), referenceTime, uint32_t{1000},
+          *windowID);
+    }
+  });
+}
+
+void VumoCaptureSession::notifyCapturedAreaChange(vumo_screencapture_rect rect) {
+  d->frameGate.pass([&] {
+    raise<vumo_screencapture_captured_rect_change_callback>(d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE,
+                                                           rect);
+  });
 }
 
 void VumoCaptureSession::captureSessionRuntimeErrorDidOccur(const std::string &description) {
   SESSION_LOG("captureSessionRuntimeErrorDidOccur. error: %s", description.c_str());
-  raise<vumo_screencapture_capture_error_callback>(d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
+  raise<vumo_screencapture_capture_error_callback>(d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
                                                    VUMO_SCREENCAPTURE_ERROR_SCREEN_SESSION);
 }
 
 void VumoCaptureSession::captureSessionRuntimeErrorOccur() {
-  raise<vumo_screencapture_capture_error_callback>(d->gate, d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
+  raise<vumo_screencapture_capture_error_callback>(d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR,
                                                    VUMO_SCREENCAPTURE_ERROR_TARGET_GONE);
 }
 

@@ -39,8 +39,8 @@ class VumoCaptureSession::Private {
   std::atomic<bool> cursorVisible{true};
   std::atomic<bool> clickAnimation{false};
 
-  // Every host callback passes through it; unInitCaptureSession closes it.
-  CallbackGate gate;
+  // Frames (and captured-area reports) pass through it: stopCapture closes it, startCapture opens it.
+  CallbackGate frameGate;
 
   mutable std::mutex objectsMutex;
   std::shared_ptr<vumo::capture::SerialQueue> mainTaskQueue;

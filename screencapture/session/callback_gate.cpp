@@ -33,3 +33,8 @@ void CallbackGate::close() {
   closed_ = true;
   idle_.wait(lock, [this, own] { return running_ <= own; });
 }
+
+void CallbackGate::open() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closed_ = false;
+}

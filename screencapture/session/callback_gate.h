@@ -18,6 +18,8 @@ class CallbackGate {
   }
 
   void close();
+  // Lets calls through again after close().
+  void open();
 
  private:
   struct Leave {

@@ -5,13 +5,16 @@
 #include "VumoCaptureSession.h"
 #include "screencapture/window/VumoWindowCaptureSessionDelegate.h"
 
-// Hands the window path's frames and errors to the capture session, which it does not keep alive.
+// Hands the window path's frames, area changes and errors to the capture session, which it does not keep alive.
 class SessionWindowDelegate : public VumoWindowCaptureSessionDelegate {
  public:
   explicit SessionWindowDelegate(std::weak_ptr<VumoCaptureSession> session) : session_(std::move(session)) {}
 
   void onCapturedWindowImage(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime) override {
     if (const auto session = session_.lock()) session->onCapturedWindowImage(buffer, windowID, recordTime);
+  }
+  void onCapturedAreaChange(vumo_screencapture_rect rect) override {
+    if (const auto session = session_.lock()) session->notifyCapturedAreaChange(rect);
   }
   void captureSessionRuntimeErrorOccur() override {
     if (const auto session = session_.lock()) session->captureSessionRuntimeErrorOccur();

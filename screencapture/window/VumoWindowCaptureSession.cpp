@@ -265,11 +265,8 @@ void VumoWindowCaptureSession::reportCapturedArea(const Rect& area, uint32_t gen
   vumo::capture::mainQueue()->async([weak = weak_from_this(), rect, generation] {
     const auto self = weak.lock();
     // Nothing for a capture stopped meanwhile, nor once the capture session let its delegate go.
-    if (!self || !self->m_settings || self->captureCount_.load() != generation || !self->delegate()) return;
-    const auto entry = self->m_settings->getCallback(VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE);
-    if (const auto callback = entry.as<vumo_screencapture_captured_rect_change_callback>()) {
-      callback(rect, entry.userData);
-    }
+    if (!self || self->captureCount_.load() != generation) return;
+    if (const auto d = self->delegate()) d->onCapturedAreaChange(rect);
   });
 }
 

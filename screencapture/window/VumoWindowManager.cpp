@@ -125,8 +125,11 @@ bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWind
   const auto lock = lockTracking();
   VumoAppProxy app(platform_, item->ownerPID());
   item->setIsWindowMoving(false);
+  // A window whose process nobody could name (a client of another machine) is captured all the same; the
+  // checks that need its application answer as they do without one.
+  const bool processUnknown = item->ownerPID() <= 0 && !item->isScreen();
 
-  if (!app.runningApplication()) {
+  if (!processUnknown && !app.runningApplication()) {
     LogPrint(vumo::kLogNotice, vumo::log_module::kWindowManager, __LINE__,
              "Error: failed to obtain UIElement for appID : %d", item->ownerPID());
     // Told once, like any window found gone, rather than on every tick that follows.
@@ -138,7 +141,7 @@ bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWind
     return false;
   }
 
-  if (checkProcessWindowStatus(item)) {
+  if (!processUnknown && checkProcessWindowStatus(item)) {
     lastErrorTime_ = 0;
     return true;
   }
@@ -149,7 +152,7 @@ bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWind
     return false;
   }
 
-  if (platform_->accessibility().isProcessTrusted()) {
+  if (!processUnknown && platform_->accessibility().isProcessTrusted()) {
     if (const auto element = app.windowWithWindowId(*info)) {
       info->setIsWindowMinimized(element->isWindowMinimized());
     } else if (!info->isOnScreen()) {

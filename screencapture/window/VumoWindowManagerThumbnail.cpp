@@ -29,7 +29,7 @@ vumo_windowthumbnail_bitmap* VumoWindowManager::iconForAppname(const std::string
 
 void VumoWindowManager::notifyWindowPicture(const VumoWindow& item, bool notify) {
   if (!notify || !m_settings) return;
-  vumo::window::pushWindowPicture(thumbnailMaker(), *m_settings, item);
+  vumo::window::pushWindowPicture(thumbnailMaker(), m_settings, item);
 }
 
 bool VumoWindowManager::registTargetWindow(uint32_t windowId) {
@@ -37,7 +37,7 @@ bool VumoWindowManager::registTargetWindow(uint32_t windowId) {
   if (!window) return false;
   // The queued push holds only copies: it may still run while the manager goes away.
   imageQueue_->async([maker = thumbnailMaker(), settings = m_settings, window] {
-    if (settings) vumo::window::pushWindowPicture(maker, *settings, *window);
+    if (settings) vumo::window::pushWindowPicture(maker, settings, *window);
   });
   return true;
 }

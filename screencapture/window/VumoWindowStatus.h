@@ -1,13 +1,16 @@
 #pragma once
 
-// What the host is told about a captured window through the window status callback.
+#include "vumo_screencapture_types.h"
+
+// What the host is told about a captured window through the window status callback; the numbers are
+// those of the public header.
 enum VumoWindowStatus : int {
-  VumoWindowStatusDestroyed = 1,
-  VumoWindowStatusMinimized = 3,
-  VumoWindowStatusActive = 4,
-  VumoWindowStatusInactive = 5,
-  VumoWindowStatusNormal = 6,
-  VumoWindowStatusHidden = 7,
-  VumoWindowStatusMoved = 8,
-  VumoWindowStatusOffScreen = 11,
+  VumoWindowStatusDestroyed = VUMO_SCREENCAPTURE_WINDOW_STATUS_DESTROYED,
+  VumoWindowStatusMinimized = VUMO_SCREENCAPTURE_WINDOW_STATUS_MINIMIZED,
+  VumoWindowStatusActive = VUMO_SCREENCAPTURE_WINDOW_STATUS_ACTIVE,
+  VumoWindowStatusInactive = VUMO_SCREENCAPTURE_WINDOW_STATUS_INACTIVE,
+  VumoWindowStatusNormal = VUMO_SCREENCAPTURE_WINDOW_STATUS_NORMAL,
+  VumoWindowStatusHidden = VUMO_SCREENCAPTURE_WINDOW_STATUS_HIDDEN,
+  VumoWindowStatusMoved = VUMO_SCREENCAPTURE_WINDOW_STATUS_MOVED,
+  VumoWindowStatusOffScreen = VUMO_SCREENCAPTURE_WINDOW_STATUS_OFF_SCREEN,
 };

@@ -1,6 +1,7 @@
 #include "screencapture/window/thumbnail_push.h"
 
 #include "VumoCaptureSettings.h"
+#include "vumo_windowthumbnail.h"
 #include "capture/dispatch/main_queue.h"
 #include "screencapture/session/record_title.h"
 #include "screencapture/window/VumoWindow.h"
@@ -10,13 +11,15 @@
 namespace vumo::window {
 
 namespace {
-constexpr int kPictureStatus = 5;
+constexpr int kPictureStatus = VUMO_WINDOWTHUMBNAIL_STATUS_PICTURE;
 }
 
-void pushWindowPicture(const ThumbnailMaker& maker, const VumoCaptureSettings& settings, const VumoWindow& item) {
-  const VumoCaptureSettings::Entry entry = settings.getCallback(VUMO_SCREENCAPTURE_KIND_THUMBNAIL_WINDOW_STATUS_CHANGE);
-  const auto callback = entry.as<vumo_windowthumbnail_window_status_change_callback>();
-  if (!callback) return;
+using StatusCallback = vumo_windowthumbnail_window_status_change_callback;
+
+void pushWindowPicture(const ThumbnailMaker& maker, const std::shared_ptr<VumoCaptureSettings>& settings,
+                       const VumoWindow& item) {
+  if (!settings) return;
+  if (!settings->getCallback(VUMO_SCREENCAPTURE_KIND_THUMBNAIL_WINDOW_STATUS_CHANGE).as<StatusCallback>()) return;
   vumo_windowthumbnail_window_item* record = newThumbnailRecords(1);
   if (!record) return;
   record->window_id = item.windowID();
@@ -25,8 +28,12 @@ void pushWindowPicture(const ThumbnailMaker& maker, const VumoCaptureSettings& s
   record->icon = maker.iconForAppname(item.appName());
   record->image = maker.imageForAppname(item.appName(), &item);
   record->is_screen = item.isScreen() ? 1 : 0;
-  void* userData = entry.userData;
-  capture::mainQueue()->async([callback, record, userData] { callback(kPictureStatus, record, userData); });
+  capture::mainQueue()->async([settings, record] {
+    const bool delivered = settings->deliver<StatusCallback>(
+        VUMO_SCREENCAPTURE_KIND_THUMBNAIL_WINDOW_STATUS_CHANGE,
+        [record](StatusCallback callback, void* userData) { callback(kPictureStatus, record, userData); });
+    if (!delivered) deleteThumbnailRecords(record);
+  });
 }
 
 }  // namespace vumo::window

@@ -11,20 +11,19 @@
 
 namespace {
 
-constexpr int kCaptureErrorKind = 1;
-constexpr int kWindowMovedKind = 2;
-constexpr int kWindowStatusKind = 6;
-constexpr int kProcessWindowKind = 8;
-constexpr int kProcessWindowCode = 4;
+constexpr int kCaptureErrorKind = VUMO_SCREENCAPTURE_KIND_CAPTURE_ERROR;
+constexpr int kWindowMovedKind = VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_MOVED;
+constexpr int kWindowStatusKind = VUMO_SCREENCAPTURE_KIND_CAPTURED_WINDOW_STATUS_CHANGE;
+constexpr int kProcessWindowKind = VUMO_SCREENCAPTURE_KIND_CAPTURE_PROCESS_WINDOW_CHANGE;
+constexpr int kProcessWindowCode = VUMO_SCREENCAPTURE_PROCESS_WINDOW_FULL_SCREEN;
 
-// Looks the kind's function up on the main queue, so that a registration made before it runs counts.
+// Looks the kind's function up on the main queue, so that a registration made before it runs counts and
+// a registry closed meanwhile (the library was uninitialised) calls nothing.
 template <typename Function, typename Call>
 void callOnMainQueue(const std::shared_ptr<VumoCaptureSettings>& settings, int kind, Call call) {
   if (!settings) return;
-  vumo::capture::mainQueue()->async([settings, kind, call = std::move(call)] {
-    const VumoCaptureSettings::Entry entry = settings->getCallback(kind);
-    if (const auto function = entry.as<Function>()) call(function, entry.userData);
-  });
+  vumo::capture::mainQueue()->async(
+      [settings, kind, call = std::move(call)] { settings->deliver<Function>(kind, call); });
 }
 
 vumo_screencapture_rect edgesOf(const vumo::capture::Rect& b) {

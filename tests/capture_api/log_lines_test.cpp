@@ -78,7 +78,7 @@ TEST(LogLinesTest, InterfaceAndSessionWriteTheirFixedTexts) {
   }
 }
 
-TEST(LogLinesTest, SessionRefusesARectangleReachingPastTheScreenWithItsText) {
+TEST(LogLinesTest, SessionRefusesARectangleReachingPastTheScreenOrWithoutAreaWithItsText) {
   SimWorld world;
   LogCapture log;
   vumo_screencapture_init();
@@ -86,8 +86,10 @@ TEST(LogLinesTest, SessionRefusesARectangleReachingPastTheScreenWithItsText) {
   // A second call made before the first ran would take its place.
   drainTaskQueue();
   librarySession()->setTargetRect(kMainDisplay, 0, 481, 800, 600);
+  librarySession()->setTargetRect(kMainDisplay, 10, 20, 0, -5);
   EXPECT_TRUE(log.waitForLine("CaptureSession", "the width is too large!!!!!! theScreenWidth is 1920.000000"));
   EXPECT_TRUE(log.waitForLine("CaptureSession", "the height is too large!!!!!! theScreenHeight is 1080.000000"));
+  EXPECT_TRUE(log.waitForLine("CaptureSession", "the rect is outside the screen: pos: (10, 20), size: (0, -5)"));
 }
 
 TEST(LogLinesTest, AWindowTitleHoldingANewlineCannotForgeARecord) {

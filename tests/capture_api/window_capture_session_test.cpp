@@ -3,6 +3,7 @@
 // capturing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "VumoCaptureSettings.h"
 #include "capture/dispatch/main_queue.h"
@@ -54,45 +56,6 @@ struct Frame {
   }
 };
 
-// Copies every frame whole: reading all dataSize bytes is what a host does, and ASan checks it.
-class RecordingDelegate : public VumoWindowCaptureSessionDelegate {
- public:
-  void onCapturedWindowImage(VumoPixelBuffer* buffer, uint32_t windowID, uint64_t recordTime) override {
-    Frame f;
-    f.width = static_cast<int>(vumo_pixel_buffer_get_width(buffer));
-    f.height = static_cast<int>(vumo_pixel_buffer_get_height(buffer));
-    f.bytesPerRow = vumo_pixel_buffer_get_bytes_per_row(buffer);
-    f.dataSize = vumo_pixel_buffer_get_data_size(buffer);
-    f.windowId = windowID;
-    f.recordTime = recordTime;
-    f.arrived = std::chrono::steady_clock::now();
-    const PixelBufferReadLock lock(buffer);
-    const auto* data = static_cast<const uint8_t*>(lock.data());
-    f.bytes.assign(data, data + f.dataSize);
-    std::lock_guard<std::mutex> guard(mutex_);
-    frames_.push_back(std::move(f));
-  }
-  void captureSessionRuntimeErrorOccur() override { ++errors; }
-
-  std::vector<Frame> frames() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return frames_;
-  }
-  size_t count() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return frames_.size();
-  }
-  void clear() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    frames_.clear();
-  }
-  std::atomic<int> errors{0};
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Frame> frames_;
-};
-
 struct RectRecorder {
   std::vector<vumo_screencapture_rect> all() const {
     std::lock_guard<std::mutex> guard(mutex);
@@ -112,6 +75,47 @@ void onRect(vumo_screencapture_rect rect, void* data) {
   recorder->rects.push_back(rect);
 }
 
+// Copies every frame whole: reading all dataSize bytes is what a host does, and ASan checks it.
+class RecordingDelegate : public VumoWindowCaptureSessionDelegate {
+ public:
+  void onCapturedWindowImage(VumoPixelBuffer* buffer, uint32_t windowID, uint64_t recordTime) override {
+    Frame f;
+    f.width = static_cast<int>(vumo_pixel_buffer_get_width(buffer));
+    f.height = static_cast<int>(vumo_pixel_buffer_get_height(buffer));
+    f.bytesPerRow = vumo_pixel_buffer_get_bytes_per_row(buffer);
+    f.dataSize = vumo_pixel_buffer_get_data_size(buffer);
+    f.windowId = windowID;
+    f.recordTime = recordTime;
+    f.arrived = std::chrono::steady_clock::now();
+    const PixelBufferReadLock lock(buffer);
+    const auto* data = static_cast<const uint8_t*>(lock.data());
+    f.bytes.assign(data, data + f.dataSize);
+    std::lock_guard<std::mutex> guard(mutex_);
+    frames_.push_back(std::move(f));
+  }
+  void onCapturedAreaChange(vumo_screencapture_rect rect) override { onRect(rect, &rects); }
+  void captureSessionRuntimeErrorOccur() override { ++errors; }
+
+  std::vector<Frame> frames() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return frames_;
+  }
+  size_t count() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return frames_.size();
+  }
+  void clear() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    frames_.clear();
+  }
+  std::atomic<int> errors{0};
+  RectRecorder rects;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Frame> frames_;
+};
+
 class WindowCaptureSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,7 +124,6 @@ class WindowCaptureSessionTest : public ::testing::Test {
     sim->setDesktopColor(kDesktop);
     Platform::install(sim);
     settings = std::make_shared<VumoCaptureSettings>();
-    settings->registerCallback(VUMO_SCREENCAPTURE_KIND_CAPTURED_RECT_CHANGE, &onRect, &rects);
     session = VumoWindowCaptureSession::initWithSettings(settings, sim);
     session->setDelegate(delegate);
   }
@@ -169,7 +172,7 @@ class WindowCaptureSessionTest : public ::testing::Test {
   std::shared_ptr<VumoCaptureSettings> settings;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<VumoWindowCaptureSession> session;
-  RectRecorder rects;
+  RectRecorder &rects = delegate->rects;
 };
 
 TEST_F(WindowCaptureSessionTest, TicksRunAtTheRequestedRatePlusOneAndSlowRatesAtSeventeen) {
@@ -192,6 +195,43 @@ TEST_F(WindowCaptureSessionTest, TicksRunAtTheRequestedRatePlusOneAndSlowRatesAt
     EXPECT_LT(rate, c.expected * 1.1) << "fps " << c.fps.value_or(-1);
     EXPECT_GT(rate, c.expected * 0.5) << "fps " << c.fps.value_or(-1);
   }
+}
+
+// Making a frame takes most of a tick here: that time comes off the next delay, so the rate holds. Were it
+// added to the delay, ticks would come about 160 ms apart instead of 91.
+TEST_F(WindowCaptureSessionTest, TheTimeAFrameTakesComesOffTheNextDelay) {
+  const uint32_t w = addWindow(Rect(100, 100, 64, 48), kRed);
+  sim->updateWindow(w, [](SimWindow& window) { window.snapshotTime = std::chrono::milliseconds(70); });
+  session->setTargetWindow(w);
+  session->setFps(10);
+  const auto frames = capture(12);
+  std::vector<double> gaps;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(frames[i].arrived - frames[i - 1].arrived).count());
+  }
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  // The median: a loaded machine may stretch a few gaps, not most of them.
+  EXPECT_LT(gaps[gaps.size() / 2], 125.0);
+  EXPECT_GT(gaps[gaps.size() / 2], 80.0);
+}
+
+// Still frames report the captured area once; a move reports it again, once.
+TEST_F(WindowCaptureSessionTest, TheCapturedAreaIsReportedOnlyWhenItChanges) {
+  const uint32_t w = addWindow(Rect(100, 100, 64, 48), kRed);
+  session->setTargetWindow(w);
+  session->setFps(30);
+  delegate->clear();
+  session->startCapture();
+  ASSERT_TRUE(waitUntil([&] { return delegate->count() >= 6; }));
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(rects.size(), 1u);
+  sim->updateWindow(w, [](SimWindow& window) { window.bounds.origin.x = 300; });
+  ASSERT_TRUE(waitUntil([&] { return rects.size() >= 2; }));
+  const size_t frames = delegate->count();
+  ASSERT_TRUE(waitUntil([&] { return delegate->count() >= frames + 6; }));
+  mainQueue()->waitForQueued();
+  EXPECT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects.back().left, 300);
 }
 
 TEST_F(WindowCaptureSessionTest, StartStopStartLeavesOneTickChainAndIsRunningFollowsAtOnce) {
@@ -308,6 +348,37 @@ TEST_F(WindowCaptureSessionTest, ScalingFitsFillsOrStretchesIntoAZeroedFrame) {
     f = capture(1)[0];
     EXPECT_EQ(f.pixel(0, 0), kRed) << mode;
     EXPECT_EQ(f.pixel(1279, 719), kRed) << mode;
+  }
+}
+
+// A square window banded green, red, blue from top to bottom, into a wide output: fill covers the output
+// with the middle of the window (the bands at the ends are cut, evenly), stretch shows every band.
+TEST_F(WindowCaptureSessionTest, FillCoversTheOutputWithTheMiddleAndStretchShowsEverything) {
+  const uint32_t w = addWindow(Rect(0, 0, 1000, 1000), kRed);
+  std::vector<uint32_t> bands(1000 * 1000);
+  for (int y = 0; y < 1000; ++y) {
+    std::fill_n(bands.begin() + y * 1000, 1000, y < 150 ? kGreen : y < 850 ? kRed : kBlue);
+  }
+  sim->updateWindow(w, [&](SimWindow& window) {
+    window.content = Image::copyOf(1000, 1000, reinterpret_cast<const uint8_t*>(bands.data()), 1000 * 4);
+  });
+  session->setTargetWindow(w);
+  session->setResolutionWidth(1280, 720);
+  struct Case {
+    int32_t mode;
+    uint32_t top, middle, bottom;
+  };
+  // Fill scales by 1.28 and keeps rows 219 to 781 of the window; drawn from the top it would show green.
+  for (const Case& c : {Case{1, kRed, kRed, kRed}, Case{2, kGreen, kRed, kBlue}}) {
+    session->setTargetWindowResolutionMode(c.mode);
+    const Frame f = capture(1)[0];
+    ASSERT_EQ(f.width, 1280) << c.mode;
+    ASSERT_EQ(f.height, 720) << c.mode;
+    EXPECT_EQ(f.pixel(640, 2), c.top) << c.mode;
+    EXPECT_EQ(f.pixel(640, 360), c.middle) << c.mode;
+    EXPECT_EQ(f.pixel(640, 717), c.bottom) << c.mode;
+    EXPECT_EQ(f.pixel(1, 360), kRed) << c.mode;
+    EXPECT_EQ(f.pixel(1278, 360), kRed) << c.mode;
   }
 }
 

@@ -207,6 +207,28 @@ TEST_F(WindowStatusTest, AGoneProcessIsReportedOnceAsDestroyed) {
   EXPECT_EQ(recorder.takeShort(), Events{"status 1"});
 }
 
+// A client of another machine: no process to ask, so the window's own state is all there is to track.
+TEST_F(WindowStatusTest, AWindowOfAnUnknownProcessIsTrackedByItsOwnState) {
+  const uint32_t id = addWindow([](SimWindow& w) { w.ownerPid = 0; });
+  manager->setTargetWindow(id);
+  auto nothing = [](SimPlatform&, uint32_t) {};
+  const Step steps[] = {
+      {"first check", nothing, true, true, {}},
+      {"steady", nothing, true, true, {}},
+      {"moved", [](SimPlatform& s, uint32_t w) { s.updateWindow(w, [](SimWindow& v) { v.bounds.origin.x = 150; }); },
+       true, true, {"moved", "status 8"}},
+      {"minimised", [](SimPlatform& s, uint32_t w) { minimize(s, w, true); }, true, false, {"status 11"}},
+      {"stays minimised, past any grace", [this](SimPlatform&, uint32_t) { now += 5; }, true, true, {}},
+      {"restored", [](SimPlatform& s, uint32_t w) { minimize(s, w, false); }, true, true, {"status 6"}},
+      {"closed", [](SimPlatform& s, uint32_t w) { s.destroyWindow(w); }, true, false, {"status 1"}},
+  };
+  for (const Step& step : steps) {
+    step.change(*sim, id);
+    EXPECT_EQ(manager->checkTargetWindowStatusIsNormal(id, step.notify), step.result) << step.what;
+    EXPECT_EQ(recorder.takeShort(), step.events) << step.what;
+  }
+}
+
 TEST_F(WindowStatusTest, ScreenTargetsAreValidWhileTheirDisplayExists) {
   manager->setTargetWindow(kSecondDisplay);
   EXPECT_TRUE(manager->checkTargetWindowStatusIsNormal(kSecondDisplay, true));

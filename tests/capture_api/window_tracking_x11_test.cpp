@@ -212,18 +212,17 @@ TEST_F(WindowTrackingX11Test, AWithdrawnWindowIsDestroyedOnce) {
   EXPECT_TRUE(check(id).events.empty());
 }
 
-TEST_F(WindowTrackingX11Test, AClientWithoutPidHasNoApplicationAndIsReportedGone) {
-  vumo::capture::test_log::LogCapture log;
+TEST_F(WindowTrackingX11Test, AClientWithoutPidIsTrackedThroughTheProcessTheServerNames) {
   auto options = clientOptions("No Pid Window", 0x808080, 250, 250, 300, 200);
   options.setPid = false;
   auto client = launch(options);
   const uint32_t id = client->window();
   manager->setTargetWindow(id);
   const Tick tick = check(id);
-  EXPECT_FALSE(tick.result);
-  EXPECT_EQ(tick.events, Events{"status 1"});
-  EXPECT_TRUE(log.waitForLine("WindowManager", "Error: failed to obtain UIElement for appID : 0"));
-  EXPECT_FALSE(manager->showTargetWindow(id, 2));
+  EXPECT_TRUE(tick.result);
+  EXPECT_EQ(std::count(tick.events.begin(), tick.events.end(), "status 1"), 0);
+  EXPECT_EQ(manager->getItemWithTargetWindow(id)->ownerPID(), client->pid());
+  EXPECT_TRUE(manager->showTargetWindow(id, 1));
   EXPECT_FALSE(manager->showTargetWindow(0x7fffffff, 1));
   EXPECT_FALSE(manager->showTargetWindow(id, 3));
 }

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/callback_recorder.h"
 #include "vumo_screencapture.h"
+#include "vumo_test/temp_dir.h"
 #include "vumo_test/test_client.h"
 #include "vumo_test/wait_until.h"
 #include "vumo_test/x_session.h"
@@ -107,6 +110,41 @@ TEST_F(X11WindowCaptureTest, ScreenWithAnExcludedWindowShowsWhatLiesBeneath) {
   expectTrueLengths();
 }
 
+// No wallpaper: what lies beneath is the root's own background, a colour or a tile as xsetroot sets it,
+// each tile cell where the root has it.
+TEST_F(X11WindowCaptureTest, BeneathAnExcludedWindowLiesTheRootsOwnBackground) {
+  vumo::test::TempDir dir;
+  const std::string checker = dir.file("checker.xbm");
+  {
+    std::ofstream file(checker);
+    file << "#define checker_width 2\n#define checker_height 2\n"
+            "static char checker_bits[] = {\n   0x01, 0x02};\n";
+  }
+  constexpr uint32_t kFg = 0xd02020u, kBg = 0x2040c0u;
+  struct Case {
+    const char *what;
+    std::string args;
+    std::function<uint32_t(int, int)> expected;
+  };
+  const Case cases[] = {
+      {"colour", "-solid '#2a6f3c'", [](int, int) { return 0x2a6f3cu; }},
+      {"tile", "-bitmap " + checker + " -fg '#d02020' -bg '#2040c0'",
+       [](int x, int y) { return (x + y) % 2 == 0 ? kFg : kBg; }},
+  };
+  const uint32_t excluded = front->window();
+  vumo_screencapture_set_excluded_windows(&excluded, 1, true);
+  ASSERT_TRUE(vumo_screencapture_set_target_screen(mainScreen()));
+  vumo_screencapture_start_capture();
+  for (const Case &c : cases) {
+    ASSERT_EQ(std::system(("DISPLAY=" + session->display() + " xsetroot " + c.args).c_str()), 0) << c.what;
+    // Points that only the excluded window covers.
+    for (const auto &[x, y] : {std::pair{650, 450}, std::pair{651, 450}, std::pair{650, 451}, std::pair{600, 480}}) {
+      EXPECT_TRUE(showsAt(x, y, c.expected(x, y))) << c.what << " at " << x << "," << y;
+    }
+  }
+  std::system(("DISPLAY=" + session->display() + " xsetroot -def").c_str());
+}
+
 TEST_F(X11WindowCaptureTest, CroppedAndScaledWindowFramesKeepToTheirBuffers) {
   ASSERT_TRUE(vumo_screencapture_set_target_window(back->window()));
   vumo_screencapture_start_capture();
@@ -161,6 +199,20 @@ TEST_F(X11WindowCaptureTest, FramesWithTheCursorShowTheWindowSystemsPixelsAndThe
   EXPECT_NE(std::count(read.begin(), read.end(), 0xff000000u | kRed), static_cast<long>(read.size()))
       << "the cursor is in the patch";
   expectTrueLengths();
+}
+
+TEST_F(X11WindowCaptureTest, AClientThatSetsNoPidIsCapturedLikeAnyOther) {
+  TestClientOptions options;
+  options.title = "Old Client";
+  options.rgb = 0x2060a0;
+  options.x = 800, options.y = 500, options.width = 200, options.height = 120;
+  options.setPid = false;
+  const auto old = TestClient::launch(*session, options);
+  ASSERT_TRUE(vumo_screencapture_set_target_window(old->window()));
+  vumo_screencapture_start_capture();
+  ASSERT_TRUE(recorder.waitForFrames(10));
+  EXPECT_TRUE(showsAt(100, 60, 0x2060a0));
+  EXPECT_TRUE(recorder.errors().empty());
 }
 
 TEST_F(X11WindowCaptureTest, KilledClientRaisesTheErrorAtEveryTick) {

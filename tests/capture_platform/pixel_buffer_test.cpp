@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <stdexcept>
 #include <vector>
 
 #include "capture/pixel_buffer/pixel_buffer.h"
@@ -123,6 +124,17 @@ TEST(PixelBuffer, ReleaseCallbackRunsOnceWhenTheLastReferenceGoes) {
   EXPECT_EQ(vumo_pixel_buffer_retain(b), nullptr);
   EXPECT_EQ(vumo_pixel_buffer_get_width(b), 0u);
   EXPECT_EQ(released, 1);
+}
+
+// The accessors are C functions: what a release callback throws stops there, and the buffer is gone.
+TEST(PixelBuffer, AThrowingReleaseCallbackStopsAtTheReleaseCall) {
+  std::vector<uint8_t> memory(16);
+  VumoPixelBuffer* b = createPixelBufferWithBytes(2, 2, VUMO_PIXEL_FORMAT_32BGRA, memory.data(), 8, [] {
+                         throw std::runtime_error("release failed");
+                       }).release();
+  ASSERT_NE(b, nullptr);
+  EXPECT_NO_THROW(vumo_pixel_buffer_release(b));
+  EXPECT_EQ(vumo_pixel_buffer_get_width(b), 0u);
 }
 
 TEST(PixelBuffer, EveryAccessorSurvivesNullAndForeignPointers) {

@@ -40,6 +40,10 @@ TEST_F(X11BackendTest, WindowListHoldsTheClientsWithTheirPidNamesAndFrames) {
   TestClientOptions seeThrough = clientOptions("See Through", 0x808080, 700, 500, 200, 200);
   seeThrough.opacity = 0.5;
   auto translucent = launch(seeThrough);
+  // An older client: its process comes from the X server's record of its connection.
+  TestClientOptions noPidOptions = clientOptions("No Pid", 0x804020, 900, 140, 200, 150);
+  noPidOptions.setPid = false;
+  auto noPid = launch(noPidOptions);
 
   vumo::test::XConnection x(session->display());
   const auto list = platform->windowList().windowList(window_list_option::kExcludeDesktopElements);
@@ -47,7 +51,7 @@ TEST_F(X11BackendTest, WindowListHoldsTheClientsWithTheirPidNamesAndFrames) {
     auto it = std::find_if(list.begin(), list.end(), [number](const WindowInfo& w) { return w.number == number; });
     return it == list.end() ? std::optional<WindowInfo>() : *it;
   };
-  for (const TestClient* client : {plain.get(), above.get(), dock.get(), translucent.get()}) {
+  for (const TestClient* client : {plain.get(), above.get(), dock.get(), translucent.get(), noPid.get()}) {
     SCOPED_TRACE(client->window());
     const auto w = entry(client->window());
     ASSERT_TRUE(w);

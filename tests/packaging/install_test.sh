@@ -3,8 +3,9 @@
 set -euo pipefail
 build="$1" source="$2"
 work="$(mktemp -d)"
-xvfb_pid=""
-trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid"; rm -rf "$work"' EXIT
+xvfb_pid="" wm_pid="" client_pid=""
+stop() { for pid in "$client_pid" "$wm_pid" "$xvfb_pid"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null; done; true; }
+trap 'stop; rm -rf "$work"' EXIT
 # grep reads to the end (no -q): with pipefail, a writer cut off by its early exit fails the check.
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -59,4 +60,31 @@ DISPLAY=":$(cat "$work/display")" "$work/host-cmake/capture_host" "$work/frames"
 # A PNG's size stands in its header: width and height, big-endian, from byte 16.
 size="$(od -An -tu1 -j16 -N8 "$work/frames/screen-1.png" | awk '{print $3*256+$4 "x" $7*256+$8}')"
 [ "$size" = "640x480" ] || fail "screen frame is '$size'"
+
+# A plain desktop: a window manager and an old X client that sets no _NET_WM_PID. The host lists it first
+# and captures it.
+export DISPLAY=":$(cat "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 1 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+# Managed: listed by the window manager, on a desktop, and mapped in its frame.
+managed() {
+  local id
+  id="$(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')"
+  [ -n "$id" ] && xprop -id "$id" _NET_WM_DESKTOP 2>/dev/null | grep -q "= " &&
+    xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"
+}
+# openbox may miss a window mapped right after it starts: start the client again until it is managed.
+for _ in 1 2 3 4 5; do
+  xmessage -geometry 300x100+100+100 "an old X client" &
+  client_pid=$!
+  for _ in $(seq 1 30); do managed && break; sleep 0.1; done
+  managed && break
+  kill "$client_pid"; wait "$client_pid" 2>/dev/null || true; client_pid=""
+done
+managed || fail "openbox did not manage the client"
+rm -f "$work/frames"/*
+"$work/host/capture_host" "$work/frames" 2 >"$work/desktop.log" 2>&1 || fail "host run on a desktop: $(cat "$work/desktop.log")"
+grep -q "^window [0-9]*: xmessage" "$work/desktop.log" || fail "the client is not listed: $(cat "$work/desktop.log"; xprop -root _NET_CLIENT_LIST)"
+[ -f "$work/frames/window-1.png" ] || fail "no window frames: $(cat "$work/desktop.log")"
 echo "installed, linked and ran from '$prefix'"

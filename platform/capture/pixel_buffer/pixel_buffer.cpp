@@ -1,6 +1,7 @@
 #include "capture/pixel_buffer/pixel_buffer.h"
 
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <cstddef>
@@ -77,18 +78,35 @@ PixelBufferRef registerBuffer(PixelBufferObject* buffer) {
   return PixelBufferRef::adopt(handle);
 }
 
+// The accessors are C functions: no C++ exception may unwind into the host's frames. What escapes `body`
+// is logged and the call answers `fallback`, as for a pointer that is not a buffer.
+template <typename R, typename Body>
+R guardedAccess(const char* operation, R fallback, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    platformLog(kPlatformLogError, kModule, __LINE__, "%s: stopped %s at the C interface", operation, e.what());
+  } catch (...) {
+    platformLog(kPlatformLogError, kModule, __LINE__, "%s: stopped an exception of unknown type at the C interface",
+                operation);
+  }
+  return fallback;
+}
+
 // Runs f on the buffer under the registry lock, or returns fallback for a pointer that is not live.
 template <typename F, typename R>
-R withLiveBuffer(const VumoPixelBuffer* buffer, const char* operation, R fallback, F f) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  const auto it = buffer == nullptr ? r.live.end() : r.live.find(buffer);
-  if (it == r.live.end()) {
-    platformLog(kPlatformLogWarning, kModule, __LINE__, "%s: %p is not a pixel buffer", operation,
-                static_cast<const void*>(buffer));
-    return fallback;
-  }
-  return f(*it->second);
+R withLiveBuffer(const VumoPixelBuffer* buffer, const char* operation, R fallback, F f) noexcept {
+  return guardedAccess(operation, fallback, [&] {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = buffer == nullptr ? r.live.end() : r.live.find(buffer);
+    if (it == r.live.end()) {
+      platformLog(kPlatformLogWarning, kModule, __LINE__, "%s: %p is not a pixel buffer", operation,
+                  static_cast<const void*>(buffer));
+      return fallback;
+    }
+    return f(*it->second);
+  });
 }
 
 }  // namespace
@@ -117,6 +135,7 @@ PixelBufferRef createPixelBufferWithBytes(size_t width, size_t height, uint32_t 
 
 }  // namespace vumo::capture
 
+using vumo::capture::guardedAccess;
 using vumo::capture::withLiveBuffer;
 
 
@@ -189,8 +208,12 @@ void vumo_pixel_buffer_release(VumoPixelBuffer* buffer) {
         return &b;
       });
   if (last == nullptr) return;
-  // The release callback may take long or touch other buffers: run it outside the lock.
-  if (last->release) last->release();
+  // The release callback may take long or touch other buffers: run it outside the lock. The buffer is gone
+  // whatever the callback does.
+  guardedAccess(__func__, 0, [last] {
+    if (last->release) last->release();
+    return 0;
+  });
   delete last;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <thread>
 
 #include "capture/sim/sim_services.h"
 
@@ -11,11 +12,19 @@ double mainScale(const DisplayLayout& layout) {
 }  // namespace
 
 Image::Ptr SimWindowImageService::windowImage(uint32_t windowId) {
-  std::lock_guard<std::mutex> lock(world_->mutex);
-  ++world_->snapshots;
-  const SimWindow* w = world_->findWindow(windowId);
-  if (w == nullptr || w->snapshotFails) return nullptr;
-  return world_->paint(w->bounds, w->scale, {w});
+  std::chrono::milliseconds takes{0};
+  Image::Ptr picture;
+  {
+    std::lock_guard<std::mutex> lock(world_->mutex);
+    ++world_->snapshots;
+    const SimWindow* w = world_->findWindow(windowId);
+    if (w == nullptr || w->snapshotFails) return nullptr;
+    takes = w->snapshotTime;
+    picture = world_->paint(w->bounds, w->scale, {w});
+  }
+  // A slow window system, without holding up the rest of the world.
+  std::this_thread::sleep_for(takes);
+  return picture;
 }
 
 Image::Ptr SimWindowImageService::screenAreaImage(const Rect& area) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -38,6 +39,7 @@ struct SimWindow {
   Image::Ptr content;            // drawn stretched over the bounds
   double scale = 1.0;            // pixels per point of the window's own pictures
   bool snapshotFails = false;    // injected failure: no window picture
+  std::chrono::milliseconds snapshotTime{0};  // how long making its picture takes
   bool accessible = true;        // the owner's accessibility windows include it
   // Accessibility attributes that differ from what the window implies; nullopt: the attribute is missing.
   std::map<std::string, std::optional<AXValue>> axOverrides;

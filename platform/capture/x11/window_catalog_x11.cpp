@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "capture/x11/client_pid_x11.h"
 #include "capture/x11/x11_property.h"
 
 namespace vumo::capture::x11 {
@@ -330,6 +331,7 @@ std::vector<ClientWindow> WindowCatalog::describeFresh(const std::vector<xcb_win
     out.push_back(std::move(w));
   }
   rememberPlaces(out, normalFrames);
+  fillMissingPids(c, out);
   return out;
 }
 

@@ -24,7 +24,7 @@ struct ClientWindow {
   std::string name;        // _NET_WM_NAME, else WM_NAME
   std::string wmInstance;  // WM_CLASS, first part
   std::string wmClass;     // WM_CLASS, second part
-  int32_t pid = 0;         // _NET_WM_PID, 0 without
+  int32_t pid = 0;         // _NET_WM_PID, else the X-Resource client's; 0 when neither is known
   std::vector<xcb_atom_t> states;
   xcb_atom_t type = XCB_ATOM_NONE;
   std::optional<uint32_t> desktop;

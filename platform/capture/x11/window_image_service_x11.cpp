@@ -51,7 +51,10 @@ bool composableDepth(uint8_t depth) { return depth == 24 || depth == 32; }
 WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> catalog,
                                              std::shared_ptr<ImageGrabber> grabber,
                                              std::unique_ptr<OpaqueScreenGrabber> compositor)
-    : catalog_(std::move(catalog)), grabber_(std::move(grabber)), compositor_(std::move(compositor)) {
+    : catalog_(std::move(catalog)),
+      grabber_(std::move(grabber)),
+      compositor_(std::move(compositor)),
+      rootBackground_(catalog_->connection()) {
   if (!catalog_->connection().hasComposite()) {
     platformLog(kPlatformLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
   }
@@ -133,12 +136,15 @@ std::optional<Bitmap> WindowImageServiceX11::screenAreaBitmap(const Rect& area) 
 }
 
 std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::desktopPicture() {
-  // The root's own background cannot be read back from the server.
   X11Connection& connection = catalog_->connection();
   xcb_connection_t* c = connection.get();
   auto pending = requestProperty(c, connection.root(), catalog_->atoms().rootPixmap, 4);
   const auto pixmap = firstValue32(takeProperty(pending));
-  if (!pixmap) return std::nullopt;
+  if (!pixmap) {
+    const auto root = rootBackground_.picture(catalog_->screen().current()->rootArea);
+    if (!root) return std::nullopt;
+    return DesktopPicture{root->pixmap, root->area, root->depth};
+  }
   auto g = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, *pixmap), xcb_get_geometry_reply);
   if (!g) return std::nullopt;
   return DesktopPicture{*pixmap, Rect(0, 0, g->width, g->height), g->depth};

@@ -7,6 +7,7 @@
 #include "capture/window_image_service.h"
 #include "capture/x11/image_grabber_x11.h"
 #include "capture/x11/opaque_screen_grabber_x11.h"
+#include "capture/x11/root_background_x11.h"
 #include "capture/x11/window_catalog_x11.h"
 
 namespace vumo::capture::x11 {
@@ -40,7 +41,7 @@ class WindowImageServiceX11 : public WindowImageService {
     Rect area;
     uint8_t depth;
   };
-  // The desktop picture a wallpaper setter left on the root, if any.
+  // The desktop picture a wallpaper setter left on the root, else the root's own background.
   std::optional<DesktopPicture> desktopPicture();
   void paintBackground(Bitmap& canvas, const Rect& area);
   std::optional<Bitmap> composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native);
@@ -52,6 +53,7 @@ class WindowImageServiceX11 : public WindowImageService {
   std::shared_ptr<WindowCatalog> catalog_;
   std::shared_ptr<ImageGrabber> grabber_;
   std::unique_ptr<OpaqueScreenGrabber> compositor_;
+  RootBackgroundX11 rootBackground_;
   std::once_flag redirectOnce_;
   bool redirected_ = false;  // written once, under redirectOnce_
 };
