@@ -2,6 +2,7 @@
 #include "installer/VumoUpgradeIncrementInstaller_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoBundleTarget.h"
 #include "installer/VumoIncrementTasks.h"
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
@@ -144,8 +145,15 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
     const bool elevated = VumoUpgradePrograms::isNewerThan1014();
     for (int i = 0; i < int(std::size(kBundleExecutables)); ++i) {
         const BundleExecutable &executable = kBundleExecutables[i];
-        const QString path = installedApplicationDirPath() + QLatin1String(executable.folder)
-            + (executable.namedAfterCaller ? caller() : QString()) + QLatin1String(executable.suffix);
+        const VumoBundleTarget program(installedApplicationDirPath(), QLatin1String(executable.folder)
+            + (executable.namedAfterCaller ? caller() : QString()) + QLatin1String(executable.suffix));
+        const QString path = program.path();
+        // chmod follows links: only a regular file reached without one is made runnable.
+        if (!program.isRegularFile()) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "bundle program is a link or not a file, path:%s", VUMO_UTF8(path));
+            emit installFinished(ChmodAppFailed, -i);
+            return;
+        }
         const QStringList args{kExecutableMode, path};
         const int code = elevated ? executeAsAdminByAppleScript(VumoUpgradePrograms::chmod(), args)
                                   : processExecute(VumoUpgradePrograms::chmod(), args);
