@@ -63,22 +63,27 @@ VumoUniqueFd createTemporary(int folderFd, const QByteArray &name, QByteArray *t
 
 namespace VumoFileCopy {
 
-bool copyInto(const QString &from, int folderFd, const QByteArray &name)
+bool copyDescriptorInto(int sourceFd, int folderFd, const QByteArray &name)
 {
-    const VumoUniqueFd source(open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat status {};
-    if (!source.isValid() || fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(sourceFd, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     QByteArray temporary;
     VumoUniqueFd target = createTemporary(folderFd, name, &temporary);
     if (!target.isValid())
         return false;
-    const bool ok = copyContent(source.get(), target.get(), status.st_size)
+    const bool ok = copyContent(sourceFd, target.get(), status.st_size)
         && fchmod(target.get(), status.st_mode & 07777) == 0 && target.close()
         && renameat(folderFd, temporary.constData(), folderFd, name.constData()) == 0;
     if (!ok)
         unlinkat(folderFd, temporary.constData(), 0);
     return ok;
+}
+
+bool copyInto(const QString &from, int folderFd, const QByteArray &name)
+{
+    const VumoUniqueFd source(open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return source.isValid() && copyDescriptorInto(source.get(), folderFd, name);
 }
 
 bool moveInto(const QString &from, int folderFd, const QByteArray &name)

@@ -9,6 +9,9 @@
 // slower, and after a crash the staging copy, not the disk cache, is what restores the bundle.
 namespace VumoFileCopy {
 
+// Copies the regular file open as sourceFd (from its start) to name in the folder open as folderFd.
+bool copyDescriptorInto(int sourceFd, int folderFd, const QByteArray &name);
+
 // Copies from to name in the folder open as folderFd.
 bool copyInto(const QString &from, int folderFd, const QByteArray &name);
 

@@ -4,6 +4,7 @@
 #include "VumoLog.h"
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
+#include "installer/VumoVerifiedPackage.h"
 
 #include <vumo_upgrade/VumoOwnThread.h>
 
@@ -30,22 +31,28 @@ bool desktopCanOpen(const QString &fileName)
 // Sub code of DetachProcessFailed for a package kind the desktop cannot show.
 const int kUnopenableKind = -3;
 
-int checkPackage(const QString &path, const QString &announcedMd5)
+// The code (0 equal, -1 different or not handed on, -2 missing) and the checked file's pinned path.
+std::pair<int, QString> checkPackage(const QString &path, const QString &announcedMd5)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    VumoVerifiedPackage package(path);
+    if (!package.isOpen()) {
         VUMO_LOG(VumoLogModule::Upgrade, "file is not exist!");
-        return -2;
+        return {-2, QString()};
     }
+    const QFileInfo info(path);
     VUMO_LOG(VumoLogModule::Upgrade, "package info, name:%s, path:%s, size:%lld", VUMO_UTF8(info.fileName()),
-             VUMO_UTF8(info.absolutePath()), static_cast<long long>(info.size()));
-    const QString md5 =
-        QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(path, QCryptographicHash::Md5).toHex()).toUpper();
+             VUMO_UTF8(info.absolutePath()), static_cast<long long>(package.size()));
+    const QString md5 = package.md5();
     const bool equal = md5 == announcedMd5;
     VUMO_LOG(VumoLogModule::Upgrade,
              "VumoUpgradeFullInstaller::install check sum, package calc md5: %s, is md5 equal:%s", VUMO_UTF8(md5),
              vumoBoolText(equal));
-    return equal ? 0 : -1;
+    if (!equal)
+        return {-1, QString()};
+    // The desktop opens the file after this run may have ended.
+    package.keepPin();
+    const QString pinned = package.pin();
+    return {pinned.isEmpty() ? -1 : 0, pinned};
 }
 
 std::pair<bool, int> openPackage(const QString &path)
@@ -62,7 +69,7 @@ std::pair<bool, int> openPackage(const QString &path)
 VumoUpgradeFullInstaller::VumoUpgradeFullInstaller(QObject *parent)
     : VumoUpgradeInstaller(parent), d(new VumoUpgradeFullInstallerPrivate(this))
 {
-    d->checksumWatcher = new QFutureWatcher<int>(this);
+    d->checksumWatcher = new QFutureWatcher<std::pair<int, QString>>(this);
     d->installWatcher = new QFutureWatcher<std::pair<bool, int>>(this);
     d->rollbackWatcher = new QFutureWatcher<bool>(this);
     connect(d->checksumWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeFullInstaller::onCheckSumFinished);
@@ -95,7 +102,7 @@ void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo:
 void VumoUpgradeFullInstaller::onCheckSumFinished()
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    const int result = d->checksumWatcher->result();
+    const int result = d->checksumWatcher->result().first;
     VUMO_LOG(VumoLogModule::Upgrade, "%d", result);
     if (isAbortActived()) {
         emit installFinished(InstallAborted, -1);
@@ -109,7 +116,7 @@ void VumoUpgradeFullInstaller::onCheckSumFinished()
         emit installFinished(HashCompareFailed, -1);
         return;
     }
-    const QString path = packagePath();
+    const QString path = d->checksumWatcher->result().second;
     if (!desktopCanOpen(QFileInfo(path).fileName())) {
         VUMO_LOG(VumoLogModule::Upgrade, "the desktop has no opener for this package kind: %s", VUMO_UTF8(path));
         emit installFinished(DetachProcessFailed, kUnopenableKind);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QString>
 
 #include <utility>
 
@@ -15,7 +16,8 @@ public:
 
     // Read and written on the GUI thread only.
     int state = Checking;
-    QFutureWatcher<int> *checksumWatcher = nullptr;
+    // (code, path): the check's code and the checked package's pinned path.
+    QFutureWatcher<std::pair<int, QString>> *checksumWatcher = nullptr;
     // (opened, code): (true, 0) when the system took the package, else whether the fallback ran, and its result.
     QFutureWatcher<std::pair<bool, int>> *installWatcher = nullptr;
     QFutureWatcher<bool> *rollbackWatcher = nullptr;

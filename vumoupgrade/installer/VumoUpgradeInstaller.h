@@ -90,6 +90,8 @@ public:
                            bool continueOnError);
     // The raw digest of the whole file; empty when it cannot be opened or read.
     static QByteArray getFileChecksum(const QString &path, QCryptographicHash::Algorithm algorithm);
+    // The same for the file open as fd, read from its start whatever its offset.
+    static QByteArray getFileChecksum(int fd, QCryptographicHash::Algorithm algorithm);
 
 signals:
     void installBegin();
