@@ -1,5 +1,6 @@
 // The hand-off to the installers, their results, cancel texts, and the package folder's safety.
 #include "controller_harness.h"
+#include "window_ping_probe.h"
 #include "test_suites.h"
 
 #include "../installer/support/InstallerTestSupport.h"
@@ -127,6 +128,32 @@ private slots:
                  (QStringList{"VumoRecord", "TamoVideoConference"}));
         QVERIFY(relaunches().isEmpty());
         QCOMPARE(QFileInfo(harness.packageFolder()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // Thousands of names to close, at the start and again before the package is handed over: each gets
+    // its own killall, in order, while the window keeps answering the window manager's pings.
+    void windowAnswersWhileThousandsOfNamesAreClosed()
+    {
+        QStringList names;
+        for (int i = 0; i < 3000; ++i)
+            names << QStringLiteral("VumoHelper%1").arg(i);
+        ControllerHarness &harness = ControllerHarness::instance();
+        harness.clearRecords();
+        harness.setUpdateAnswer(answerWithMd5(2, false, packageMd5()));
+        controller = makeController(names);
+        controller->startUpgrade();
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+        QVERIFY(window);
+        WindowPingProbe probe(uint32_t(window->winId()));
+
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 240000));
+        const WindowPingProbe::Result pings = probe.stop();
+
+        const QStringList once = QStringList{"TamoVideoConference"} + names;
+        QCOMPARE(harness.killRecords(), once + names + QStringList{"TamoVideoConference"});
+        qInfo("%d pings answered, %d late, slowest %d ms", pings.answered, pings.late, pings.slowestMs);
+        QVERIFY(pings.answered > 10);
+        QCOMPARE(pings.late, 0);
     }
 
     // For full packages closing the window is refused once the package is being handed over.

@@ -123,11 +123,14 @@ void VumoUpgradeFullInstaller::onCheckSumFinished()
         return;
     }
 
-    killProcessShouldBeKilled();
-    killErrorProcessesShouldKill();
-    emit installBegin();
-    d->state = VumoUpgradeFullInstallerPrivate::Installing;
-    d->installWatcher->setFuture(runOnGlobalPool([path] { return openPackage(path); }));
+    // Closing the processes is part of the install: no cancel from here on, as before the open.
+    d->state = VumoUpgradeFullInstallerPrivate::Closing;
+    killProcessShouldBeKilledThen([this, path] {
+        killErrorProcessesShouldKill();
+        emit installBegin();
+        d->state = VumoUpgradeFullInstallerPrivate::Installing;
+        d->installWatcher->setFuture(runOnGlobalPool([path] { return openPackage(path); }));
+    });
 }
 
 void VumoUpgradeFullInstaller::onInstallExecFinished()
@@ -147,26 +150,29 @@ void VumoUpgradeFullInstaller::abort()
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
-    if (d->state < VumoUpgradeFullInstallerPrivate::Installing)
+    if (d->state < VumoUpgradeFullInstallerPrivate::Closing)
         activeAbort(true);
 }
 
 bool VumoUpgradeFullInstaller::canCancel() const
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    return d->state != VumoUpgradeFullInstallerPrivate::Installing;
+    return d->state != VumoUpgradeFullInstallerPrivate::Closing && d->state != VumoUpgradeFullInstallerPrivate::Installing;
 }
 
 void VumoUpgradeFullInstaller::rollback()
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    killProcessShouldBeKilled();
-    const QString source = QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath());
-    const QString target = installedApplicationDirPath();
-    VUMO_LOG(VumoLogModule::Upgrade, "ready rollback, from %s to %s", VUMO_UTF8(source), VUMO_UTF8(target));
-    d->rollbackWatcher->setFuture(runOnGlobalPool([this, source, target] {
-        return restoreWholeBundle(source, target);
-    }));
+    const char *signature = __PRETTY_FUNCTION__;
+    killProcessShouldBeKilledThen([this, signature] {
+        const QString source = QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath());
+        const QString target = installedApplicationDirPath();
+        VUMO_LOG_AS(VumoLogModule::Upgrade, signature, "ready rollback, from %s to %s", VUMO_UTF8(source),
+                    VUMO_UTF8(target));
+        d->rollbackWatcher->setFuture(runOnGlobalPool([this, source, target] {
+            return restoreWholeBundle(source, target);
+        }));
+    });
 }
 
 void VumoUpgradeFullInstaller::onRollbackFinished()

@@ -10,7 +10,8 @@ class VumoUpgradeFullInstaller;
 class VumoUpgradeFullInstallerPrivate
 {
 public:
-    enum State { Checking = 0, Installing = 2, Finished = 3 };
+    // Closing: the client's processes are being closed before the package is opened.
+    enum State { Checking = 0, Closing = 1, Installing = 2, Finished = 3 };
 
     explicit VumoUpgradeFullInstallerPrivate(VumoUpgradeFullInstaller *q) : q_ptr(q) {}
 

@@ -117,14 +117,15 @@ void VumoUpgradeIncrementInstaller::onCheckSumFinished()
         emit installFinished(InstallAborted, -1);
         return;
     }
-    killProcessShouldBeKilled();
-    emit installBegin();
-    d->appliedEntries.clear();
-    d->applyWatcher->setFuture(runOnGlobalPool(
-        [this, unpacked = d->unpackedFiles, fileList = d->fileList, installed = installedApplicationDirPath(),
-         unpackDir = QDir::toNativeSeparators(d->unpackDir.path())] {
-            return VumoIncrementTasks::applyFiles(this, unpacked, fileList, installed, unpackDir);
-        }));
+    killProcessShouldBeKilledThen([this] {
+        emit installBegin();
+        d->appliedEntries.clear();
+        d->applyWatcher->setFuture(runOnGlobalPool(
+            [this, unpacked = d->unpackedFiles, fileList = d->fileList, installed = installedApplicationDirPath(),
+             unpackDir = QDir::toNativeSeparators(d->unpackDir.path())] {
+                return VumoIncrementTasks::applyFiles(this, unpacked, fileList, installed, unpackDir);
+            }));
+    });
 }
 
 void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
@@ -175,14 +176,16 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
 void VumoUpgradeIncrementInstaller::rollback()
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    killProcessShouldBeKilled();
-    const QString backup = runningBundlePath();
-    const QString target = installedApplicationDirPath();
-    VUMO_LOG(VumoLogModule::IncrementInstaller, "backup app path:%s, target eapp path:%s", VUMO_UTF8(backup),
-             VUMO_UTF8(target));
-    d->rollbackWatcher->setFuture(runOnGlobalPool([this, backup, target, applied = d->appliedEntries] {
-        return VumoIncrementTasks::rollbackFiles(this, backup, target, applied);
-    }));
+    const char *signature = __PRETTY_FUNCTION__;
+    killProcessShouldBeKilledThen([this, signature] {
+        const QString backup = runningBundlePath();
+        const QString target = installedApplicationDirPath();
+        VUMO_LOG_AS(VumoLogModule::IncrementInstaller, signature, "backup app path:%s, target eapp path:%s",
+                    VUMO_UTF8(backup), VUMO_UTF8(target));
+        d->rollbackWatcher->setFuture(runOnGlobalPool([this, backup, target, applied = d->appliedEntries] {
+            return VumoIncrementTasks::rollbackFiles(this, backup, target, applied);
+        }));
+    });
 }
 
 void VumoUpgradeIncrementInstaller::onRollbackFinished()

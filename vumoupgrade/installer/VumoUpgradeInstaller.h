@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <vumo_upgrade/VumoOnlineVersionInfo.h>
 
 #include <QByteArray>
@@ -57,6 +59,8 @@ public:
 
     void setProcessesShouldKill(const QStringList &names);
     void killProcessShouldBeKilled();
+    // The same off the GUI thread; done runs on this object's thread afterwards, unless it is gone.
+    void killProcessShouldBeKilledThen(std::function<void()> done);
     void setErrorProcessesShouldKill(const QString &processes);
     void killErrorProcessesShouldKill();
 
