@@ -75,6 +75,11 @@ bool VumoBundleTarget::isRegularFile() const
         && S_ISREG(status.st_mode);
 }
 
+bool VumoBundleTarget::removeEmptyFolder() const
+{
+    return walkState == State::Reached && unlinkat(folder.get(), leaf.constData(), AT_REMOVEDIR) == 0;
+}
+
 bool VumoBundleTarget::remove() const
 {
     if (walkState == State::Missing)

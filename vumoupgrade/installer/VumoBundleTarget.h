@@ -36,6 +36,8 @@ public:
     bool isRegularFile() const;
     // Removes the file (not a folder); a missing folder or file counts as removed.
     bool remove() const;
+    // Removes the name when it is an empty folder (never a link).
+    bool removeEmptyFolder() const;
 
     int folderFd() const { return folder.get(); }
     const QByteArray &name() const { return leaf; }

@@ -42,7 +42,7 @@ void removeFoldersNotInBackup(const QString &backup, const QString &target, cons
 {
     QString folder = QFileInfo(relativePath).path();
     while (folder != QLatin1String("/") && !folder.isEmpty() && folder != QLatin1String(".")) {
-        if (pathExists(backup + folder) || !QDir().rmdir(target + folder))
+        if (pathExists(backup + folder) || !VumoBundleTarget(target, folder).removeEmptyFolder())
             return;
         folder = QFileInfo(folder).path();
     }
