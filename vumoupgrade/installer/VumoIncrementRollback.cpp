@@ -58,8 +58,10 @@ bool restoreEntry(const QString &backup, const QString &target, const VumoOnline
     VUMO_LOG(VumoLogModule::IncrementInstaller, "ready rollback %s to %s", VUMO_UTF8(source),
              VUMO_UTF8(destination.path()));
     bool ok = true;
-    // A destination already gone (an erased file) is what the removal wants anyway.
-    if (destination.state() == VumoBundleTarget::State::Refused || !destination.remove()) {
+    // A destination already gone (an erased file) is what the removal wants anyway. One that cannot be
+    // reached without a link the apply could not write either; it only fails when there is a file to put back.
+    const bool reachable = destination.state() != VumoBundleTarget::State::Refused;
+    if (reachable ? !destination.remove() : pathExists(source)) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail remove %s", VUMO_UTF8(destination.path()));
         ok = false;
     }

@@ -136,6 +136,10 @@ private slots:
             f.archive.append(archiveFile("Contents/Resources/plugins"));
             f.fileList.append(listEntry(4, "plugins", "Contents/Resources"));
         }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
+        QTest::newRow("bundle file where a folder must go") << Tweak([](IncrementFixture &f) {
+            f.archive.append(archiveFile("Contents/Resources/keep.txt/sub/x.txt"));
+            f.fileList.append(listEntry(1, "x.txt", "Contents/Resources/keep.txt/sub"));
+        }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
         QTest::newRow("unwritable folder mid-way") << none << none << QString() << QStringLiteral("Contents/MacOS")
                                                    << kRollbackSucceeded << 0 << Tree::Old;
     }
