@@ -9,16 +9,28 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString percentEncoded(const QString &value) { return QString::fromLatin1(value.toUtf8().toPercentEncoding()); }
 
-// Never the shared /tmp: another local user could plant the package folder there. The session's
-// runtime folder is private to the user; the user's cache is the fallback where there is none.
+// The session's runtime folder only as the base-directory rules describe it: a folder (not a link) of
+// this user with mode 0700. Anything else named there (/tmp, another user's folder) would let another
+// local user plant or block the package folder.
+bool isPrivateRuntimeFolder(const QString &path)
+{
+    struct stat status {};
+    return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == geteuid() && (status.st_mode & 07777) == 0700;
+}
+
+// Never the shared /tmp; the user's cache is the fallback where there is no private runtime folder.
 QString perUserTempPath()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+    if (isPrivateRuntimeFolder(runtime))
         return runtime;
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }

@@ -83,9 +83,10 @@ TEST(LogLinesTest, SessionRefusesARectangleReachingPastTheScreenOrWithoutAreaWit
   LogCapture log;
   vumo_screencapture_init();
   librarySession()->setTargetRect(kMainDisplay, 1121, 0, 800, 600);
-  // A second call made before the first ran would take its place.
+  // A call made before the one before it ran would take its place.
   drainTaskQueue();
   librarySession()->setTargetRect(kMainDisplay, 0, 481, 800, 600);
+  drainTaskQueue();
   librarySession()->setTargetRect(kMainDisplay, 10, 20, 0, -5);
   EXPECT_TRUE(log.waitForLine("CaptureSession", "the width is too large!!!!!! theScreenWidth is 1920.000000"));
   EXPECT_TRUE(log.waitForLine("CaptureSession", "the height is too large!!!!!! theScreenHeight is 1080.000000"));

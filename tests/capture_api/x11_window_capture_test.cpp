@@ -142,7 +142,7 @@ TEST_F(X11WindowCaptureTest, BeneathAnExcludedWindowLiesTheRootsOwnBackground) {
       EXPECT_TRUE(showsAt(x, y, c.expected(x, y))) << c.what << " at " << x << "," << y;
     }
   }
-  std::system(("DISPLAY=" + session->display() + " xsetroot -def").c_str());
+  EXPECT_EQ(std::system(("DISPLAY=" + session->display() + " xsetroot -def").c_str()), 0);
 }
 
 TEST_F(X11WindowCaptureTest, CroppedAndScaledWindowFramesKeepToTheirBuffers) {

@@ -133,14 +133,52 @@ private slots:
         QCOMPARE(began.size(), begins ? 1 : 0);
         QTest::qWait(20);
         QCOMPARE(finished.size(), 1);
+        QList<QStringList> records = RecordFile(recordPath()).records();
+        if (begins) {
+            // The opener gets the checked file itself under its own name, in a folder of its own.
+            QCOMPARE(records.size(), 3);
+            const QString handedOn = records.takeLast().value(1);
+            QCOMPARE(QFileInfo(handedOn).fileName(), fileName);
+            QVERIFY(QFileInfo(handedOn).absolutePath() != QFileInfo(packagePath(fileName)).absolutePath());
+            QCOMPARE(readFile(handedOn), kContent);
+        }
         const QList<QStringList> expected =
             begins ? QList<QStringList>{{recorderPath(), "-9", "--", "VumoRecord"},
-                                        {recorderPath(), "-9", "--", "TamoVideoConference"},
-                                        {recorderPath(), packagePath(fileName)}}
+                                        {recorderPath(), "-9", "--", "TamoVideoConference"}}
                    : QList<QStringList>{};
-        QCOMPARE(RecordFile(recordPath()).records(), expected);
+        QCOMPARE(records, expected);
         QVERIFY(installer.canCancel());
         QFile::remove(packagePath(fileName));
+    }
+
+    // Another user who may rename in the package's folder swaps their file in right after the package
+    // was read for the checksum: what is handed on is still the file that was checked.
+    void packageSwappedAfterTheChecksumIsNotHandedOn()
+    {
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        const QString name = QStringLiteral("app_1001.tar.gz");
+        writeFile(folder + QLatin1Char('/') + name, kContent);
+        writeFile(dir.filePath(QStringLiteral("evil")), "EVIL PACKAGE");
+        PackageSwapper swapper;
+        if (!swapper.start(folder, name, dir.filePath(QStringLiteral("evil"))))
+            QSKIP("only root can race as another user here");
+        VumoUpgradeFullInstaller installer;
+        prepare(installer, kUpperMd5);
+        QSignalSpy finished(&installer, &VumoUpgradeInstaller::installFinished);
+
+        installer.install(folder + QLatin1Char('/') + name, {});
+        const Outcome outcome = waitForResult(finished);
+
+        QVERIFY(swapper.finish());
+        QCOMPARE(readFile(folder + QLatin1Char('/') + name), QByteArray("EVIL PACKAGE"));
+        QCOMPARE(outcome.code, int(VumoUpgradeInstaller::InstallSucceeded));
+        const QList<QStringList> records = RecordFile(recordPath()).records();
+        QCOMPARE(records.size(), 3);
+        const QString handedOn = records.last().value(1);
+        QCOMPARE(readFile(handedOn), kContent);
+        QDir(QFileInfo(handedOn).absolutePath()).removeRecursively();
     }
 
     void abortDuringChecksum_data()

@@ -1,5 +1,6 @@
 // The hand-off to the installers, their results, cancel texts, and the package folder's safety.
 #include "controller_harness.h"
+#include "window_ping_probe.h"
 #include "test_suites.h"
 
 #include "../installer/support/InstallerTestSupport.h"
@@ -115,16 +116,44 @@ private slots:
 
         QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
 
-        const QString package = harness.packageFolder() + QStringLiteral("/app_1.2.zip");
-        const QString url = QUrl::fromLocalFile(package).toString(QUrl::FullyEncoded);
+        // The checked file itself, under its name in a folder of its own inside the private package folder.
+        const QString folderUrl = QUrl::fromLocalFile(harness.packageFolder() + QLatin1Char('/')).toString(QUrl::FullyEncoded);
         // The desktop's opener runs detached, so its record may come after the window closed.
-        QVERIFY(QTest::qWaitFor([&] { return !programRecords().isEmpty() && programRecords().last().endsWith(url); },
-                                30000));
+        QVERIFY(QTest::qWaitFor([&] {
+            const QString last = programRecords().isEmpty() ? QString() : programRecords().last().last();
+            return last.startsWith(folderUrl) && last.endsWith(QStringLiteral("/app_1.2.zip"));
+        }, 30000));
         QVERIFY(programRecords().last().first().endsWith(QStringLiteral("/xdg-open")));
         QCOMPARE(harness.killRecords().mid(harness.killRecords().size() - 2),
                  (QStringList{"VumoRecord", "TamoVideoConference"}));
         QVERIFY(relaunches().isEmpty());
         QCOMPARE(QFileInfo(harness.packageFolder()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // Thousands of names to close, at the start and again before the package is handed over: each gets
+    // its own killall, in order, while the window keeps answering the window manager's pings.
+    void windowAnswersWhileThousandsOfNamesAreClosed()
+    {
+        QStringList names;
+        for (int i = 0; i < 3000; ++i)
+            names << QStringLiteral("VumoHelper%1").arg(i);
+        ControllerHarness &harness = ControllerHarness::instance();
+        harness.clearRecords();
+        harness.setUpdateAnswer(answerWithMd5(2, false, packageMd5()));
+        controller = makeController(names);
+        controller->startUpgrade();
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+        QVERIFY(window);
+        WindowPingProbe probe(uint32_t(window->winId()));
+
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 240000));
+        const WindowPingProbe::Result pings = probe.stop();
+
+        const QStringList once = QStringList{"TamoVideoConference"} + names;
+        QCOMPARE(harness.killRecords(), once + names + QStringList{"TamoVideoConference"});
+        qInfo("%d pings answered, %d late, slowest %d ms", pings.answered, pings.late, pings.slowestMs);
+        QVERIFY(pings.answered > 10);
+        QCOMPARE(pings.late, 0);
     }
 
     // For full packages closing the window is refused once the package is being handed over.
@@ -342,6 +371,51 @@ private slots:
         QCOMPARE(QFileInfo(folder).isSymLink(), link);
         if (!link)
             QVERIFY(QFileInfo::exists(folder + QStringLiteral("/theirs.zip")));
+    }
+
+    // Whoever may rename entries of the package folder's parent could swap the folder after every
+    // check: such a parent is refused like a planted folder, before anything is asked or downloaded.
+    void packageFolderParentOthersCanWriteIsRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<uint>("owner"); // 0: this test's user
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("writable by all") << 0777 << 0u << true;
+        QTest::newRow("writable by the group") << 0770 << 0u << true;
+        QTest::newRow("another user's folder") << 0755 << 65534u << true;
+        QTest::newRow("sticky and writable by all") << 01777 << 0u << false;
+        QTest::newRow("private") << 0700 << 0u << false;
+    }
+
+    void packageFolderParentOthersCanWriteIsRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(uint, owner);
+        QFETCH(bool, refused);
+        if (owner != 0 && geteuid() != 0)
+            QSKIP("only root can make a folder of another user here");
+        const QTemporaryDir parent;
+        QVERIFY(chmod(QFile::encodeName(parent.path()).constData(), mode_t(mode)) == 0);
+        if (owner != 0)
+            QVERIFY(chown(QFile::encodeName(parent.path()).constData(), owner, owner) == 0);
+        const QString folder = parent.filePath(QStringLiteral("TamoVideoConferenceUpdPkg"));
+        ControllerHarness &harness = ControllerHarness::instance();
+        harness.setUpdateAnswer(answerWithMd5(0, false, packageMd5()));
+        const int downloadsBefore = harness.requestCount(kPackagePath);
+        controller = makeController();
+        controller->setStandardTempLocation(parent.path());
+        controller->startUpgrade();
+
+        if (refused) {
+            const QString message = VumoWordings::m_upgrade_error_make_temp_dir_p + "\n" + folder;
+            QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == message; }, 30000));
+            QCOMPARE(harness.requestCount(kPackagePath), downloadsBefore);
+            QVERIFY(!QFileInfo::exists(folder));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return controller->d->window->processStep() == 2; }, 60000));
+        }
+        if (owner != 0)
+            QVERIFY(chown(QFile::encodeName(parent.path()).constData(), 0, 0) == 0);
     }
 
     // An existing folder of ours is made private and emptied in place, links inside removed as links.

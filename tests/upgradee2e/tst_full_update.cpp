@@ -90,11 +90,13 @@ private slots:
         QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
         QCOMPARE(updater.exitCode(), 0);
 
-        const QString package = runtime + "/TamoVideoConferenceUpdPkg/TamoVideoConference_1001.tar.gz";
-        const QString url = QUrl::fromLocalFile(package).toString(QUrl::FullyEncoded);
+        // The checked file itself, under its name in a folder of its own inside the package folder.
+        const QString folderUrl =
+            QUrl::fromLocalFile(runtime + "/TamoVideoConferenceUpdPkg/").toString(QUrl::FullyEncoded);
         const auto opened = [&] {
             for (const QStringList &argv : RecordFile(record).records()) {
-                if (argv.first().endsWith("/xdg-open") && argv.mid(1) == QStringList{url})
+                if (argv.first().endsWith("/xdg-open") && argv.size() == 2 && argv.at(1).startsWith(folderUrl)
+                    && argv.at(1).endsWith("/TamoVideoConference_1001.tar.gz"))
                     return true;
             }
             return false;

@@ -1,6 +1,8 @@
 #include "controller/VumoPackageFolder.h"
 
 #include "VumoLog.h"
+#include "installer/VumoFolderTrust.h"
+#include "installer/VumoUniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,23 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-class ScopedFd
-{
-public:
-    explicit ScopedFd(int fd) : fd(fd) {}
-    ~ScopedFd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    ScopedFd(const ScopedFd &) = delete;
-    ScopedFd &operator=(const ScopedFd &) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 QString errnoText(const char *what, const QString &path)
 {
@@ -60,7 +45,7 @@ bool emptyFolder(int folderFd)
             ok = false;
             continue;
         }
-        const ScopedFd child(openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const VumoUniqueFd child(openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         ok = child.get() >= 0 && emptyFolder(child.get()) && unlinkat(folderFd, name, AT_REMOVEDIR) == 0 && ok;
     }
     closedir(listing);
@@ -73,24 +58,35 @@ namespace VumoPackageFolder {
 
 QString prepare(const QString &path)
 {
-    const QString parent = QFileInfo(path).absolutePath();
+    const QFileInfo info(path);
+    const QString parent = info.absolutePath();
     QDir().mkpath(parent);
-    const QByteArray native = QFile::encodeName(path);
-    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    // Whoever may rename entries of the parent could swap the whole folder after the checks below.
+    const VumoUniqueFd parentFolder(open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat parentInfo;
+    if (!parentFolder.isValid() || fstat(parentFolder.get(), &parentInfo) != 0)
+        return errnoText("cannot open the package folder's parent", parent);
+    if (!VumoFolderTrust::othersCannotReplaceEntries(parentInfo))
+        return QStringLiteral("the package folder's parent %1 (user %2, mode %3) lets another user replace it")
+            .arg(parent)
+            .arg(parentInfo.st_uid)
+            .arg(parentInfo.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (mkdirat(parentFolder.get(), name.constData(), 0700) != 0 && errno != EEXIST)
         return errnoText("cannot create the package folder", path);
 
     // O_NOFOLLOW refuses a link in place of the folder; the checks then hold for what we really opened.
-    const ScopedFd folder(open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const VumoUniqueFd folder(openat(parentFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
         if (errno == ELOOP || errno == ENOTDIR)
             return QStringLiteral("the package folder %1 is a link or not a folder").arg(path);
         return errnoText("cannot open the package folder", path);
     }
-    struct stat info;
-    if (fstat(folder.get(), &info) != 0)
+    struct stat folderInfo;
+    if (fstat(folder.get(), &folderInfo) != 0)
         return errnoText("cannot read the package folder", path);
-    if (info.st_uid != geteuid())
-        return QStringLiteral("the package folder %1 belongs to user %2, not to this user").arg(path).arg(info.st_uid);
+    if (folderInfo.st_uid != geteuid())
+        return QStringLiteral("the package folder %1 belongs to user %2, not to this user").arg(path).arg(folderInfo.st_uid);
     if (fchmod(folder.get(), S_IRWXU) != 0)
         return errnoText("cannot make the package folder private", path);
     if (!emptyFolder(folder.get()))

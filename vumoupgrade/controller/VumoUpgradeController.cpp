@@ -2,6 +2,7 @@
 #include "controller/VumoUpgradeController_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoProcessKiller.h"
 #include "controller/VumoPackageFolder.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "window/VumoUpgradeWindow.h"
@@ -76,15 +77,15 @@ void VumoUpgradeControllerPrivate::onCheckAppIsRunningRequest()
 {
     VUMO_LOG(VumoLogModule::Upgrade, "count:%d", appCheckCount);
     const int count = appCheckCount;
-    if (count <= 5) {
-        ++appCheckCount;
-        VumoUpgradeInstaller::killProcess(kVumoAppName);
-        for (const QString &name : qAsConst(processesShouldKill))
-            VumoUpgradeInstaller::killProcess(name);
-    }
     const bool running = count >= 6;
     checkAppTimer.stop();
-    emit checkAppRunningFinished(running);
+    if (count > 5) {
+        emit checkAppRunningFinished(running);
+        return;
+    }
+    ++appCheckCount;
+    VumoProcessKiller::killThen(this, QStringList{kVumoAppName} + processesShouldKill,
+                                [this, running] { emit checkAppRunningFinished(running); });
 }
 
 void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)

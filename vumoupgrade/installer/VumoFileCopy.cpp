@@ -1,6 +1,9 @@
 #include "installer/VumoFileCopy.h"
 
+#include "installer/VumoUniqueFd.h"
+
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,30 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The file descriptor closes however the copy ends.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd; }
-    bool close()
-    {
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
-
-private:
-    int fd;
-};
 
 bool copyContent(int from, int to, off_t length)
 {
@@ -68,37 +47,54 @@ bool copyContent(int from, int to, off_t length)
     }
 }
 
+// A new file of our own beside the target: O_EXCL and O_NOFOLLOW refuse anything already there.
+VumoUniqueFd createTemporary(int folderFd, const QByteArray &name, QByteArray *temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = name + ".vumo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        VumoUniqueFd fd(openat(folderFd, temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.isValid() || errno != EEXIST)
+            return fd;
+    }
+    return VumoUniqueFd();
+}
+
 } // namespace
 
 namespace VumoFileCopy {
 
-bool copyFile(const QString &from, const QString &to)
+bool copyDescriptorInto(int sourceFd, int folderFd, const QByteArray &name)
 {
-    const Descriptor source(open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat status {};
-    if (source.get() < 0 || fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(sourceFd, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    QByteArray temporary = QFile::encodeName(to) + ".vumo-XXXXXX";
-    Descriptor target(mkostemp(temporary.data(), O_CLOEXEC));
-    if (target.get() < 0)
+    QByteArray temporary;
+    VumoUniqueFd target = createTemporary(folderFd, name, &temporary);
+    if (!target.isValid())
         return false;
-    const bool ok = copyContent(source.get(), target.get(), status.st_size)
+    const bool ok = copyContent(sourceFd, target.get(), status.st_size)
         && fchmod(target.get(), status.st_mode & 07777) == 0 && target.close()
-        && rename(temporary.constData(), QFile::encodeName(to).constData()) == 0;
+        && renameat(folderFd, temporary.constData(), folderFd, name.constData()) == 0;
     if (!ok)
-        unlink(temporary.constData());
+        unlinkat(folderFd, temporary.constData(), 0);
     return ok;
 }
 
-bool moveFile(const QString &from, const QString &to)
+bool copyInto(const QString &from, int folderFd, const QByteArray &name)
+{
+    const VumoUniqueFd source(open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return source.isValid() && copyDescriptorInto(source.get(), folderFd, name);
+}
+
+bool moveInto(const QString &from, int folderFd, const QByteArray &name)
 {
     const QByteArray source = QFile::encodeName(from);
     struct stat status {};
     if (lstat(source.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    if (rename(source.constData(), QFile::encodeName(to).constData()) == 0)
+    if (renameat(AT_FDCWD, source.constData(), folderFd, name.constData()) == 0)
         return true;
-    return copyFile(from, to);
+    return copyInto(from, folderFd, name);
 }
 
 } // namespace VumoFileCopy

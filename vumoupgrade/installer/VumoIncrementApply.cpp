@@ -2,13 +2,16 @@
 
 #include "VumoLog.h"
 #include "installer/VumoBundleEntryPath.h"
+#include "installer/VumoBundleTarget.h"
 #include "installer/VumoFileCopy.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using Vumo::Upgrade::VumoOnlineVersionInfo;
 
@@ -16,34 +19,36 @@ namespace {
 
 enum Operation { Append = 1, Erase = 2, Upgrade = 4 };
 
-// A link counts as present even when it dangles: it still has to be removed.
-bool pathExists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
-
 // Applied files may be changed by their owner only, whatever mode the package carried.
-void dropSharedWriteBits(const QString &path)
+void dropSharedWriteBits(const VumoBundleTarget &target)
 {
-    const QFileDevice::Permissions permissions = QFile::permissions(path);
-    const QFileDevice::Permissions shared = QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (permissions & shared)
-        QFile::setPermissions(path, permissions & ~shared);
+    struct stat status {};
+    if (fstatat(target.folderFd(), target.name().constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(status.st_mode))
+        return;
+    if ((status.st_mode & (S_IWGRP | S_IWOTH))
+        && fchmodat(target.folderFd(), target.name().constData(), status.st_mode & 07777 & ~(S_IWGRP | S_IWOTH), 0) != 0)
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "could not drop the shared write bits of %s",
+                 VUMO_UTF8(target.path()));
 }
 
-bool copyWithReplacement(const QString &from, const QString &to)
+bool copyWithReplacement(const QString &from, VumoBundleTarget &target)
 {
-    if (pathExists(to)) {
-        if (!QFile::remove(to))
+    const QString to = target.path();
+    if (target.exists()) {
+        if (!target.remove())
             VUMO_LOG(VumoLogModule::IncrementInstaller, "append file, remove failed %s", VUMO_UTF8(to));
     } else {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "append, target is not exist, %s", VUMO_UTF8(to));
     }
-    const QString folder = QFileInfo(to).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        VUMO_LOG(VumoLogModule::IncrementInstaller, "directory is not exist, create:%s", VUMO_UTF8(folder));
-        QDir().mkpath(folder);
+    if (target.state() == VumoBundleTarget::State::Missing) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "directory is not exist, create:%s", VUMO_UTF8(target.stoppedAt()));
+        target.createFolders();
     }
-    const bool copied = VumoFileCopy::moveFile(from, to);
+    const bool copied = target.state() == VumoBundleTarget::State::Reached
+        && VumoFileCopy::moveInto(from, target.folderFd(), target.name());
     if (copied)
-        dropSharedWriteBits(to);
+        dropSharedWriteBits(target);
     VUMO_LOG(VumoLogModule::IncrementInstaller, "append, is copied:%s, from %s to %s", vumoBoolText(copied),
              VUMO_UTF8(from), VUMO_UTF8(to));
     return copied;
@@ -92,38 +97,45 @@ private:
 
 enum class Outcome { Applied, Failed, FailedAfterChange, Skipped };
 
-Outcome applyEntry(const VumoOnlineVersionInfo &entry, const QString &source, const QString &target)
+Outcome applyEntry(const VumoOnlineVersionInfo &entry, const QString &source, VumoBundleTarget &target)
 {
+    const QString path = target.path();
+    const bool known = entry.operation == Append || entry.operation == Erase || entry.operation == Upgrade;
+    if (known && target.state() == VumoBundleTarget::State::Refused) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "target folder is a link or not a folder: %s",
+                 VUMO_UTF8(target.stoppedAt()));
+        return Outcome::Failed;
+    }
     switch (entry.operation) {
     case Append:
         if (copyWithReplacement(source, target))
             return Outcome::Applied;
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail append file, from %s to %s", VUMO_UTF8(source),
-                 VUMO_UTF8(target));
-        return pathExists(target) ? Outcome::Failed : Outcome::FailedAfterChange;
+                 VUMO_UTF8(path));
+        return target.exists() ? Outcome::Failed : Outcome::FailedAfterChange;
     case Erase:
-        if (!pathExists(target)) {
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(target));
+        if (!target.exists()) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(path));
             return Outcome::Applied;
         }
-        if (QFile::remove(target))
+        if (target.remove())
             return Outcome::Applied;
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail erase file, from %s to %s", VUMO_UTF8(source),
-                 VUMO_UTF8(target));
+                 VUMO_UTF8(path));
         return Outcome::Failed;
     case Upgrade:
-        if (!pathExists(target)) {
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(target));
-        } else if (!QFile::remove(target)) {
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "upgrade file, erase failed %s", VUMO_UTF8(target));
+        if (!target.exists()) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(path));
+        } else if (!target.remove()) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "upgrade file, erase failed %s", VUMO_UTF8(path));
             VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
-                     VUMO_UTF8(target));
+                     VUMO_UTF8(path));
             return Outcome::Failed;
         }
         if (copyWithReplacement(source, target))
             return Outcome::Applied;
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
-                 VUMO_UTF8(target));
+                 VUMO_UTF8(path));
         return Outcome::FailedAfterChange;
     default:
         return Outcome::Skipped;
@@ -158,7 +170,7 @@ VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList
                      VUMO_UTF8(folder));
             continue;
         }
-        const QString target = QDir::toNativeSeparators(targetRoot + VumoBundleEntryPath::relativePath(*entry));
+        VumoBundleTarget target(QDir::toNativeSeparators(targetRoot), VumoBundleEntryPath::relativePath(*entry));
         switch (applyEntry(*entry, path, target)) {
         case Outcome::Applied:
             applied << *entry;

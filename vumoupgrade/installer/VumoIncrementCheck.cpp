@@ -4,31 +4,30 @@
 #include "installer/VumoPackageTrust.h"
 #include "installer/VumoPackageUnpacker.h"
 #include "installer/VumoUnpackedFileCheck.h"
-#include "installer/VumoUpgradeInstaller.h"
+#include "installer/VumoVerifiedPackage.h"
 
 #include <vumo_upgrade/VumoSystemInfo.h>
 
-#include <QFile>
 #include <QStorageInfo>
 
 namespace VumoIncrementTasks {
 
 VumoCheckResult checkPackage(QString packagePath, VumoPackageClaims claims, QString unpackPath, QString runningBundlePath)
 {
-    if (!QFile::exists(packagePath)) {
+    VumoVerifiedPackage package(packagePath);
+    if (!package.isOpen()) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "package is not exist");
         return {PackageMissing, {}};
     }
 
-    const QString local =
-        QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(packagePath, QCryptographicHash::Md5).toHex()).toUpper();
+    const QString local = package.md5();
     const QString online = claims.md5.toUpper();
     if (local != online) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "package md5 is different: online is %s, local is %s",
                  VUMO_UTF8(online), VUMO_UTF8(local));
         return {Md5Differs, {}};
     }
-    if (!VumoPackageTrust::verify(claims.installedBundle, claims.proof, packagePath, VumoLogModule::IncrementInstaller))
+    if (!VumoPackageTrust::verify(claims.installedBundle, claims.proof, package, VumoLogModule::IncrementInstaller))
         return {Md5Differs, {}};
 
     const qint64 needed = Vumo::Upgrade::VumoSystemInfo::direcotrySize(runningBundlePath);
@@ -39,7 +38,9 @@ VumoCheckResult checkPackage(QString packagePath, VumoPackageClaims claims, QStr
         return {SpaceShort, {}};
     }
 
-    const QStringList files = VumoPackageUnpacker::unpack(packagePath, unpackPath);
+    // What is unpacked is the file that was hashed, whatever the package path names by now.
+    const QString pinned = package.pin();
+    const QStringList files = pinned.isEmpty() ? QStringList() : VumoPackageUnpacker::unpack(pinned, unpackPath);
     if (files.isEmpty()) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "package is empty");
         return {NothingUnpacked, {}};

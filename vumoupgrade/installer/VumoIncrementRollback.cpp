@@ -2,12 +2,15 @@
 
 #include "VumoLog.h"
 #include "installer/VumoBundleEntryPath.h"
+#include "installer/VumoBundleTarget.h"
+#include "installer/VumoFileCopy.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using Vumo::Upgrade::VumoOnlineVersionInfo;
@@ -19,18 +22,19 @@ constexpr int kFilePasses = 5;
 bool pathExists(const QString &path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
 // A link in the backup is restored as the same link, not as a copy of what it points to.
-bool restoreFile(const QString &source, const QString &destination)
+bool restoreFile(const QString &source, VumoBundleTarget &destination)
 {
-    QDir().mkpath(QFileInfo(destination).absolutePath());
+    if (!destination.createFolders())
+        return false;
     if (!QFileInfo(source).isSymLink())
-        return QFile::copy(source, destination);
+        return VumoFileCopy::copyInto(source, destination.folderFd(), destination.name());
     // The link's own text, relative or not; QFileInfo would make it absolute.
     QByteArray linkText(4096, Qt::Uninitialized);
     const ssize_t length = readlink(QFile::encodeName(source).constData(), linkText.data(), linkText.size());
     if (length <= 0 || length >= linkText.size())
         return false;
     linkText.truncate(int(length));
-    return symlink(linkText.constData(), QFile::encodeName(destination).constData()) == 0;
+    return symlinkat(linkText.constData(), destination.folderFd(), destination.name().constData()) == 0;
 }
 
 // Folders the apply made for a file the backup does not have go again, up to the bundle root.
@@ -38,7 +42,7 @@ void removeFoldersNotInBackup(const QString &backup, const QString &target, cons
 {
     QString folder = QFileInfo(relativePath).path();
     while (folder != QLatin1String("/") && !folder.isEmpty() && folder != QLatin1String(".")) {
-        if (pathExists(backup + folder) || !QDir().rmdir(target + folder))
+        if (pathExists(backup + folder) || !VumoBundleTarget(target, folder).removeEmptyFolder())
             return;
         folder = QFileInfo(folder).path();
     }
@@ -50,12 +54,15 @@ bool restoreEntry(const QString &backup, const QString &target, const VumoOnline
         return true;
     const QString relativePath = VumoBundleEntryPath::relativePath(entry);
     const QString source = QDir::toNativeSeparators(backup + relativePath);
-    const QString destination = QDir::toNativeSeparators(target + relativePath);
-    VUMO_LOG(VumoLogModule::IncrementInstaller, "ready rollback %s to %s", VUMO_UTF8(source), VUMO_UTF8(destination));
+    VumoBundleTarget destination(QDir::toNativeSeparators(target), relativePath);
+    VUMO_LOG(VumoLogModule::IncrementInstaller, "ready rollback %s to %s", VUMO_UTF8(source),
+             VUMO_UTF8(destination.path()));
     bool ok = true;
-    // A destination already gone (an erased file) is what the removal wants anyway.
-    if (pathExists(destination) && !QFile::remove(destination)) {
-        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail remove %s", VUMO_UTF8(destination));
+    // A destination already gone (an erased file) is what the removal wants anyway. One that cannot be
+    // reached without a link the apply could not write either; it only fails when there is a file to put back.
+    const bool reachable = destination.state() != VumoBundleTarget::State::Refused;
+    if (reachable ? !destination.remove() : pathExists(source)) {
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail remove %s", VUMO_UTF8(destination.path()));
         ok = false;
     }
     if (!pathExists(source)) {
@@ -65,7 +72,8 @@ bool restoreEntry(const QString &backup, const QString &target, const VumoOnline
         return ok;
     }
     if (!restoreFile(source, destination)) {
-        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail copy from %s to %s", VUMO_UTF8(source), VUMO_UTF8(destination));
+        VUMO_LOG(VumoLogModule::IncrementInstaller, "fail copy from %s to %s", VUMO_UTF8(source),
+                 VUMO_UTF8(destination.path()));
         ok = false;
     }
     return ok;

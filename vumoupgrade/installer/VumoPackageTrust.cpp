@@ -2,6 +2,7 @@
 
 #include "VumoLog.h"
 #include "installer/VumoUpgradeInstaller.h"
+#include "installer/VumoVerifiedPackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,15 +39,14 @@ bool answerIsTrusted(const QString &installedBundle, const VumoAnswerProof &proo
     return true;
 }
 
-bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const QString &packagePath,
+bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const VumoVerifiedPackage &package,
             const char *module)
 {
     if (!QFile::exists(keyPath(installedBundle)))
         return true;
     if (!answerIsTrusted(installedBundle, proof, module))
         return false;
-    const QString local =
-        QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(packagePath, QCryptographicHash::Sha256).toHex());
+    const QString local = package.hexDigest(QCryptographicHash::Sha256);
     if (proof.packageSha256.isEmpty() || local.compare(proof.packageSha256, Qt::CaseInsensitive) != 0) {
         VUMO_LOG(module, "signature check failed: package sha256 is different: signed is %s, local is %s",
                  VUMO_UTF8(proof.packageSha256), VUMO_UTF8(local));

@@ -2,6 +2,8 @@
 
 #include "signing/VumoAnswerProof.h"
 
+class VumoVerifiedPackage;
+
 #include <QString>
 
 // The publisher's proof for a downloaded package. A bundle that holds the publisher's key installs only
@@ -13,9 +15,10 @@ namespace VumoPackageTrust {
 // check failed. Checked before anything is downloaded, and again with the package.
 bool answerIsTrusted(const QString &installedBundle, const VumoAnswerProof &proof, const char *module);
 
-// True when the package may be opened: the answer is trusted and, with a key, the package's SHA-256 is
-// the signed one; otherwise logs, under module, which check failed.
-bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const QString &packagePath,
+// True when the package may be opened: the answer is trusted and, with a key, the SHA-256 of the file
+// that was checked (read through its descriptor, never by its name again) is the signed one; otherwise
+// logs, under module, which check failed.
+bool verify(const QString &installedBundle, const VumoAnswerProof &proof, const VumoVerifiedPackage &package,
             const char *module);
 
 } // namespace VumoPackageTrust

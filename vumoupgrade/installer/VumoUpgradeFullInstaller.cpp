@@ -5,6 +5,7 @@
 #include "installer/VumoPackageTrust.h"
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
+#include "installer/VumoVerifiedPackage.h"
 
 #include <vumo_upgrade/VumoOwnThread.h>
 
@@ -31,22 +32,29 @@ bool desktopCanOpen(const QString &fileName)
 // Sub code of DetachProcessFailed for a package kind the desktop cannot show.
 const int kUnopenableKind = -3;
 
-int checkPackage(const QString &path, const QString &announcedMd5, const QString &bundle, const VumoAnswerProof &proof)
+// The code (0 equal, -1 different or not handed on, -2 missing) and the checked file's pinned path.
+std::pair<int, QString> checkPackage(const QString &path, const QString &announcedMd5, const QString &bundle,
+                                     const VumoAnswerProof &proof)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    VumoVerifiedPackage package(path);
+    if (!package.isOpen()) {
         VUMO_LOG(VumoLogModule::Upgrade, "file is not exist!");
-        return -2;
+        return {-2, QString()};
     }
+    const QFileInfo info(path);
     VUMO_LOG(VumoLogModule::Upgrade, "package info, name:%s, path:%s, size:%lld", VUMO_UTF8(info.fileName()),
-             VUMO_UTF8(info.absolutePath()), static_cast<long long>(info.size()));
-    const QString md5 =
-        QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(path, QCryptographicHash::Md5).toHex()).toUpper();
+             VUMO_UTF8(info.absolutePath()), static_cast<long long>(package.size()));
+    const QString md5 = package.md5();
     const bool equal = md5 == announcedMd5;
     VUMO_LOG(VumoLogModule::Upgrade,
              "VumoUpgradeFullInstaller::install check sum, package calc md5: %s, is md5 equal:%s", VUMO_UTF8(md5),
              vumoBoolText(equal));
-    return equal && VumoPackageTrust::verify(bundle, proof, path, VumoLogModule::Upgrade) ? 0 : -1;
+    if (!equal || !VumoPackageTrust::verify(bundle, proof, package, VumoLogModule::Upgrade))
+        return {-1, QString()};
+    // The desktop opens the file after this run may have ended.
+    package.keepPin();
+    const QString pinned = package.pin();
+    return {pinned.isEmpty() ? -1 : 0, pinned};
 }
 
 std::pair<bool, int> openPackage(const QString &path)
@@ -63,7 +71,7 @@ std::pair<bool, int> openPackage(const QString &path)
 VumoUpgradeFullInstaller::VumoUpgradeFullInstaller(QObject *parent)
     : VumoUpgradeInstaller(parent), d(new VumoUpgradeFullInstallerPrivate(this))
 {
-    d->checksumWatcher = new QFutureWatcher<int>(this);
+    d->checksumWatcher = new QFutureWatcher<std::pair<int, QString>>(this);
     d->installWatcher = new QFutureWatcher<std::pair<bool, int>>(this);
     d->rollbackWatcher = new QFutureWatcher<bool>(this);
     connect(d->checksumWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeFullInstaller::onCheckSumFinished);
@@ -99,7 +107,7 @@ void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo:
 void VumoUpgradeFullInstaller::onCheckSumFinished()
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    const int result = d->checksumWatcher->result();
+    const int result = d->checksumWatcher->result().first;
     VUMO_LOG(VumoLogModule::Upgrade, "%d", result);
     if (isAbortActived()) {
         emit installFinished(InstallAborted, -1);
@@ -113,18 +121,21 @@ void VumoUpgradeFullInstaller::onCheckSumFinished()
         emit installFinished(HashCompareFailed, -1);
         return;
     }
-    const QString path = packagePath();
+    const QString path = d->checksumWatcher->result().second;
     if (!desktopCanOpen(QFileInfo(path).fileName())) {
         VUMO_LOG(VumoLogModule::Upgrade, "the desktop has no opener for this package kind: %s", VUMO_UTF8(path));
         emit installFinished(DetachProcessFailed, kUnopenableKind);
         return;
     }
 
-    killProcessShouldBeKilled();
-    killErrorProcessesShouldKill();
-    emit installBegin();
-    d->state = VumoUpgradeFullInstallerPrivate::Installing;
-    d->installWatcher->setFuture(runOnGlobalPool([path] { return openPackage(path); }));
+    // Closing the processes is part of the install: no cancel from here on, as before the open.
+    d->state = VumoUpgradeFullInstallerPrivate::Closing;
+    killProcessShouldBeKilledThen([this, path] {
+        killErrorProcessesShouldKill();
+        emit installBegin();
+        d->state = VumoUpgradeFullInstallerPrivate::Installing;
+        d->installWatcher->setFuture(runOnGlobalPool([path] { return openPackage(path); }));
+    });
 }
 
 void VumoUpgradeFullInstaller::onInstallExecFinished()
@@ -144,26 +155,29 @@ void VumoUpgradeFullInstaller::abort()
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
-    if (d->state < VumoUpgradeFullInstallerPrivate::Installing)
+    if (d->state < VumoUpgradeFullInstallerPrivate::Closing)
         activeAbort(true);
 }
 
 bool VumoUpgradeFullInstaller::canCancel() const
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    return d->state != VumoUpgradeFullInstallerPrivate::Installing;
+    return d->state != VumoUpgradeFullInstallerPrivate::Closing && d->state != VumoUpgradeFullInstallerPrivate::Installing;
 }
 
 void VumoUpgradeFullInstaller::rollback()
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    killProcessShouldBeKilled();
-    const QString source = QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath());
-    const QString target = installedApplicationDirPath();
-    VUMO_LOG(VumoLogModule::Upgrade, "ready rollback, from %s to %s", VUMO_UTF8(source), VUMO_UTF8(target));
-    d->rollbackWatcher->setFuture(runOnGlobalPool([this, source, target] {
-        return restoreWholeBundle(source, target);
-    }));
+    const char *signature = __PRETTY_FUNCTION__;
+    killProcessShouldBeKilledThen([this, signature] {
+        const QString source = QStringLiteral("%1/../..").arg(QCoreApplication::applicationDirPath());
+        const QString target = installedApplicationDirPath();
+        VUMO_LOG_AS(VumoLogModule::Upgrade, signature, "ready rollback, from %s to %s", VUMO_UTF8(source),
+                    VUMO_UTF8(target));
+        d->rollbackWatcher->setFuture(runOnGlobalPool([this, source, target] {
+            return restoreWholeBundle(source, target);
+        }));
+    });
 }
 
 void VumoUpgradeFullInstaller::onRollbackFinished()

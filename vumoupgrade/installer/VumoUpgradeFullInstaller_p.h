@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QString>
 
 #include <utility>
 
@@ -9,13 +10,15 @@ class VumoUpgradeFullInstaller;
 class VumoUpgradeFullInstallerPrivate
 {
 public:
-    enum State { Checking = 0, Installing = 2, Finished = 3 };
+    // Closing: the client's processes are being closed before the package is opened.
+    enum State { Checking = 0, Closing = 1, Installing = 2, Finished = 3 };
 
     explicit VumoUpgradeFullInstallerPrivate(VumoUpgradeFullInstaller *q) : q_ptr(q) {}
 
     // Read and written on the GUI thread only.
     int state = Checking;
-    QFutureWatcher<int> *checksumWatcher = nullptr;
+    // (code, path): the check's code and the checked package's pinned path.
+    QFutureWatcher<std::pair<int, QString>> *checksumWatcher = nullptr;
     // (opened, code): (true, 0) when the system took the package, else whether the fallback ran, and its result.
     QFutureWatcher<std::pair<bool, int>> *installWatcher = nullptr;
     QFutureWatcher<bool> *rollbackWatcher = nullptr;

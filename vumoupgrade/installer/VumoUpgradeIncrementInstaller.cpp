@@ -2,6 +2,7 @@
 #include "installer/VumoUpgradeIncrementInstaller_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoBundleTarget.h"
 #include "installer/VumoIncrementTasks.h"
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
@@ -118,14 +119,15 @@ void VumoUpgradeIncrementInstaller::onCheckSumFinished()
         emit installFinished(InstallAborted, -1);
         return;
     }
-    killProcessShouldBeKilled();
-    emit installBegin();
-    d->appliedEntries.clear();
-    d->applyWatcher->setFuture(runOnGlobalPool(
-        [this, unpacked = d->unpackedFiles, fileList = d->fileList, installed = installedApplicationDirPath(),
-         unpackDir = QDir::toNativeSeparators(d->unpackDir.path())] {
-            return VumoIncrementTasks::applyFiles(this, unpacked, fileList, installed, unpackDir);
-        }));
+    killProcessShouldBeKilledThen([this] {
+        emit installBegin();
+        d->appliedEntries.clear();
+        d->applyWatcher->setFuture(runOnGlobalPool(
+            [this, unpacked = d->unpackedFiles, fileList = d->fileList, installed = installedApplicationDirPath(),
+             unpackDir = QDir::toNativeSeparators(d->unpackDir.path())] {
+                return VumoIncrementTasks::applyFiles(this, unpacked, fileList, installed, unpackDir);
+            }));
+    });
 }
 
 void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
@@ -146,8 +148,15 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
     const bool elevated = VumoUpgradePrograms::isNewerThan1014();
     for (int i = 0; i < int(std::size(kBundleExecutables)); ++i) {
         const BundleExecutable &executable = kBundleExecutables[i];
-        const QString path = installedApplicationDirPath() + QLatin1String(executable.folder)
-            + (executable.namedAfterCaller ? caller() : QString()) + QLatin1String(executable.suffix);
+        const VumoBundleTarget program(installedApplicationDirPath(), QLatin1String(executable.folder)
+            + (executable.namedAfterCaller ? caller() : QString()) + QLatin1String(executable.suffix));
+        const QString path = program.path();
+        // chmod follows links: only a regular file reached without one is made runnable.
+        if (!program.isRegularFile()) {
+            VUMO_LOG(VumoLogModule::IncrementInstaller, "bundle program is a link or not a file, path:%s", VUMO_UTF8(path));
+            emit installFinished(ChmodAppFailed, -i);
+            return;
+        }
         const QStringList args{kExecutableMode, path};
         const int code = elevated ? executeAsAdminByAppleScript(VumoUpgradePrograms::chmod(), args)
                                   : processExecute(VumoUpgradePrograms::chmod(), args);
@@ -169,14 +178,16 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
 void VumoUpgradeIncrementInstaller::rollback()
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    killProcessShouldBeKilled();
-    const QString backup = runningBundlePath();
-    const QString target = installedApplicationDirPath();
-    VUMO_LOG(VumoLogModule::IncrementInstaller, "backup app path:%s, target eapp path:%s", VUMO_UTF8(backup),
-             VUMO_UTF8(target));
-    d->rollbackWatcher->setFuture(runOnGlobalPool([this, backup, target, applied = d->appliedEntries] {
-        return VumoIncrementTasks::rollbackFiles(this, backup, target, applied);
-    }));
+    const char *signature = __PRETTY_FUNCTION__;
+    killProcessShouldBeKilledThen([this, signature] {
+        const QString backup = runningBundlePath();
+        const QString target = installedApplicationDirPath();
+        VUMO_LOG_AS(VumoLogModule::IncrementInstaller, signature, "backup app path:%s, target eapp path:%s",
+                    VUMO_UTF8(backup), VUMO_UTF8(target));
+        d->rollbackWatcher->setFuture(runOnGlobalPool([this, backup, target, applied = d->appliedEntries] {
+            return VumoIncrementTasks::rollbackFiles(this, backup, target, applied);
+        }));
+    });
 }
 
 void VumoUpgradeIncrementInstaller::onRollbackFinished()

@@ -2,6 +2,7 @@
 #include "installer/VumoUpgradeInstaller_p.h"
 
 #include "VumoLog.h"
+#include "installer/VumoProcessKiller.h"
 #include "installer/VumoUpgradePrograms.h"
 #include "VumoAppName.h"
 
@@ -72,6 +73,11 @@ void VumoUpgradeInstaller::killProcessShouldBeKilled()
 {
     for (const QString &name : qAsConst(d->processesShouldKill))
         killProcess(name);
+}
+
+void VumoUpgradeInstaller::killProcessShouldBeKilledThen(std::function<void()> done)
+{
+    VumoProcessKiller::killThen(this, d->processesShouldKill, std::move(done));
 }
 
 void VumoUpgradeInstaller::setErrorProcessesShouldKill(const QString &processes)

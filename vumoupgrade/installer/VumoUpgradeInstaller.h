@@ -2,6 +2,8 @@
 
 #include "signing/VumoAnswerProof.h"
 
+#include <functional>
+
 #include <vumo_upgrade/VumoOnlineVersionInfo.h>
 
 #include <QByteArray>
@@ -62,6 +64,8 @@ public:
 
     void setProcessesShouldKill(const QStringList &names);
     void killProcessShouldBeKilled();
+    // The same off the GUI thread; done runs on this object's thread afterwards, unless it is gone.
+    void killProcessShouldBeKilledThen(std::function<void()> done);
     void setErrorProcessesShouldKill(const QString &processes);
     void killErrorProcessesShouldKill();
 
@@ -95,6 +99,8 @@ public:
                            bool continueOnError);
     // The raw digest of the whole file; empty when it cannot be opened or read.
     static QByteArray getFileChecksum(const QString &path, QCryptographicHash::Algorithm algorithm);
+    // The same for the file open as fd, read from its start whatever its offset.
+    static QByteArray getFileChecksum(int fd, QCryptographicHash::Algorithm algorithm);
 
 signals:
     void installBegin();

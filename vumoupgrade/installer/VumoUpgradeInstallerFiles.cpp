@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <unistd.h>
@@ -86,15 +87,26 @@ QByteArray VumoUpgradeInstaller::getFileChecksum(const QString &path, QCryptogra
         VUMO_LOG(VumoLogModule::Installer, "file open failed, %s", VUMO_UTF8(path));
         return {};
     }
-#ifdef POSIX_FADV_SEQUENTIAL
-    posix_fadvise(file.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    return getFileChecksum(file.handle(), algorithm);
+}
 
+QByteArray VumoUpgradeInstaller::getFileChecksum(int fd, QCryptographicHash::Algorithm algorithm)
+{
+#ifdef POSIX_FADV_SEQUENTIAL
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
     QCryptographicHash hash(algorithm);
     QByteArray block(kChecksumBlockSize, Qt::Uninitialized);
-    qint64 length;
-    while ((length = file.read(block.data(), block.size())) > 0)
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t length = pread(fd, block.data(), size_t(block.size()), offset);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length < 0)
+            return {};
+        if (length == 0)
+            return hash.result();
         hash.addData(block.constData(), int(length));
-    file.close();
-    return length < 0 ? QByteArray() : hash.result();
+        offset += length;
+    }
 }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kSucceeded = 300, kRollbackSucceeded = 303, kHashCompareFailed = 401, kPackageNotExist = 402,
-              kDecompressFailed = 404;
+              kDecompressFailed = 404, kChmodAppFailed = 501;
 
 enum class Tree { Old, New };
 
@@ -136,6 +136,10 @@ private slots:
             f.archive.append(archiveFile("Contents/Resources/plugins"));
             f.fileList.append(listEntry(4, "plugins", "Contents/Resources"));
         }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
+        QTest::newRow("bundle file where a folder must go") << Tweak([](IncrementFixture &f) {
+            f.archive.append(archiveFile("Contents/Resources/keep.txt/sub/x.txt"));
+            f.fileList.append(listEntry(1, "x.txt", "Contents/Resources/keep.txt/sub"));
+        }) << none << QString() << QString() << kRollbackSucceeded << 0 << Tree::Old;
         QTest::newRow("unwritable folder mid-way") << none << none << QString() << QStringLiteral("Contents/MacOS")
                                                    << kRollbackSucceeded << 0 << Tree::Old;
     }
@@ -184,6 +188,74 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/vumo-increment-escaped.txt")));
         // Only a finished upgrade removes the package; a failed one stays for another try.
         QCOMPARE(QFile::exists(fixture.packagePath()), code != kSucceeded && code != kPackageNotExist);
+    }
+
+    // A bundle folder or program that is a link to elsewhere (planted, or shipped that way) leads no
+    // write, removal or mode change outside: an entry through it fails and the run rolls back like for
+    // any failed entry; a program link fails the making runnable with the program's index.
+    void linkInsideBundleLeadsNowhereOutside_data()
+    {
+        QTest::addColumn<QString>("linkName");    // in the installed bundle
+        QTest::addColumn<QString>("linkTarget");  // below the outside folder; empty: the folder itself
+        QTest::addColumn<QString>("entryFolder"); // of an entry for data.txt; empty: none
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("subCode");
+        const QString shared = QStringLiteral("Contents/Resources/shared");
+        QTest::newRow("append through a folder link") << shared << "" << shared << 1 << kRollbackSucceeded << 0;
+        QTest::newRow("upgrade through a folder link") << shared << "" << shared << 4 << kRollbackSucceeded << 0;
+        QTest::newRow("erase through a folder link") << shared << "" << shared << 2 << kRollbackSucceeded << 0;
+        QTest::newRow("append below a folder link") << shared << "" << shared + "/deeper" << 1 << kRollbackSucceeded << 0;
+        QTest::newRow("client program is a link") << "Contents/MacOS/TamoVideoConference" << "data.txt" << "" << 0
+                                                  << kChmodAppFailed << 0;
+        QTest::newRow("record program is a link") << "Contents/Record/VumoRecord" << "data.txt" << "" << 0
+                                                  << kChmodAppFailed << -2;
+    }
+
+    void linkInsideBundleLeadsNowhereOutside()
+    {
+        QFETCH(QString, linkName);
+        QFETCH(QString, linkTarget);
+        QFETCH(QString, entryFolder);
+        QFETCH(int, operation);
+        QFETCH(int, code);
+        QFETCH(int, subCode);
+
+        IncrementFixture fixture;
+        const QString outside = fixture.root() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(outside + QStringLiteral("/deeper")));
+        QFile data(outside + QStringLiteral("/data.txt"));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write("outside\n");
+        data.close();
+        QVERIFY(data.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QFile::copy(data.fileName(), outside + QStringLiteral("/deeper/data.txt"));
+        const QString link = fixture.installed() + QLatin1Char('/') + linkName;
+        QFile::remove(link);
+        QVERIFY(QFile::link(linkTarget.isEmpty() ? outside : outside + QLatin1Char('/') + linkTarget, link));
+        fixture.oldTree = snapshotTree(fixture.installed());
+
+        // Something is applied before the entry through the link, so the rollback has work to do.
+        fixture.archive = {archiveFile("Contents/Resources/version.txt", "1001\n")};
+        fixture.fileList = {listEntry(4, "version.txt", "Contents/Resources")};
+        if (!entryFolder.isEmpty()) {
+            fixture.archive.append(archiveFile(entryFolder + QStringLiteral("/data.txt"), "evil\n", 0755));
+            fixture.fileList.append(listEntry(operation, "data.txt", entryFolder));
+        }
+        QVERIFY(fixture.writePackage());
+        const TreeSnapshot outsideBefore = snapshotTree(outside);
+
+        const IncrementFixture::Result result = fixture.run(fixture.packageMd5());
+        QVERIFY2(result.finished, qPrintable(result.output + result.log));
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.subCode, subCode);
+        const TreeSnapshot outsideAfter = snapshotTree(outside);
+        QVERIFY2(outsideAfter == outsideBefore, qPrintable(describeDifference(outsideAfter, outsideBefore)));
+        const TreeSnapshot after = snapshotTree(fixture.installed());
+        if (code == kRollbackSucceeded)
+            QVERIFY2(after == fixture.oldTree, qPrintable(describeDifference(after, fixture.oldTree)));
+        else
+            QCOMPARE(after.value(linkName), fixture.oldTree.value(linkName));
     }
 
     // Free space on the unpack folder's volume is compared with the running bundle's size: equal passes,

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -20,6 +21,7 @@ constexpr int kSucceeded = 300, kInstallAborted = 301, kRollbackFailed = 302, kR
 
 } // namespace
 
+using InstallerTest::PackageSwapper;
 using InstallerTest::readFile;
 
 class TestIncrementRules : public QObject
@@ -156,6 +158,34 @@ private slots:
         QVERIFY(!result.first);
         QCOMPARE(result.second, VumoVersionList{entry});
         QVERIFY(!old.exists());
+    }
+
+    // Another user who may rename in the package's folder swaps their archive in right after the
+    // package was read for the checksum: what is unpacked is still the archive that was checked.
+    void packageSwappedAfterTheChecksumIsNotUnpacked()
+    {
+        IncrementFixture fixture;
+        fixture.useStandardPackage();
+        const QJsonArray standard = fixture.archive;
+        fixture.archive.replace(0, archiveFile("Contents/Resources/version.txt", "EVIL PACKAGE\n"));
+        QVERIFY(fixture.writePackage());
+        const QString evil = fixture.root() + QStringLiteral("/evil.zip");
+        QVERIFY(QFile::rename(fixture.packagePath(), evil));
+        fixture.archive = standard;
+        QVERIFY(fixture.writePackage());
+        const QString folder = QFileInfo(fixture.packagePath()).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        const QString md5 = fixture.packageMd5();
+        PackageSwapper swapper;
+        if (!swapper.start(folder, QFileInfo(fixture.packagePath()).fileName(), evil))
+            QSKIP("only root can race as another user here");
+
+        const IncrementFixture::Result result = fixture.run(md5);
+
+        QVERIFY(swapper.finish());
+        QCOMPARE(result.code, kSucceeded);
+        const TreeSnapshot after = snapshotTree(fixture.installed());
+        QVERIFY2(after == fixture.newTree, qPrintable(describeDifference(after, fixture.newTree)));
     }
 
     // An abort during the check: after a passed check the run ends as aborted before any work; a

@@ -26,6 +26,31 @@ constexpr int kWaitMs = 30000;
 
 QString recorderPath() { return QStringLiteral(VUMO_TEST_RECORDER); }
 
+PackageSwapper::~PackageSwapper() { finish(); }
+
+bool PackageSwapper::start(const QString &folder, const QString &name, const QString &replacement)
+{
+    if (geteuid() != 0)
+        return false;
+    process = new QProcess;
+    process->start(QStringLiteral(VUMO_TEST_PACKAGE_SWAPPER), {folder, name, replacement});
+    return process->waitForReadyRead(30000) && process->readLine().trimmed() == "ready";
+}
+
+bool PackageSwapper::finish()
+{
+    if (!process)
+        return false;
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished();
+    }
+    const bool swapped = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    process = nullptr;
+    return swapped;
+}
+
 void writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

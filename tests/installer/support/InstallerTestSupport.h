@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,20 @@ QString recorderPath();
 void writeFile(const QString &path, const QByteArray &content);
 // The file's bytes, empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// A second local user (uid 65534) who renames replacement over folder/name as soon as the installer has
+// read that file and closed it. Becoming another user needs root: start() is false without it.
+class PackageSwapper
+{
+public:
+    ~PackageSwapper();
+    bool start(const QString &folder, const QString &name, const QString &replacement);
+    // Whether the swap happened; ends the swapper when it is still waiting.
+    bool finish();
+
+private:
+    QProcess *process = nullptr;
+};
 
 // Only the concrete installers know how to install; the base's own members are what such tests drive.
 class PlainInstaller : public VumoUpgradeInstaller
