@@ -158,7 +158,7 @@ void VumoUpgradeFullInstaller::rollback()
     const QString target = installedApplicationDirPath();
     VUMO_LOG(VumoLogModule::Upgrade, "ready rollback, from %s to %s", VUMO_UTF8(source), VUMO_UTF8(target));
     d->rollbackWatcher->setFuture(runOnGlobalPool([this, source, target] {
-        return restoreWholeBundle(source, target);
+        return restoreWholeBundle(VumoLogModule::Upgrade, source, target);
     }));
 }
 
