@@ -28,14 +28,11 @@ void dropSharedWriteBits(const QString &path)
         QFile::setPermissions(path, permissions & ~shared);
 }
 
+// The new file is renamed over the old one, so at every moment the target is either complete.
 bool copyWithReplacement(const QString &from, const QString &to)
 {
-    if (pathExists(to)) {
-        if (!QFile::remove(to))
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "append file, remove failed %s", VUMO_UTF8(to));
-    } else {
+    if (!pathExists(to))
         VUMO_LOG(VumoLogModule::IncrementInstaller, "append, target is not exist, %s", VUMO_UTF8(to));
-    }
     const QString folder = QFileInfo(to).absolutePath();
     if (!QFileInfo::exists(folder)) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "directory is not exist, create:%s", VUMO_UTF8(folder));
@@ -112,19 +109,13 @@ Outcome applyEntry(const VumoOnlineVersionInfo &entry, const QString &source, co
                  VUMO_UTF8(target));
         return Outcome::Failed;
     case Upgrade:
-        if (!pathExists(target)) {
+        if (!pathExists(target))
             VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(target));
-        } else if (!QFile::remove(target)) {
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "upgrade file, erase failed %s", VUMO_UTF8(target));
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
-                     VUMO_UTF8(target));
-            return Outcome::Failed;
-        }
         if (copyWithReplacement(source, target))
             return Outcome::Applied;
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
                  VUMO_UTF8(target));
-        return Outcome::FailedAfterChange;
+        return pathExists(target) ? Outcome::Failed : Outcome::FailedAfterChange;
     default:
         return Outcome::Skipped;
     }
@@ -134,8 +125,8 @@ Outcome applyEntry(const VumoOnlineVersionInfo &entry, const QString &source, co
 
 namespace VumoIncrementTasks {
 
-// An entry whose target was removed but not replaced joins the applied entries too, so the rollback
-// puts the old file back instead of leaving a hole.
+// A failed entry whose target did not exist joins the applied entries too, so the rollback takes away
+// the folders made for it.
 VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList unpackedFiles, VumoVersionList fileList,
                            QString targetRoot, QString unpackPath)
 {

@@ -133,9 +133,10 @@ private slots:
         QCOMPARE(snapshotTree(fixture.installed()), fixture.oldTree);
     }
 
-    // An upgrade whose old file is gone but whose new copy failed is handed to the rollback too, so
-    // the old file comes back. The copy fails here because the unpacked "file" is a folder.
-    void failedCopyAfterRemovalJoinsTheRollback()
+    // An upgrade replaces the old file only with a complete new one: when the new copy fails the old
+    // file is still there, untouched, and nothing is left for the rollback. The copy fails here because
+    // the unpacked "file" is a folder.
+    void failedUpgradeKeepsTheOldFile()
     {
         QTemporaryDir root;
         const QString unpacked = root.filePath(QStringLiteral("unpacked"));
@@ -144,6 +145,7 @@ private slots:
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/Resources")));
         QFile old(bundle + QStringLiteral("/Contents/Resources/version.txt"));
         QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("1000\n");
         old.close();
         Vumo::Upgrade::VumoOnlineVersionInfo entry;
         entry.operation = 4;
@@ -154,8 +156,12 @@ private slots:
         const VumoApplyResult result = VumoIncrementTasks::applyFiles(
             &installer, {unpacked + QStringLiteral("/Contents/Resources/version.txt")}, {entry}, bundle, unpacked);
         QVERIFY(!result.first);
-        QCOMPARE(result.second, VumoVersionList{entry});
-        QVERIFY(!old.exists());
+        QCOMPARE(result.second, VumoVersionList());
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("1000\n"));
+        QCOMPARE(QDir(bundle + QStringLiteral("/Contents/Resources")).entryList(QDir::AllEntries | QDir::Hidden
+                                                                                 | QDir::NoDotAndDotDot),
+                 QStringList{"version.txt"});
     }
 
     // An abort during the check: after a passed check the run ends as aborted before any work; a
