@@ -2,6 +2,7 @@
 #include "VumoUpgradeEntry_p.h"
 
 #include "VumoLog.h"
+#include "VumoQuitSignals.h"
 #include "controller/VumoUpgradeController.h"
 #include "wordings/VumoWordings.h"
 #include "VumoAppName.h"
@@ -243,5 +244,7 @@ bool VumoUpgradeEntry::start()
     controller->setAppResponseJson(appResponseJson);
     controller->setProcessesShouldKill(processesShouldKill);
     controller->setStandardTempLocation(standardTempPath);
+    connect(new VumoQuitSignals(this), &VumoQuitSignals::quitRequested, controller,
+            &VumoUpgradeController::requestQuit);
     return true;
 }

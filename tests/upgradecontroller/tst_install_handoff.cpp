@@ -127,29 +127,55 @@ private slots:
         QCOMPARE(QFileInfo(harness.packageFolder()).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
-    // For full packages closing the window is refused once the package is being handed over.
-    void installBeginRefusesClosingForFullPackages_data()
+    // A close request during an installation never ends the run half way: a full package being
+    // handed over refuses it with the HUD; an incremental install is aborted, and the window closes
+    // once the rollback's result is in, after the one relaunch that result calls for.
+    void closeDuringInstallation_data()
     {
         QTest::addColumn<int>("updateType");
-        QTest::addColumn<bool>("closes");
-        QTest::newRow("full") << 2 << false;
-        QTest::newRow("incremental") << 1 << true;
+        QTest::addColumn<QString>("hud");
+        QTest::addColumn<bool>("aborted");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("relaunched");
+        QTest::newRow("full, refused") << 2 << VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p << false
+                                       << int(VumoUpgradeInstaller::InstallSucceeded) << QStringList();
+        QTest::newRow("incremental, cancelled first") << 1 << VumoWordings::m_cancelling << true
+                                                      << int(VumoUpgradeInstaller::RollbackSucceeded)
+                                                      << QStringList{kClient};
     }
 
-    void installBeginRefusesClosingForFullPackages()
+    void closeDuringInstallation()
     {
         QFETCH(int, updateType);
-        QFETCH(bool, closes);
+        QFETCH(QString, hud);
+        QFETCH(bool, aborted);
+        QFETCH(int, result);
+        QFETCH(QStringList, relaunched);
         showWithAnswer(updateType, false);
+        if (updateType == 2) {
+            auto *full = new VumoUpgradeFullInstaller(controller->d.data());
+            full->d->state = VumoUpgradeFullInstallerPrivate::Installing;
+            controller->d->installer = full;
+        } else {
+            controller->d->installer = new VumoUpgradeIncrementInstaller(controller->d.data());
+        }
+        controller->d->installer->setInstalledApplicationDirPath(QStringLiteral("/opt/TamoVideoConference.app"));
         QPointer<VumoUpgradeWindow> window = windowOf(*controller);
         controller->d->onInstallBegin();
+
         window->close();
         QTest::qWait(20);
-        QCOMPARE(window.isNull(), closes);
-        if (!closes) {
-            controller->d->onInstallFinished(VumoUpgradeInstaller::InstallSucceeded, 0);
-            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
-        }
+
+        QVERIFY(!window.isNull());
+        QCOMPARE(windowtest::hudText(window), hud);
+        QCOMPARE(controller->d->installer->isAbortActived(), aborted);
+        QVERIFY(relaunches().isEmpty());
+        controller->d->onInstallFinished(result, 0);
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+        QCOMPARE(relaunches(), relaunched);
+        if (updateType == 2)
+            static_cast<VumoUpgradeFullInstaller *>(controller->d->installer)->d->state =
+                VumoUpgradeFullInstallerPrivate::Finished;
     }
 
     void results_data()

@@ -13,6 +13,7 @@
 #include <vumo_upgrade/VumoUrlForLog.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
@@ -49,6 +50,7 @@ void VumoUpgradeControllerPrivate::showMainView()
         window->attachCancelAction(cancelAction);
         window->attachFinishAction(finishAction);
         window->setWebsite(website);
+        window->setCloseGuard([this] { return holdCloseUntilResult(false); });
         connect(window, &QObject::destroyed, this, [this] { window = nullptr; });
     }
     if (const QScreen *primary = QGuiApplication::primaryScreen()) {
@@ -194,6 +196,14 @@ bool VumoUpgradeController::startUpgrade()
     d->window->setProcessStep(VumoUpgradeWindow::CheckStep);
     d->tryCheckAppIsRunning();
     return true;
+}
+
+void VumoUpgradeController::requestQuit()
+{
+    VUMO_ASSERT_OWN_THREAD(this);
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (!d->holdCloseUntilResult(true))
+        QCoreApplication::quit();
 }
 
 void VumoUpgradeController::fatalShow(const QString &text)
