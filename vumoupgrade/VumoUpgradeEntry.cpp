@@ -3,6 +3,7 @@
 
 #include "VumoLog.h"
 #include "VumoQuitSignals.h"
+#include "installer/VumoInstallJournal.h"
 #include "controller/VumoUpgradeController.h"
 #include "wordings/VumoWordings.h"
 #include "VumoAppName.h"
@@ -158,6 +159,9 @@ bool VumoUpgradeEntry::initialize()
                        appFolder() + QDir::separator() + QStringLiteral(".settings"));
     initLogger();
     VUMO_LOG(VumoLogModule::Entry, "entry");
+    // Before anything else: a run killed mid-install left the bundle half upgraded.
+    VumoInstallJournal::setFolder(appFolder());
+    VumoInstallJournal::recoverUnfinished();
 
     if (!initAppDC())
         return false;

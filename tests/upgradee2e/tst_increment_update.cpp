@@ -186,34 +186,13 @@ private slots:
     {
         QFETCH(Interruption, interruption);
         QFETCH(int, signalNumber);
-        const QString run = path(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
-        const QString runtime = run + "/runtime";
-        const QString record = run + "/programs.rec";
-        const QString bundle = run + "/installed/TamoVideoConference.app";
-        QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(run + "/installed") && QDir().mkpath(run + "/data/AppData"));
-        QVERIFY(::run("cp", {"-a", staging() + "/.", bundle}));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("LANG", "en_US.UTF-8");
-        env.insert("VUMO_TEST_RECORD", record);
-        for (const char *program : {"VUMO_UPGRADE_KILLALL", "VUMO_UPGRADE_OPEN", "VUMO_UPGRADE_ADMIN"})
-            env.insert(program, InstallerTest::recorderPath());
-        env.insert("VUMO_UPGRADE_OS_VERSION", "10.14");
-        env.insert("VUMO_APPDC_UPDATE_URL", QString::fromStdString(service->url("/update")));
-        env.insert("VUMO_APPDC_LOCAL_VERSION", "1000");
+        const Run run = prepareRun();
         QProcess updater;
-        updater.setProcessEnvironment(env);
-        updater.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        updater.start(staging() + "/Contents/Upgrade/TamoVideoConferenceUpgrade",
-                      {"-app_name=TamoVideoConference", "-app_dir_path=" + bundle,
-                       "-stand_app_data_path=" + run + "/data/AppData", "-stand_temp_path=" + runtime});
-        QVERIFY(updater.waitForStarted());
+        startUpdater(run, service->url("/update"), &updater);
 
         if (interruption != Interruption::None) {
             // Some of the appended files have landed: the walk is under way.
-            const QString landed = bundle + '/' + kManyFolder + '/' + appendedName(100);
-            QVERIFY(vumo::test::waitUntil([&] { return QFileInfo::exists(landed); }, std::chrono::milliseconds(kWaitMs)));
+            QVERIFY(waitForLanded(run, 100));
             if (interruption == Interruption::WindowClose)
                 QVERIFY(requestWindowClose(xSession->display(), updater.processId()));
             else
@@ -224,11 +203,9 @@ private slots:
         QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
         QCOMPARE(updater.exitCode(), 0);
 
-        QFile log(run + "/data/TamoVideoConference/logs/upgrade/vumo_appdc.log");
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray logText = log.readAll();
+        const QByteArray logText = readLog(run);
         const bool finished = logText.contains("code:300, sub code:0");
-        const TreeSnapshot tree = snapshotTree(bundle);
+        const TreeSnapshot tree = snapshotTree(run.bundle);
         qInfo("%s", finished ? "the walk had finished before the interruption" : "interrupted mid-walk");
         if (interruption == Interruption::None || finished) {
             QVERIFY2(finished, "the run did not succeed");
@@ -237,12 +214,113 @@ private slots:
             QVERIFY2(logText.contains("code:303, sub code:0"), "no rollback result logged");
             QVERIFY2(tree == oldTree, qPrintable(describeDifference(tree, oldTree)));
         }
-        QStringList relaunches;
-        for (const QStringList &argv : RecordFile(record).records()) {
+        QCOMPARE(relaunches(run), QStringList{run.bundle + "/Contents/MacOS/TamoVideoConference"});
+        QVERIFY(!QFileInfo::exists(run.journal()));
+    }
+
+    // SIGKILL leaves no process to roll back: the journal it leaves makes the next start of the
+    // updater restore the old bundle before anything else, and the journal goes.
+    void killedRunIsRestoredAtTheNextStart_data()
+    {
+        QTest::addColumn<int>("landedFiles");
+        QTest::newRow("killed after the first file") << 1;
+        QTest::newRow("killed a quarter through") << kAppendedFiles / 4;
+        QTest::newRow("killed three quarters through") << kAppendedFiles * 3 / 4;
+    }
+
+    void killedRunIsRestoredAtTheNextStart()
+    {
+        QFETCH(int, landedFiles);
+        const Run run = prepareRun();
+        QProcess updater;
+        startUpdater(run, service->url("/update"), &updater);
+        QVERIFY(waitForLanded(run, landedFiles - 1));
+        updater.kill();
+        QVERIFY(updater.waitForFinished(kWaitMs));
+        const bool finished = readLog(run).contains("code:300, sub code:0");
+        if (finished)
+            QSKIP("the walk ended before the kill");
+        QVERIFY(QFileInfo::exists(run.journal()));
+        QVERIFY(snapshotTree(run.bundle) != oldTree);
+
+        // The next start has no update to find: it only has to restore, then is asked to quit.
+        QProcess next;
+        startUpdater(run, service->url("/no-update-here"), &next);
+        QVERIFY(vumo::test::waitUntil([&] { return readLog(run).count("startUpgrade()] entry") == 2; },
+                                      std::chrono::milliseconds(kWaitMs)));
+        QVERIFY(readLog(run).contains("restored:true"));
+        QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
+        QVERIFY(next.waitForFinished(kWaitMs));
+        QCOMPARE(next.exitCode(), 0);
+
+        const TreeSnapshot tree = snapshotTree(run.bundle);
+        QVERIFY2(tree == oldTree, qPrintable(describeDifference(tree, oldTree)));
+        QVERIFY(!QFileInfo::exists(run.journal()));
+        QVERIFY(readLog(run).contains("unfinished installation of " + QFile::encodeName(run.bundle)));
+    }
+
+private:
+    // The folders of one run: an installed copy of the old version, the updater's data and temporary
+    // folders, and the record of the programs it started.
+    struct Run {
+        QString folder;
+        QString bundle;
+        QString journal() const { return folder + "/data/TamoVideoConference/install.journal"; }
+    };
+
+    Run prepareRun()
+    {
+        Run run;
+        run.folder = path(QString::fromLatin1(QTest::currentTestFunction()) + '-'
+                          + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+        run.bundle = run.folder + "/installed/TamoVideoConference.app";
+        for (const char *folder : {"/runtime", "/installed", "/data/AppData"})
+            QDir().mkpath(run.folder + QLatin1String(folder));
+        ::run("cp", {"-a", staging() + "/.", run.bundle});
+        return run;
+    }
+
+    void startUpdater(const Run &run, const std::string &updateUrl, QProcess *updater)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("LANG", "en_US.UTF-8");
+        env.insert("VUMO_TEST_RECORD", run.folder + "/programs.rec");
+        for (const char *program : {"VUMO_UPGRADE_KILLALL", "VUMO_UPGRADE_OPEN", "VUMO_UPGRADE_ADMIN"})
+            env.insert(program, InstallerTest::recorderPath());
+        env.insert("VUMO_UPGRADE_OS_VERSION", "10.14");
+        env.insert("VUMO_APPDC_UPDATE_URL", QString::fromStdString(updateUrl));
+        env.insert("VUMO_APPDC_LOCAL_VERSION", "1000");
+        updater->setProcessEnvironment(env);
+        updater->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        updater->start(staging() + "/Contents/Upgrade/TamoVideoConferenceUpgrade",
+                       {"-app_name=TamoVideoConference", "-app_dir_path=" + run.bundle,
+                        "-stand_app_data_path=" + run.folder + "/data/AppData",
+                        "-stand_temp_path=" + run.folder + "/runtime"});
+        QVERIFY(updater->waitForStarted());
+    }
+
+    static bool waitForLanded(const Run &run, int index)
+    {
+        const QString landed = run.bundle + '/' + kManyFolder + '/' + appendedName(index);
+        return vumo::test::waitUntil([&] { return QFileInfo::exists(landed); }, std::chrono::milliseconds(kWaitMs),
+                                     std::chrono::milliseconds(1));
+    }
+
+    static QByteArray readLog(const Run &run)
+    {
+        QFile log(run.folder + "/data/TamoVideoConference/logs/upgrade/vumo_appdc.log");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    static QStringList relaunches(const Run &run)
+    {
+        QStringList paths;
+        for (const QStringList &argv : RecordFile(run.folder + "/programs.rec").records()) {
             if (argv.value(1) == "-a")
-                relaunches << argv.value(2);
+                paths << argv.value(2);
         }
-        QCOMPARE(relaunches, QStringList{bundle + "/Contents/MacOS/TamoVideoConference"});
+        return paths;
     }
 };
 

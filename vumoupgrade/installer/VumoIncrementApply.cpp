@@ -3,6 +3,7 @@
 #include "VumoLog.h"
 #include "installer/VumoBundleEntryPath.h"
 #include "installer/VumoFileCopy.h"
+#include "installer/VumoInstallJournal.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
 #include <QDir>
@@ -149,7 +150,9 @@ VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList
                      VUMO_UTF8(folder));
             continue;
         }
-        const QString target = QDir::toNativeSeparators(targetRoot + VumoBundleEntryPath::relativePath(*entry));
+        const QString relativePath = VumoBundleEntryPath::relativePath(*entry);
+        VumoInstallJournal::addEntry(relativePath);
+        const QString target = QDir::toNativeSeparators(targetRoot + relativePath);
         switch (applyEntry(*entry, path, target)) {
         case Outcome::Applied:
             applied << *entry;
