@@ -145,7 +145,9 @@ QString VumoUpgradeEntry::appName() const { return kVumoAppName; }
 QString VumoUpgradeEntry::appFolder() const
 {
     static const QString folder = [this] {
-        const QString parent = QFileInfo(QDir::cleanPath(standardAppDataPath)).absolutePath();
+        // No clean-up of the path first: a trailing separator makes the given folder itself the parent,
+        // which is where earlier versions kept settings, logs and dumps.
+        const QString parent = QFileInfo(standardAppDataPath).absolutePath();
         const QString path = parent + QDir::separator() + kVumoAppName;
         QDir().mkpath(path);
         return path;

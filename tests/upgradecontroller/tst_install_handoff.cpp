@@ -370,7 +370,8 @@ private slots:
             QVERIFY(QFileInfo::exists(folder + QStringLiteral("/theirs.zip")));
     }
 
-    // An existing folder of ours is made private and emptied in place, links inside removed as links.
+    // An existing folder of ours is made private and emptied in place, links inside removed as links;
+    // the log says it is emptied.
     void ownPackageFolderIsEmptiedInPlace()
     {
         const QTemporaryDir shared;
@@ -385,11 +386,14 @@ private slots:
         struct stat before;
         QCOMPARE(stat(QFile::encodeName(folder).constData(), &before), 0);
         ControllerHarness::instance().setUpdateAnswer(answerWithMd5(0, false, packageMd5()));
+        const qint64 mark = InstallerTest::LogFile::instance().mark();
         controller = makeController();
         controller->setStandardTempLocation(shared.path());
         controller->startUpgrade();
 
         QVERIFY(QTest::qWaitFor([&] { return controller->d->window->processStep() == 2; }, 60000));
+        const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark);
+        QVERIFY2(!log.filter("remove recursively package path: " + folder).isEmpty(), qPrintable(log.join('\n')));
         struct stat after;
         QCOMPARE(stat(QFile::encodeName(folder).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
+#include <QFileInfo>
 #include <QStyle>
 
 VumoUpgradeControllerPrivate::VumoUpgradeControllerPrivate(VumoUpgradeController *q)
@@ -108,7 +109,8 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
 
 bool VumoUpgradeControllerPrivate::preparePackageFolder()
 {
-    VUMO_LOG(VumoLogModule::Upgrade, "empty package path: %s", VUMO_UTF8(packageDirPath));
+    if (QFileInfo::exists(packageDirPath))
+        VUMO_LOG(VumoLogModule::Upgrade, "remove recursively package path: %s", VUMO_UTF8(packageDirPath));
     const QString refusal = VumoPackageFolder::prepare(packageDirPath);
     if (refusal.isEmpty())
         return true;
