@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -64,7 +65,33 @@ QStringList relaunches()
     return paths;
 }
 
+// An installer whose cancel rule the test sets, and which counts the aborts asked of it.
+class RecordingInstaller : public VumoUpgradeInstaller
+{
+public:
+    RecordingInstaller(bool cancellable, QObject *parent) : VumoUpgradeInstaller(parent), cancellable(cancellable) {}
+    void install(const QString &, QVector<Vumo::Upgrade::VumoOnlineVersionInfo>) override {}
+    void abort() override { ++aborts; }
+    bool canCancel() const override { return cancellable; }
+    const bool cancellable;
+    int aborts = 0;
+};
+
+enum class CancelStep { Checking, Downloading, InstallingCancellable, InstallingNotCancellable };
+
 } // namespace
+
+// Records the addresses the desktop is asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+Q_DECLARE_METATYPE(CancelStep)
 
 class TestInstallHandoff : public QObject
 {
@@ -236,6 +263,125 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == message; }, 30000));
             QVERIFY(controller->d->cancelAction->isVisible() && controller->d->finishAction->isEnabled());
         }
+    }
+
+    // A confirmed cancel, by update kind and step: what the window shows, whether the installer is
+    // asked to abort, whether the window closes, and who starts the client again. An abort's result
+    // starts it (for either kind); the confirm itself starts it only for an optional update whose run
+    // it ends or cannot stop, so the client is never started twice.
+    void confirmedCancel_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<CancelStep>("step");
+        for (const bool force : {true, false}) {
+            const char *kind = force ? "forced" : "optional";
+            QTest::addRow("%s, checking", kind) << force << CancelStep::Checking;
+            QTest::addRow("%s, downloading", kind) << force << CancelStep::Downloading;
+            QTest::addRow("%s, installing, can cancel", kind) << force << CancelStep::InstallingCancellable;
+            QTest::addRow("%s, installing, cannot cancel", kind) << force << CancelStep::InstallingNotCancellable;
+        }
+    }
+
+    void confirmedCancel()
+    {
+        QFETCH(bool, force);
+        QFETCH(CancelStep, step);
+        showWithAnswer(1, force);
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+        const bool installing = step == CancelStep::InstallingCancellable || step == CancelStep::InstallingNotCancellable;
+        RecordingInstaller *installer = nullptr;
+        if (installing) {
+            installer = new RecordingInstaller(step == CancelStep::InstallingCancellable, controller->d.data());
+            installer->setInstalledApplicationDirPath(QStringLiteral("/opt/TamoVideoConference.app"));
+            controller->d->installer = installer;
+            window->setProcessStep(VumoUpgradeWindow::InstallStep);
+            controller->d->onInstallBegin();
+        } else {
+            window->setProcessStep(step == CancelStep::Checking ? VumoUpgradeWindow::CheckStep
+                                                                : VumoUpgradeWindow::DownloadStep);
+        }
+
+        controller->d->cancelAction->trigger();
+        QWidget *dialog = windowtest::visibleDialog(window, "upgrade_dialog_common");
+        QVERIFY(dialog);
+        windowtest::dialogButton(dialog, VumoWordings::m_confirm)->click();
+
+        const QStringList cancelRelaunch{"/opt/TamoVideoConference.app/TamoVideoConference"};
+        switch (step) {
+        case CancelStep::Checking:
+        case CancelStep::Downloading:
+            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+            QCOMPARE(relaunches(), force ? QStringList() : cancelRelaunch);
+            return;
+        case CancelStep::InstallingNotCancellable:
+            QCOMPARE(windowtest::hudText(window), VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p);
+            QVERIFY(controller->d->cancelAction->isVisible() && controller->d->cancelAction->isEnabled());
+            QCOMPARE(installer->aborts, 0);
+            QVERIFY(window->isVisible());
+            QCOMPARE(relaunches(), force ? QStringList() : cancelRelaunch);
+            return;
+        case CancelStep::InstallingCancellable:
+            QCOMPARE(windowtest::hudText(window), VumoWordings::m_cancelling);
+            QVERIFY(!controller->d->cancelAction->isVisible() && !controller->d->finishAction->isEnabled());
+            QCOMPARE(installer->aborts, 1);
+            QVERIFY(window->isVisible());
+            QCOMPARE(relaunches(), QStringList());
+            controller->d->onInstallFinished(VumoUpgradeInstaller::InstallAborted, -1);
+            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+            QCOMPARE(relaunches(), QStringList{kClient});
+            return;
+        }
+    }
+
+    // Every row of the result table on a forced full update (no relaunch): the message, and whether
+    // confirming it opens the web site.
+    void resultMessages_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("subCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("website");
+        QTest::newRow("302") << 302 << -1 << VumoWordings::m_upgrade_error_rollback_failed_p << true;
+        QTest::newRow("304") << 304 << -1 << VumoWordings::m_upgrade_error_backup_app_p << true;
+        QTest::newRow("400") << 400 << -1 << VumoWordings::m_upgrade_error_make_temp_dir_p << false;
+        QTest::newRow("401") << 401 << -1 << VumoWordings::m_upgrade_error_hash_compare_p << true;
+        QTest::newRow("402") << 402 << -1 << VumoWordings::m_upgrade_error_pkg_not_exist_p << true;
+        QTest::newRow("403") << 403 << -1 << VumoWordings::m_upgrade_error_disk_size_p << true;
+        QTest::newRow("404, -1") << 404 << -1
+                                 << VumoWordings::m_upgrade_error_disk_size_p + " "
+                                        + VumoWordings::m_upgrade_error_de_compress_p
+                                 << true;
+        QTest::newRow("404, -2") << 404 << -2 << VumoWordings::m_upgrade_error_de_compress_p << true;
+        QTest::newRow("500") << 500 << -2 << VumoWordings::m_upgrade_error_dettach_process_p.arg(-2) << true;
+        QTest::newRow("501") << 501 << -3 << VumoWordings::m_upgrade_error_chmod_app_p.arg(-3) << true;
+        QTest::newRow("502") << 502 << -1 << VumoWordings::m_upgrade_error_chmod_upgrade_app_p << true;
+        QTest::newRow("503") << 503 << -1 << VumoWordings::m_upgrade_error_run_app_process_p << false;
+        QTest::newRow("other") << 999 << 7 << VumoWordings::m_upgrade_error_upgrade_p.arg(999) << true;
+    }
+
+    void resultMessages()
+    {
+        QFETCH(int, code);
+        QFETCH(int, subCode);
+        QFETCH(QString, message);
+        QFETCH(bool, website);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        struct Unset {
+            ~Unset() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+        } unset;
+        showWithAnswer(2, true);
+        controller->d->installer = new VumoUpgradeFullInstaller(controller->d.data());
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+
+        controller->d->onInstallFinished(code, subCode);
+
+        QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == message; }, 30000));
+        QVERIFY(relaunches().isEmpty());
+        QWidget *dialog = windowtest::visibleDialog(window, "upgrade_dialog_common");
+        windowtest::dialogButton(dialog, VumoWordings::m_confirm)->click();
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+        QCOMPARE(recorder.opened, website ? QList<QUrl>{QUrl("https://w.example/download")} : QList<QUrl>());
     }
 
     // Type 1 goes to the incremental installer, whose result reaches the window: here the package was

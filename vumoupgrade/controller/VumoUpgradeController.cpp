@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QStyle>
 
@@ -51,7 +52,10 @@ void VumoUpgradeControllerPrivate::showMainView()
         window->attachCancelAction(cancelAction);
         window->attachFinishAction(finishAction);
         window->setWebsite(website);
-        window->setCloseGuard([this] { return holdCloseUntilResult(false); });
+        // The window may outlive the controller.
+        window->setCloseGuard([self = QPointer<VumoUpgradeControllerPrivate>(this)] {
+            return self && self->holdCloseUntilResult(false);
+        });
         connect(window, &QObject::destroyed, this, [this] { window = nullptr; });
     }
     if (const QScreen *primary = QGuiApplication::primaryScreen()) {
