@@ -164,6 +164,47 @@ private slots:
                  QStringList{"version.txt"});
     }
 
+    // A file-by-file restore that keeps failing is tried five times, then the whole bundle five
+    // times, killing the client's processes after each failed try. The restore fails here because the
+    // backup holds a folder where the entry's file should be, and the whole-bundle copy exits with 1.
+    void rollbackTriesFiveFilePassesThenFiveWholeCopies()
+    {
+        InstallerTest::LogFile::instance();
+        QTemporaryDir root;
+        const QString backup = root.filePath(QStringLiteral("staging/TamoVideoConference.app"));
+        const QString target = root.filePath(QStringLiteral("installed/TamoVideoConference.app"));
+        QVERIFY(QDir().mkpath(backup + QStringLiteral("/Contents/Resources/version.txt")));
+        InstallerTest::writeFile(target + QStringLiteral("/Contents/Resources/version.txt"), "1001\n");
+        Vumo::Upgrade::VumoOnlineVersionInfo entry;
+        entry.operation = 4;
+        entry.name = QStringLiteral("version.txt");
+        entry.folder = QStringLiteral("Contents/Resources");
+        const QTemporaryDir records;
+        const QString record = records.filePath(QStringLiteral("programs.rec"));
+        const InstallerTest::ScopedEnv recordEnv("VUMO_TEST_RECORD", QFile::encodeName(record));
+        const InstallerTest::ScopedEnv cp("VUMO_UPGRADE_CP", QFile::encodeName(InstallerTest::recorderPath()));
+        const InstallerTest::ScopedEnv killall("VUMO_UPGRADE_KILLALL", QFile::encodeName(InstallerTest::recorderPath()));
+        const InstallerTest::ScopedEnv code("VUMO_TEST_EXIT_CODE", "1");
+        VumoUpgradeIncrementInstaller installer;
+        installer.setProcessesShouldKill({QStringLiteral("TamoVideoConference")});
+        const qint64 mark = InstallerTest::LogFile::instance().mark();
+
+        QVERIFY(!VumoIncrementTasks::rollbackFiles(&installer, backup, target, {entry}));
+
+        const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark);
+        QCOMPARE(log.filter(QStringLiteral("rollbackFiles")).filter(QStringLiteral("try rollback")).size(), 5);
+        QCOMPARE(log.filter(QStringLiteral("restoreWholeBundle")).filter(QStringLiteral("try rollback")).size(), 5);
+        QCOMPARE(log.filter(QStringLiteral("[Upgrade Increment Installer][bool VumoUpgradeInstaller::restoreWholeBundle"))
+                     .filter(QStringLiteral("copy dir return code:1")).size(), 5);
+        int copies = 0, kills = 0;
+        for (const QStringList &argv : InstallerTest::RecordFile(record).records()) {
+            copies += argv.value(1) == QStringLiteral("-R");
+            kills += argv.value(1) == QStringLiteral("-9");
+        }
+        QCOMPARE(copies, 5);
+        QCOMPARE(kills, 10);
+    }
+
     // An abort during the check: after a passed check the run ends as aborted before any work; a
     // failed check reports its failure.
     void abortDuringCheck_data()
