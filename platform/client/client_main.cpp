@@ -1,5 +1,6 @@
 // A minimal stand-in for the conferencing client: shows its version and starts the updater, the way
 // the real client does when it wants to be upgraded.
+#include "InstallRecovery.h"
 #include "UpgradeLauncher.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,6 +35,9 @@ int main(int argc, char **argv)
     parser.addOption(upgrade);
     parser.addHelpOption();
     parser.process(app);
+
+    InstallRecovery::recoverUnfinished(
+        InstallRecovery::journalPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
 
     const UpgradeLauncher launcher(bundleContents());
     if (parser.isSet(upgrade) && !launcher.launch(QString()))
