@@ -151,6 +151,7 @@ private slots:
         QVERIFY(installer.restoreWholeBundle(VumoLogModule::Installer, backup, target));
 
         QCOMPARE(entriesBelow(target), kBundleEntries);
+        QCOMPARE(QFileInfo(target).permissions(), QFileInfo(backup).permissions());
         QVERIFY2(snapshotTree(target) == snapshotTree(backup),
                  qPrintable(describeDifference(snapshotTree(target), snapshotTree(backup))));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("installed"))).entryList(QDir::AllEntries | QDir::Hidden
