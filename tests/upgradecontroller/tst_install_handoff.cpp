@@ -77,7 +77,7 @@ public:
     int aborts = 0;
 };
 
-enum class CancelStep { Checking, Downloading, InstallingCancellable, InstallingNotCancellable };
+enum class CancelStep { Checking, Downloading, InstallingCancellable, InstallingNotCancellable, AfterResult };
 
 } // namespace
 
@@ -279,6 +279,7 @@ private slots:
             QTest::addRow("%s, downloading", kind) << force << CancelStep::Downloading;
             QTest::addRow("%s, installing, can cancel", kind) << force << CancelStep::InstallingCancellable;
             QTest::addRow("%s, installing, cannot cancel", kind) << force << CancelStep::InstallingNotCancellable;
+            QTest::addRow("%s, after the result", kind) << force << CancelStep::AfterResult;
         }
     }
 
@@ -288,17 +289,20 @@ private slots:
         QFETCH(CancelStep, step);
         showWithAnswer(1, force);
         QPointer<VumoUpgradeWindow> window = windowOf(*controller);
-        const bool installing = step == CancelStep::InstallingCancellable || step == CancelStep::InstallingNotCancellable;
         RecordingInstaller *installer = nullptr;
-        if (installing) {
-            installer = new RecordingInstaller(step == CancelStep::InstallingCancellable, controller->d.data());
+        if (step == CancelStep::Checking || step == CancelStep::Downloading) {
+            window->setProcessStep(step == CancelStep::Checking ? VumoUpgradeWindow::CheckStep
+                                                                : VumoUpgradeWindow::DownloadStep);
+        } else {
+            installer = new RecordingInstaller(step != CancelStep::InstallingNotCancellable, controller->d.data());
             installer->setInstalledApplicationDirPath(QStringLiteral("/opt/TamoVideoConference.app"));
             controller->d->installer = installer;
             window->setProcessStep(VumoUpgradeWindow::InstallStep);
-            controller->d->onInstallBegin();
-        } else {
-            window->setProcessStep(step == CancelStep::Checking ? VumoUpgradeWindow::CheckStep
-                                                                : VumoUpgradeWindow::DownloadStep);
+            // As installPackage and installBegin leave it, or as the result left it.
+            if (step != CancelStep::AfterResult) {
+                controller->d->resultPending = true;
+                controller->d->onInstallBegin();
+            }
         }
 
         controller->d->cancelAction->trigger();
@@ -311,6 +315,11 @@ private slots:
         case CancelStep::Checking:
         case CancelStep::Downloading:
             QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+            QCOMPARE(relaunches(), force ? QStringList() : cancelRelaunch);
+            return;
+        case CancelStep::AfterResult:
+            // No result is due any more: the confirm itself starts the client of an optional update.
+            QCOMPARE(installer->aborts, 1);
             QCOMPARE(relaunches(), force ? QStringList() : cancelRelaunch);
             return;
         case CancelStep::InstallingNotCancellable:

@@ -90,6 +90,8 @@ public:
     VumoUpgradeInstaller *installer = nullptr;
     // From installBegin to installFinished.
     bool installRunning = false;
+    // From the installer's install() to its installFinished.
+    bool resultPending = false;
     bool closeAfterResult = false;
     // An optional update's cancel was confirmed while the installer was aborting: the client is
     // started once, by the result.

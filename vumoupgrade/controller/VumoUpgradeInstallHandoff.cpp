@@ -84,6 +84,7 @@ void VumoUpgradeControllerPrivate::installPackage()
             Qt::UniqueConnection);
     connect(installer, &VumoUpgradeInstaller::installFinished, this,
             &VumoUpgradeControllerPrivate::onInstallFinished, Qt::UniqueConnection);
+    resultPending = true;
     installer->install(localPackagePath(), versionReader.fileList());
 }
 
@@ -98,6 +99,7 @@ void VumoUpgradeControllerPrivate::onInstallBegin()
 void VumoUpgradeControllerPrivate::onInstallFinished(int code, int subCode)
 {
     installRunning = false;
+    resultPending = false;
     const bool closeNow = std::exchange(closeAfterResult, false);
     const bool cancelRelaunchDue = std::exchange(relaunchDueAfterCancel, false);
     if (window)
@@ -201,9 +203,12 @@ void VumoUpgradeControllerPrivate::onCancelConfirmed()
             window->showLoadingTip(VumoWordings::m_cancelling);
         enableControl(false);
         installer->abort();
-        // The abort's result relaunches the client; starting it now as well would start it twice,
+        // A result still due relaunches the client; starting it now as well would start it twice,
         // once while the bundle is still being rolled back.
-        relaunchDueAfterCancel = !forced;
+        if (resultPending)
+            relaunchDueAfterCancel = !forced;
+        else if (!forced)
+            relaunchAfterCancel();
         return;
     }
     if (installer) {
