@@ -259,6 +259,25 @@ private slots:
         QVERIFY(readLog(run).contains("unfinished installation of " + QFile::encodeName(run.bundle)));
     }
 
+    // Outside an installation a quit signal ends the updater at once and cleanly: nothing installed,
+    // nothing started, no journal.
+    void quitSignalBeforeTheInstallEndsAtOnce()
+    {
+        const Run run = prepareRun();
+        QProcess updater;
+        startUpdater(run, service->url("/no-update-here"), &updater);
+        QVERIFY(vumo::test::waitUntil([&] { return readLog(run).contains("startUpgrade()] entry"); },
+                                      std::chrono::milliseconds(kWaitMs)));
+        QCOMPARE(::kill(pid_t(updater.processId()), SIGTERM), 0);
+        QVERIFY(updater.waitForFinished(kWaitMs));
+        QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(updater.exitCode(), 0);
+        QVERIFY(readLog(run).contains("signal 15, ending the run"));
+        QCOMPARE(snapshotTree(run.bundle), oldTree);
+        QVERIFY(relaunches(run).isEmpty());
+        QVERIFY(!QFileInfo::exists(run.journal()));
+    }
+
 private:
     // The folders of one run: an installed copy of the old version, the updater's data and temporary
     // folders, and the record of the programs it started.
