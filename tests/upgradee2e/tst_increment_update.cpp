@@ -111,11 +111,11 @@ private:
             add(kManyFolder + '/' + appendedName(i), appendedName(i), 0644);
             fileList->append(listEntry(1, appendedName(i), kManyFolder));
         }
-        QFile spec(path("archive.json"));
-        QVERIFY(spec.open(QIODevice::WriteOnly));
-        spec.write(QJsonDocument(archive).toJson(QJsonDocument::Compact));
-        spec.close();
-        QVERIFY(run("python3", {VUMO_TEST_MAKE_PACKAGE, package, spec.fileName()}));
+        QFile archiveList(path("archive.json"));
+        QVERIFY(archiveList.open(QIODevice::WriteOnly));
+        archiveList.write(QJsonDocument(archive).toJson(QJsonDocument::Compact));
+        archiveList.close();
+        QVERIFY(run("python3", {VUMO_TEST_MAKE_PACKAGE, package, archiveList.fileName()}));
     }
 
     // The new version as the package and the chmod of the four programs leave it.
