@@ -154,31 +154,45 @@ private slots:
         QCOMPARE(QFileInfo(harness.packageFolder()).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
-    // A close request during an installation never ends the run half way: a full package being
-    // handed over refuses it with the HUD; an incremental install is aborted, and the window closes
-    // once the rollback's result is in, after the one relaunch that result calls for.
+    // A close request (the window manager's, or a quit signal) during an installation never ends the
+    // run half way: a full package being handed over refuses it with the HUD, and only a quit signal
+    // still ends the updater after the result; an incremental install is aborted, and the window closes
+    // once the result is in, after the one relaunch that result calls for.
     void closeDuringInstallation_data()
     {
         QTest::addColumn<int>("updateType");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("bySignal");
         QTest::addColumn<QString>("hud");
         QTest::addColumn<bool>("aborted");
         QTest::addColumn<int>("result");
         QTest::addColumn<QStringList>("relaunched");
-        QTest::newRow("full, refused") << 2 << VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p << false
-                                       << int(VumoUpgradeInstaller::InstallSucceeded) << QStringList();
-        QTest::newRow("incremental, cancelled first") << 1 << VumoWordings::m_cancelling << true
-                                                      << int(VumoUpgradeInstaller::RollbackSucceeded)
-                                                      << QStringList{kClient};
+        QTest::addColumn<bool>("closes");
+        const QString forbid = VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p;
+        const int detachFailed = VumoUpgradeInstaller::DetachProcessFailed;
+        QTest::newRow("full, window close refused")
+            << 2 << false << false << forbid << false << detachFailed << QStringList() << false;
+        QTest::newRow("full, quit signal waits for the result")
+            << 2 << false << true << forbid << false << detachFailed << QStringList() << true;
+        QTest::newRow("incremental, window close cancels first")
+            << 1 << false << false << VumoWordings::m_cancelling << true << int(VumoUpgradeInstaller::RollbackSucceeded)
+            << QStringList{kClient} << true;
+        QTest::newRow("forced incremental, quit signal cancels first")
+            << 1 << true << true << VumoWordings::m_cancelling << true << int(VumoUpgradeInstaller::RollbackFailed)
+            << QStringList() << true;
     }
 
     void closeDuringInstallation()
     {
         QFETCH(int, updateType);
+        QFETCH(bool, force);
+        QFETCH(bool, bySignal);
         QFETCH(QString, hud);
         QFETCH(bool, aborted);
         QFETCH(int, result);
         QFETCH(QStringList, relaunched);
-        showWithAnswer(updateType, false);
+        QFETCH(bool, closes);
+        showWithAnswer(updateType, force);
         if (updateType == 2) {
             auto *full = new VumoUpgradeFullInstaller(controller->d.data());
             full->d->state = VumoUpgradeFullInstallerPrivate::Installing;
@@ -190,7 +204,10 @@ private slots:
         QPointer<VumoUpgradeWindow> window = windowOf(*controller);
         controller->d->onInstallBegin();
 
-        window->close();
+        if (bySignal)
+            controller->requestQuit();
+        else
+            window->close();
         QTest::qWait(20);
 
         QVERIFY(!window.isNull());
@@ -198,7 +215,10 @@ private slots:
         QCOMPARE(controller->d->installer->isAbortActived(), aborted);
         QVERIFY(relaunches().isEmpty());
         controller->d->onInstallFinished(result, 0);
-        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+        if (closes)
+            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return !fatalText(*controller).isEmpty(); }, 30000));
         QCOMPARE(relaunches(), relaunched);
         if (updateType == 2)
             static_cast<VumoUpgradeFullInstaller *>(controller->d->installer)->d->state =
