@@ -2,6 +2,8 @@
 #include "VumoUpgradeEntry_p.h"
 
 #include "VumoLog.h"
+#include "VumoQuitSignals.h"
+#include "installer/VumoInstallJournal.h"
 #include "controller/VumoUpgradeController.h"
 #include "wordings/VumoWordings.h"
 #include "VumoAppName.h"
@@ -143,7 +145,9 @@ QString VumoUpgradeEntry::appName() const { return kVumoAppName; }
 QString VumoUpgradeEntry::appFolder() const
 {
     static const QString folder = [this] {
-        const QString parent = QFileInfo(QDir::cleanPath(standardAppDataPath)).absolutePath();
+        // No clean-up of the path first: a trailing separator makes the given folder itself the parent,
+        // which is where earlier versions kept settings, logs and dumps.
+        const QString parent = QFileInfo(standardAppDataPath).absolutePath();
         const QString path = parent + QDir::separator() + kVumoAppName;
         QDir().mkpath(path);
         return path;
@@ -157,6 +161,9 @@ bool VumoUpgradeEntry::initialize()
                        appFolder() + QDir::separator() + QStringLiteral(".settings"));
     initLogger();
     VUMO_LOG(VumoLogModule::Entry, "entry");
+    // Before anything else: a run killed mid-install left the bundle half upgraded.
+    VumoInstallJournal::setFolder(appFolder());
+    VumoInstallJournal::recoverUnfinished();
 
     if (!initAppDC())
         return false;
@@ -243,5 +250,7 @@ bool VumoUpgradeEntry::start()
     controller->setAppResponseJson(appResponseJson);
     controller->setProcessesShouldKill(processesShouldKill);
     controller->setStandardTempLocation(standardTempPath);
+    connect(new VumoQuitSignals(this), &VumoQuitSignals::quitRequested, controller,
+            &VumoUpgradeController::requestQuit);
     return true;
 }

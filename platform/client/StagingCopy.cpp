@@ -61,14 +61,19 @@ bool refresh(const QString &bundle, const QString &staging)
     const QString parent = QFileInfo(staging).absolutePath();
     if (!QDir().mkpath(parent) || chmod(QFile::encodeName(parent).constData(), 0700) != 0)
         return false;
-    const QString fresh = staging + QStringLiteral(".new");
+    return replaceWithCopy(bundle, staging);
+}
+
+bool replaceWithCopy(const QString &from, const QString &to)
+{
+    const QString fresh = to + QStringLiteral(".new");
     QDir(fresh).removeRecursively();
-    if (!copyTree(QFileInfo(bundle).absoluteFilePath(), fresh)) {
+    if (!copyTree(QFileInfo(from).absoluteFilePath(), fresh)) {
         QDir(fresh).removeRecursively();
         return false;
     }
-    QDir(staging).removeRecursively();
-    return std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(staging).constData()) == 0;
+    QDir(to).removeRecursively();
+    return std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace StagingCopy

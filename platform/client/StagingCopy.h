@@ -14,4 +14,7 @@ QString stagingBundlePath(const QString &bundleName);
 // The copy is made beside staging and moved into place, so a half copy never becomes the staging copy.
 bool refresh(const QString &bundle, const QString &staging);
 
+// Replaces to with a complete copy of from in the same way, whatever folder holds it.
+bool replaceWithCopy(const QString &from, const QString &to);
+
 } // namespace StagingCopy

@@ -1,5 +1,6 @@
 #include "UpgradeLauncher.h"
 
+#include "InstallRecovery.h"
 #include "StagingCopy.h"
 
 #include <QDebug>
@@ -84,7 +85,11 @@ bool UpgradeLauncher::launch(const QString &responseJson) const
     }
     const QString bundle = QFileInfo(contents).absolutePath();
     const QString staging = StagingCopy::stagingBundlePath(QFileInfo(bundle).fileName());
-    if (!StagingCopy::refresh(bundle, staging))
+    // While a journal is unresolved the staging copy is the only old bundle left: it is used as it is,
+    // and the updater restores from it at its start.
+    const bool unresolved = QFileInfo::exists(
+        InstallRecovery::journalPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    if (!unresolved && !StagingCopy::refresh(bundle, staging))
         return false;
     return QProcess::startDetached(updaterPath(staging), arguments(responseJson));
 }

@@ -1,6 +1,7 @@
 // A minimal stand-in for the conferencing client: shows its version, asks the update service whether
 // a newer one exists, and only then starts the updater with that answer, the way the real client does
 // when it wants to be upgraded. After an update it checks that it is the version it was promised.
+#include "InstallRecovery.h"
 #include "UpdateDecision.h"
 #include "UpdateQuery.h"
 #include "UpgradeLauncher.h"
@@ -55,6 +56,9 @@ int main(int argc, char **argv)
     parser.addOption(upgrade);
     parser.addHelpOption();
     parser.process(app);
+
+    InstallRecovery::recoverUnfinished(
+        InstallRecovery::journalPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
 
     const unsigned int installed = installedVersion();
     const UpgradeLauncher launcher(bundleContents());

@@ -1,10 +1,12 @@
 // The stand-in client starts the updater from a complete per-user copy of its bundle.
+#include "InstallRecovery.h"
 #include "StagingCopy.h"
 #include "TreeSnapshot.h"
 #include "UpgradeLauncher.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,24 +64,48 @@ private slots:
     }
 
     // The updater starts from the staging copy and is told to upgrade the installed bundle.
+    // While an unfinished install's journal is there, the staging copy is its only old bundle: the
+    // updater is started from it as it is, never refreshed from the half-upgraded bundle.
+    void launchStartsTheUpdaterFromTheStagingCopy_data()
+    {
+        QTest::addColumn<bool>("unresolvedJournal");
+        QTest::newRow("fresh copy") << false;
+        QTest::newRow("unfinished install: copy kept") << true;
+    }
+
     void launchStartsTheUpdaterFromTheStagingCopy()
     {
+        QFETCH(bool, unresolvedJournal);
         QTemporaryDir root;
         const QString bundle = makeBundle(root.path());
         qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("share"))));
         const QString record = root.filePath(QStringLiteral("record.txt"));
         qputenv("VUMO_TEST_STAGING_RECORD", QFile::encodeName(record));
+        const QString staging = StagingCopy::stagingBundlePath(QStringLiteral("TamoVideoConference.app"));
+        QVERIFY(staging.startsWith(root.path()));
+        TreeSnapshot expected = snapshotTree(bundle);
+        if (unresolvedJournal) {
+            QVERIFY(StagingCopy::refresh(bundle, staging));
+            const QString journal = InstallRecovery::journalPath(
+                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+            QVERIFY(QDir().mkpath(QFileInfo(journal).absolutePath()));
+            QFile(journal).open(QIODevice::WriteOnly);
+            QFile changed(bundle + QStringLiteral("/Contents/Resources/version.txt"));
+            QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Append));
+            changed.write("half upgraded\n");
+        }
 
         QVERIFY(UpgradeLauncher(bundle + QStringLiteral("/Contents")).launch(QString()));
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 30000));
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        const QString staging = StagingCopy::stagingBundlePath(QStringLiteral("TamoVideoConference.app"));
-        QVERIFY(staging.startsWith(root.path()));
         QCOMPARE(lines.first(), UpgradeLauncher::updaterPath(staging));
         QVERIFY(lines.contains(QStringLiteral("-app_dir_path=") + bundle));
-        QCOMPARE(snapshotTree(staging), snapshotTree(bundle));
+        if (!unresolvedJournal)
+            expected = snapshotTree(bundle);
+        QCOMPARE(snapshotTree(staging), expected);
     }
 
     // A bundle its package marks is left to the package manager: no copy, no updater.

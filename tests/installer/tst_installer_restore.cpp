@@ -1,9 +1,13 @@
 // Copying trees that hold links, and the whole-bundle rollback.
 #include "InstallerTestSupport.h"
+#include "TreeSnapshot.h"
+
+#include "VumoLog.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,63 +121,126 @@ private slots:
         QCOMPARE(linkText(to + QStringLiteral("/keep")), QByteArray("x"));
     }
 
-    // An existing target becomes the bundle itself: no copy nested inside it, stale files replaced.
-    void restoreMakesTheTargetTheBundle_data()
+    // The target becomes exactly the backup: files the package appended go, modes it changed come
+    // back, links stay links, and nothing is left beside the target.
+    void restoreMakesTheTargetTheBackup_data()
     {
         QTest::addColumn<bool>("targetExists");
         QTest::newRow("existing target") << true;
         QTest::newRow("missing target") << false;
     }
 
-    void restoreMakesTheTargetTheBundle()
+    void restoreMakesTheTargetTheBackup()
     {
         QFETCH(bool, targetExists);
         const QTemporaryDir dir;
         const QString backup = dir.filePath(QStringLiteral("staging/TamoVideoConference.app"));
         const QString target = dir.filePath(QStringLiteral("installed/TamoVideoConference.app"));
         makeBundle(backup, "old");
-        if (targetExists)
-            writeFile(target + QStringLiteral("/Contents/MacOS/TamoVideoConference"), "half-new");
+        QFile::setPermissions(backup + QStringLiteral("/Contents/MacOS/TamoVideoConference"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        if (targetExists) {
+            makeBundle(target, "half-new");
+            writeFile(target + QStringLiteral("/Contents/Appended/new.txt"), "new");
+            QFile::setPermissions(target + QStringLiteral("/Contents/MacOS/TamoVideoConference"),
+                                  QFileDevice::ReadOwner);
+        }
         PlainInstaller installer;
 
-        QVERIFY(installer.restoreWholeBundle(backup, target));
+        QVERIFY(installer.restoreWholeBundle(VumoLogModule::Installer, backup, target));
 
         QCOMPARE(entriesBelow(target), kBundleEntries);
-        QCOMPARE(readFile(target + QStringLiteral("/Contents/MacOS/TamoVideoConference")), QByteArray("old"));
-        QCOMPARE(linkText(target + QStringLiteral("/Contents/Libraries")), QByteArray("Frameworks"));
+        QCOMPARE(QFileInfo(target).permissions(), QFileInfo(backup).permissions());
+        QVERIFY2(snapshotTree(target) == snapshotTree(backup),
+                 qPrintable(describeDifference(snapshotTree(target), snapshotTree(backup))));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("installed"))).entryList(QDir::AllEntries | QDir::Hidden
+                                                                           | QDir::NoDotAndDotDot),
+                 QStringList{"TamoVideoConference.app"});
     }
 
-    // Any exit code but 0 is a failed copy: five tries, the target emptied between them.
-    void restoreCountsOnlyExitCodeZero_data()
+    // Only a copy that exited with 0 replaces the target, and then the whole of it; a try that copied
+    // nothing, half or everything but failed leaves the target as it was. Five tries, then failure.
+    void restoreReplacesTheTargetOnlyWithACompleteCopy_data()
     {
         QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<QByteArray>("copies");
         QTest::addColumn<bool>("expected");
         QTest::addColumn<int>("tries");
-        QTest::newRow("exit 0 stops at the first try") << QByteArray("0") << true << 1;
-        QTest::newRow("exit 1 is a failure") << QByteArray("1") << false << 5;
+        QTest::newRow("complete copy, exit 0") << QByteArray("0") << QByteArray("all") << true << 1;
+        QTest::newRow("nothing copied, exit 1") << QByteArray("1") << QByteArray("none") << false << 5;
+        QTest::newRow("half copied, exit 1") << QByteArray("1") << QByteArray("part") << false << 5;
+        QTest::newRow("all copied, exit 1") << QByteArray("1") << QByteArray("all") << false << 5;
     }
 
-    void restoreCountsOnlyExitCodeZero()
+    void restoreReplacesTheTargetOnlyWithACompleteCopy()
     {
         QFETCH(QByteArray, exitCode);
+        QFETCH(QByteArray, copies);
         QFETCH(bool, expected);
         QFETCH(int, tries);
         const QTemporaryDir dir;
         const QString backup = dir.filePath(QStringLiteral("staging/TamoVideoConference.app"));
         const QString target = dir.filePath(QStringLiteral("installed/TamoVideoConference.app"));
         makeBundle(backup, "old");
+        makeBundle(target, "half-new");
         writeFile(target + QStringLiteral("/stale"), "x");
-        const ScopedEnv cp("VUMO_UPGRADE_CP", QFile::encodeName(recorderPath()));
+        const TreeSnapshot before = snapshotTree(target);
+        const QString copier = dir.filePath(QStringLiteral("copier.sh"));
+        writeFile(copier, "#!/bin/sh\n\"" + QFile::encodeName(recorderPath()) + "\" \"$@\"; code=$?\n"
+                          "case \"$VUMO_TEST_COPY\" in\n"
+                          "all) cp \"$@\" ;;\n"
+                          "part) mkdir -p \"$4/Contents/MacOS\" && cp \"$3/Contents/MacOS/TamoVideoConference\" "
+                          "\"$4/Contents/MacOS/\" ;;\n"
+                          "esac\nexit $code\n");
+        QFile::setPermissions(copier, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const ScopedEnv cp("VUMO_UPGRADE_CP", QFile::encodeName(copier));
         const ScopedEnv code("VUMO_TEST_EXIT_CODE", exitCode);
+        const ScopedEnv copy("VUMO_TEST_COPY", copies);
         PlainInstaller installer;
 
-        QCOMPARE(installer.restoreWholeBundle(backup, target), expected);
+        QCOMPARE(installer.restoreWholeBundle(VumoLogModule::Installer, backup, target), expected);
 
         const QList<QStringList> runs = RecordFile(recordPath()).records();
         QCOMPARE(runs.size(), tries);
-        QCOMPARE(runs.first(), (QStringList{recorderPath(), "-R", backup + "/.", target}));
-        QCOMPARE(QFileInfo::exists(target + QStringLiteral("/stale")), expected);
-        QVERIFY(QFileInfo(target).isDir());
+        QCOMPARE(runs.first().mid(1, 3), (QStringList{"-R", "-p", backup + "/."}));
+        if (expected)
+            QVERIFY(snapshotTree(target) == snapshotTree(backup));
+        else
+            QVERIFY2(snapshotTree(target) == before, qPrintable(describeDifference(snapshotTree(target), before)));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("installed"))).entryList(QDir::AllEntries | QDir::Hidden
+                                                                           | QDir::NoDotAndDotDot),
+                 QStringList{"TamoVideoConference.app"});
+    }
+
+    // A disk that fills up during the copy fails every try and leaves the target as it was. The
+    // installed folder is a small file system of its own, in a mount namespace of the restoring process.
+    void restoreOnAFullDiskLeavesTheTarget()
+    {
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+            QSKIP("no mount namespaces here");
+        const QTemporaryDir dir;
+        const QString backup = dir.filePath(QStringLiteral("staging/TamoVideoConference.app"));
+        const QString seed = dir.filePath(QStringLiteral("seed"));
+        const QString installed = dir.filePath(QStringLiteral("installed"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        makeBundle(backup, "old");
+        writeFile(backup + QStringLiteral("/Contents/Resources/big.bin"), QByteArray(2 << 20, 'b'));
+        makeBundle(seed + QStringLiteral("/TamoVideoConference.app"), "half-new");
+        QVERIFY(QDir().mkpath(installed) && QDir().mkpath(out));
+
+        // Mount, fill in the old bundle, restore, and copy what the restore left out for comparison.
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=262144 tmpfs \"$0\" && cp -a \"$1\"/. \"$0\"/ || exit 9\n"
+            "\"$2\" \"$3\" \"$0/TamoVideoConference.app\"; code=$?\n"
+            "cp -a \"$0\"/. \"$4\"/ && exit $code");
+        const int code = QProcess::execute(QStringLiteral("unshare"),
+                                           {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                            installed, seed, QStringLiteral(VUMO_TEST_RESTORE_RUN), backup, out});
+
+        QCOMPARE(code, 1);
+        QVERIFY2(snapshotTree(out) == snapshotTree(seed), qPrintable(describeDifference(snapshotTree(out),
+                                                                                         snapshotTree(seed))));
     }
 
     // Emptying the target would destroy the only copy: refused before anything is run or removed.
@@ -203,7 +270,7 @@ private slots:
         const ScopedEnv cp("VUMO_UPGRADE_CP", QFile::encodeName(recorderPath()));
         PlainInstaller installer;
 
-        QVERIFY(!installer.restoreWholeBundle(dir.filePath(backup), dir.filePath(target)));
+        QVERIFY(!installer.restoreWholeBundle(VumoLogModule::Installer, dir.filePath(backup), dir.filePath(target)));
 
         QVERIFY(!RecordFile(recordPath()).exists());
         QCOMPARE(entriesBelow(dir.filePath(QStringLiteral("app/TamoVideoConference.app"))), kBundleEntries);

@@ -16,6 +16,10 @@ int main(int argc, char **argv)
     int (*suite)(int, char **) = runControllerTests;
     if (argc > 1 && std::strcmp(argv[1], "--retries") == 0)
         suite = runCheckRetryTests;
+    else if (argc > 1 && std::strcmp(argv[1], "--missing-export") == 0)
+        suite = runMissingCheckExportTests;
+    else if (argc > 1 && std::strcmp(argv[1], "--unreadable") == 0)
+        suite = runUnreadableAnswerTests;
     else if (argc > 1 && std::strcmp(argv[1], "--handoff") == 0)
         suite = runInstallHandoffTests;
     if (suite != runControllerTests) {

@@ -24,6 +24,14 @@ private slots:
     void laterFailureGetsNoRetry();
 };
 
+// Uses the retry counter up as well, so it runs in a process of its own.
+class TestUnreadableAnswer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void answerUnreadableSevenTimes();
+};
+
 void TestCheckRetries::sevenFailedAnswersRetrySixTimes()
 {
     ControllerHarness &harness = ControllerHarness::instance();
@@ -75,9 +83,65 @@ void TestCheckRetries::laterFailureGetsNoRetry()
     QCOMPARE(harness.requestCount("/update"), checksBefore + 1);
 }
 
+// An answer that cannot be read is retried like a failed check; still unreadable after the six
+// retries, it ends in the parse message.
+void TestUnreadableAnswer::answerUnreadableSevenTimes()
+{
+    ControllerHarness &harness = ControllerHarness::instance();
+    harness.setUpdateAnswer("{\"code\":0,\"data\":");
+    const int checksBefore = harness.requestCount("/update");
+    const qint64 mark = InstallerTest::LogFile::instance().mark();
+    auto controller = makeController();
+    controller->startUpgrade();
+    QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == VumoWordings::m_upgrade_error_parse_response_json_p; },
+                            60000));
+    QCOMPARE(harness.requestCount("/update"), checksBefore + 7);
+    QCOMPARE(InstallerTest::LogFile::instance().messagesUntilMarker(mark).filter(kRetrySignature).size(), 7);
+    controller.reset();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        widget->close();
+}
+
 int runCheckRetryTests(int argc, char **argv)
 {
     TestCheckRetries test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// The data-center library without the check's callback registration or without the check itself (the
+// test runs with such a variant first on the library path): the window says which, and checks nothing.
+class TestMissingCheckExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingExportShowsItsMessage()
+    {
+        const QString missing = qEnvironmentVariable("VUMO_TEST_MISSING_EXPORT");
+        QVERIFY(missing == "registration" || missing == "check");
+        const QString expected = missing == "registration" ? QStringLiteral("error_library_load_failed")
+                                                           : VumoWordings::m_upgrade_error_request_ugprade_p;
+        ControllerHarness &harness = ControllerHarness::instance();
+        harness.setUpdateAnswer(harness.answer(1000, 1001, "/pkg/app_1.2.zip"));
+        const int checksBefore = harness.requestCount("/update");
+        auto controller = makeController();
+        controller->startUpgrade();
+        QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == expected; }, 30000));
+        QCOMPARE(harness.requestCount("/update"), checksBefore);
+        controller.reset();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            widget->close();
+    }
+};
+
+int runMissingCheckExportTests(int argc, char **argv)
+{
+    TestMissingCheckExport test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+int runUnreadableAnswerTests(int argc, char **argv)
+{
+    TestUnreadableAnswer test;
     return QTest::qExec(&test, argc, argv);
 }
 

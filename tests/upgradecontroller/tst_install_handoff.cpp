@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -65,7 +66,33 @@ QStringList relaunches()
     return paths;
 }
 
+// An installer whose cancel rule the test sets, and which counts the aborts asked of it.
+class RecordingInstaller : public VumoUpgradeInstaller
+{
+public:
+    RecordingInstaller(bool cancellable, QObject *parent) : VumoUpgradeInstaller(parent), cancellable(cancellable) {}
+    void install(const QString &, QVector<Vumo::Upgrade::VumoOnlineVersionInfo>) override {}
+    void abort() override { ++aborts; }
+    bool canCancel() const override { return cancellable; }
+    const bool cancellable;
+    int aborts = 0;
+};
+
+enum class CancelStep { Checking, Downloading, InstallingCancellable, InstallingNotCancellable, AfterResult };
+
 } // namespace
+
+// Records the addresses the desktop is asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+Q_DECLARE_METATYPE(CancelStep)
 
 class TestInstallHandoff : public QObject
 {
@@ -156,29 +183,75 @@ private slots:
         QCOMPARE(pings.late, 0);
     }
 
-    // For full packages closing the window is refused once the package is being handed over.
-    void installBeginRefusesClosingForFullPackages_data()
+    // A close request (the window manager's, or a quit signal) during an installation never ends the
+    // run half way: a full package being handed over refuses it with the HUD, and only a quit signal
+    // still ends the updater after the result; an incremental install is aborted, and the window closes
+    // once the result is in, after the one relaunch that result calls for.
+    void closeDuringInstallation_data()
     {
         QTest::addColumn<int>("updateType");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("bySignal");
+        QTest::addColumn<QString>("hud");
+        QTest::addColumn<bool>("aborted");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("relaunched");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("full") << 2 << false;
-        QTest::newRow("incremental") << 1 << true;
+        const QString forbid = VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p;
+        const int detachFailed = VumoUpgradeInstaller::DetachProcessFailed;
+        QTest::newRow("full, window close refused")
+            << 2 << false << false << forbid << false << detachFailed << QStringList() << false;
+        QTest::newRow("full, quit signal waits for the result")
+            << 2 << false << true << forbid << false << detachFailed << QStringList() << true;
+        QTest::newRow("incremental, window close cancels first")
+            << 1 << false << false << VumoWordings::m_cancelling << true << int(VumoUpgradeInstaller::RollbackSucceeded)
+            << QStringList{kClient} << true;
+        QTest::newRow("forced incremental, quit signal cancels first")
+            << 1 << true << true << VumoWordings::m_cancelling << true << int(VumoUpgradeInstaller::RollbackFailed)
+            << QStringList() << true;
     }
 
-    void installBeginRefusesClosingForFullPackages()
+    void closeDuringInstallation()
     {
         QFETCH(int, updateType);
+        QFETCH(bool, force);
+        QFETCH(bool, bySignal);
+        QFETCH(QString, hud);
+        QFETCH(bool, aborted);
+        QFETCH(int, result);
+        QFETCH(QStringList, relaunched);
         QFETCH(bool, closes);
-        showWithAnswer(updateType, false);
+        showWithAnswer(updateType, force);
+        if (updateType == 2) {
+            auto *full = new VumoUpgradeFullInstaller(controller->d.data());
+            full->d->state = VumoUpgradeFullInstallerPrivate::Installing;
+            controller->d->installer = full;
+        } else {
+            controller->d->installer = new VumoUpgradeIncrementInstaller(controller->d.data());
+        }
+        controller->d->installer->setInstalledApplicationDirPath(QStringLiteral("/opt/TamoVideoConference.app"));
         QPointer<VumoUpgradeWindow> window = windowOf(*controller);
         controller->d->onInstallBegin();
-        window->close();
+
+        if (bySignal)
+            controller->requestQuit();
+        else
+            window->close();
         QTest::qWait(20);
-        QCOMPARE(window.isNull(), closes);
-        if (!closes) {
-            controller->d->onInstallFinished(VumoUpgradeInstaller::InstallSucceeded, 0);
+
+        QVERIFY(!window.isNull());
+        QCOMPARE(windowtest::hudText(window), hud);
+        QCOMPARE(controller->d->installer->isAbortActived(), aborted);
+        QVERIFY(relaunches().isEmpty());
+        controller->d->onInstallFinished(result, 0);
+        if (closes)
             QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
-        }
+        else
+            QVERIFY(QTest::qWaitFor([&] { return !fatalText(*controller).isEmpty(); }, 30000));
+        QCOMPARE(relaunches(), relaunched);
+        if (updateType == 2)
+            static_cast<VumoUpgradeFullInstaller *>(controller->d->installer)->d->state =
+                VumoUpgradeFullInstallerPrivate::Finished;
     }
 
     void results_data()
@@ -239,6 +312,134 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == message; }, 30000));
             QVERIFY(controller->d->cancelAction->isVisible() && controller->d->finishAction->isEnabled());
         }
+    }
+
+    // A confirmed cancel, by update kind and step: what the window shows, whether the installer is
+    // asked to abort, whether the window closes, and who starts the client again. An abort's result
+    // starts it (for either kind); the confirm itself starts it only for an optional update whose run
+    // it ends or cannot stop, so the client is never started twice.
+    void confirmedCancel_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<CancelStep>("step");
+        for (const bool force : {true, false}) {
+            const char *kind = force ? "forced" : "optional";
+            QTest::addRow("%s, checking", kind) << force << CancelStep::Checking;
+            QTest::addRow("%s, downloading", kind) << force << CancelStep::Downloading;
+            QTest::addRow("%s, installing, can cancel", kind) << force << CancelStep::InstallingCancellable;
+            QTest::addRow("%s, installing, cannot cancel", kind) << force << CancelStep::InstallingNotCancellable;
+            QTest::addRow("%s, after the result", kind) << force << CancelStep::AfterResult;
+        }
+    }
+
+    void confirmedCancel()
+    {
+        QFETCH(bool, force);
+        QFETCH(CancelStep, step);
+        showWithAnswer(1, force);
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+        RecordingInstaller *installer = nullptr;
+        if (step == CancelStep::Checking || step == CancelStep::Downloading) {
+            window->setProcessStep(step == CancelStep::Checking ? VumoUpgradeWindow::CheckStep
+                                                                : VumoUpgradeWindow::DownloadStep);
+        } else {
+            installer = new RecordingInstaller(step != CancelStep::InstallingNotCancellable, controller->d.data());
+            installer->setInstalledApplicationDirPath(QStringLiteral("/opt/TamoVideoConference.app"));
+            controller->d->installer = installer;
+            window->setProcessStep(VumoUpgradeWindow::InstallStep);
+            // As installPackage and installBegin leave it, or as the result left it.
+            if (step != CancelStep::AfterResult) {
+                controller->d->resultPending = true;
+                controller->d->onInstallBegin();
+            }
+        }
+
+        controller->d->cancelAction->trigger();
+        QWidget *dialog = windowtest::visibleDialog(window, "upgrade_dialog_common");
+        QVERIFY(dialog);
+        windowtest::dialogButton(dialog, VumoWordings::m_confirm)->click();
+
+        const QStringList cancelRelaunch{"/opt/TamoVideoConference.app/TamoVideoConference"};
+        switch (step) {
+        case CancelStep::Checking:
+        case CancelStep::Downloading:
+            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+            QCOMPARE(relaunches(), force ? QStringList() : cancelRelaunch);
+            return;
+        case CancelStep::AfterResult:
+            // No result is due any more: the confirm itself starts the client of an optional update.
+            QCOMPARE(installer->aborts, 1);
+            QCOMPARE(relaunches(), force ? QStringList() : cancelRelaunch);
+            return;
+        case CancelStep::InstallingNotCancellable:
+            QCOMPARE(windowtest::hudText(window), VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p);
+            QVERIFY(controller->d->cancelAction->isVisible() && controller->d->cancelAction->isEnabled());
+            QCOMPARE(installer->aborts, 0);
+            QVERIFY(window->isVisible());
+            QCOMPARE(relaunches(), force ? QStringList() : cancelRelaunch);
+            return;
+        case CancelStep::InstallingCancellable:
+            QCOMPARE(windowtest::hudText(window), VumoWordings::m_cancelling);
+            QVERIFY(!controller->d->cancelAction->isVisible() && !controller->d->finishAction->isEnabled());
+            QCOMPARE(installer->aborts, 1);
+            QVERIFY(window->isVisible());
+            QCOMPARE(relaunches(), QStringList());
+            controller->d->onInstallFinished(VumoUpgradeInstaller::InstallAborted, -1);
+            QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+            QCOMPARE(relaunches(), QStringList{kClient});
+            return;
+        }
+    }
+
+    // Every row of the result table on a forced full update (no relaunch): the message, and whether
+    // confirming it opens the web site.
+    void resultMessages_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("subCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("website");
+        QTest::newRow("302") << 302 << -1 << VumoWordings::m_upgrade_error_rollback_failed_p << true;
+        QTest::newRow("304") << 304 << -1 << VumoWordings::m_upgrade_error_backup_app_p << true;
+        QTest::newRow("400") << 400 << -1 << VumoWordings::m_upgrade_error_make_temp_dir_p << false;
+        QTest::newRow("401") << 401 << -1 << VumoWordings::m_upgrade_error_hash_compare_p << true;
+        QTest::newRow("402") << 402 << -1 << VumoWordings::m_upgrade_error_pkg_not_exist_p << true;
+        QTest::newRow("403") << 403 << -1 << VumoWordings::m_upgrade_error_disk_size_p << true;
+        QTest::newRow("404, -1") << 404 << -1
+                                 << VumoWordings::m_upgrade_error_disk_size_p + " "
+                                        + VumoWordings::m_upgrade_error_de_compress_p
+                                 << true;
+        QTest::newRow("404, -2") << 404 << -2 << VumoWordings::m_upgrade_error_de_compress_p << true;
+        QTest::newRow("500") << 500 << -2 << VumoWordings::m_upgrade_error_dettach_process_p.arg(-2) << true;
+        QTest::newRow("501") << 501 << -3 << VumoWordings::m_upgrade_error_chmod_app_p.arg(-3) << true;
+        QTest::newRow("502") << 502 << -1 << VumoWordings::m_upgrade_error_chmod_upgrade_app_p << true;
+        QTest::newRow("503") << 503 << -1 << VumoWordings::m_upgrade_error_run_app_process_p << false;
+        QTest::newRow("other") << 999 << 7 << VumoWordings::m_upgrade_error_upgrade_p.arg(999) << true;
+    }
+
+    void resultMessages()
+    {
+        QFETCH(int, code);
+        QFETCH(int, subCode);
+        QFETCH(QString, message);
+        QFETCH(bool, website);
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        struct Unset {
+            ~Unset() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+        } unset;
+        showWithAnswer(2, true);
+        controller->d->installer = new VumoUpgradeFullInstaller(controller->d.data());
+        QPointer<VumoUpgradeWindow> window = windowOf(*controller);
+
+        controller->d->onInstallFinished(code, subCode);
+
+        QVERIFY(QTest::qWaitFor([&] { return fatalText(*controller) == message; }, 30000));
+        QVERIFY(relaunches().isEmpty());
+        QWidget *dialog = windowtest::visibleDialog(window, "upgrade_dialog_common");
+        windowtest::dialogButton(dialog, VumoWordings::m_confirm)->click();
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 30000));
+        QCOMPARE(recorder.opened, website ? QList<QUrl>{QUrl("https://w.example/download")} : QList<QUrl>());
     }
 
     // Type 1 goes to the incremental installer, whose result reaches the window: here the package was
@@ -418,7 +619,8 @@ private slots:
             QVERIFY(chown(QFile::encodeName(parent.path()).constData(), 0, 0) == 0);
     }
 
-    // An existing folder of ours is made private and emptied in place, links inside removed as links.
+    // An existing folder of ours is made private and emptied in place, links inside removed as links;
+    // the log says it is emptied.
     void ownPackageFolderIsEmptiedInPlace()
     {
         const QTemporaryDir shared;
@@ -433,11 +635,14 @@ private slots:
         struct stat before;
         QCOMPARE(stat(QFile::encodeName(folder).constData(), &before), 0);
         ControllerHarness::instance().setUpdateAnswer(answerWithMd5(0, false, packageMd5()));
+        const qint64 mark = InstallerTest::LogFile::instance().mark();
         controller = makeController();
         controller->setStandardTempLocation(shared.path());
         controller->startUpgrade();
 
         QVERIFY(QTest::qWaitFor([&] { return controller->d->window->processStep() == 2; }, 60000));
+        const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark);
+        QVERIFY2(!log.filter("remove recursively package path: " + folder).isEmpty(), qPrintable(log.join('\n')));
         struct stat after;
         QCOMPARE(stat(QFile::encodeName(folder).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);

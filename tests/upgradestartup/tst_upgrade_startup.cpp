@@ -73,6 +73,7 @@ private slots:
     void commandLineErrors();
     void missingRequiredPath_data();
     void missingRequiredPath();
+    void appFolderIsComputedOnce_data();
     void appFolderIsComputedOnce();
     void scaleFactor_data();
     void scaleFactor();
@@ -185,11 +186,22 @@ void TestUpgradeStartup::missingRequiredPath()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"TamoVideoConferenceUpdPkg"});
 }
 
+// The parent of the given folder, taken as given: with a trailing separator that is the folder itself.
+void TestUpgradeStartup::appFolderIsComputedOnce_data()
+{
+    QTest::addColumn<QString>("dataPath");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << "/Library/AppData" << "/Library/TamoVideoConference";
+    QTest::newRow("trailing separator") << "/Library/AppData/" << "/Library/AppData/TamoVideoConference";
+}
+
 void TestUpgradeStartup::appFolderIsComputedOnce()
 {
+    QFETCH(QString, dataPath);
+    QFETCH(QString, folder);
     QTemporaryDir dir;
-    const ChildResult result = runChild(withRequiredPaths(dir, {"-stand_app_data_path=" + dir.path() + "/Library/AppData"}));
-    const QString expected = dir.path() + "/Library/TamoVideoConference";
+    const ChildResult result = runChild(withRequiredPaths(dir, {"-stand_app_data_path=" + dir.path() + dataPath}));
+    const QString expected = dir.path() + folder;
     QCOMPARE(result.values.value("app_folder_first").toString(), expected);
     QCOMPARE(result.values.value("app_folder_second").toString(), expected);
     QVERIFY(QDir(expected).exists());

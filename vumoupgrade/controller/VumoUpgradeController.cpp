@@ -14,9 +14,12 @@
 #include <vumo_upgrade/VumoUrlForLog.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDir>
+#include <QPointer>
+#include <QFileInfo>
 #include <QStyle>
 
 VumoUpgradeControllerPrivate::VumoUpgradeControllerPrivate(VumoUpgradeController *q)
@@ -50,6 +53,10 @@ void VumoUpgradeControllerPrivate::showMainView()
         window->attachCancelAction(cancelAction);
         window->attachFinishAction(finishAction);
         window->setWebsite(website);
+        // The window may outlive the controller.
+        window->setCloseGuard([self = QPointer<VumoUpgradeControllerPrivate>(this)] {
+            return self && self->holdCloseUntilResult(false);
+        });
         connect(window, &QObject::destroyed, this, [this] { window = nullptr; });
     }
     if (const QScreen *primary = QGuiApplication::primaryScreen()) {
@@ -107,7 +114,8 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
 
 bool VumoUpgradeControllerPrivate::preparePackageFolder()
 {
-    VUMO_LOG(VumoLogModule::Upgrade, "empty package path: %s", VUMO_UTF8(packageDirPath));
+    if (QFileInfo::exists(packageDirPath))
+        VUMO_LOG(VumoLogModule::Upgrade, "remove recursively package path: %s", VUMO_UTF8(packageDirPath));
     const QString refusal = VumoPackageFolder::prepare(packageDirPath);
     if (refusal.isEmpty())
         return true;
@@ -195,6 +203,14 @@ bool VumoUpgradeController::startUpgrade()
     d->window->setProcessStep(VumoUpgradeWindow::CheckStep);
     d->tryCheckAppIsRunning();
     return true;
+}
+
+void VumoUpgradeController::requestQuit()
+{
+    VUMO_ASSERT_OWN_THREAD(this);
+    VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    if (!d->holdCloseUntilResult(true))
+        QCoreApplication::quit();
 }
 
 void VumoUpgradeController::fatalShow(const QString &text)

@@ -24,6 +24,9 @@ public:
     void setWebsite(const QString &website);
 
     bool startUpgrade();
+    // Ends the run: at once, or during an installation once its result is in (after the rollback an
+    // abort leads to), so the bundle is never left half upgraded.
+    void requestQuit();
     void fatalShow(const QString &text);
 
 private:

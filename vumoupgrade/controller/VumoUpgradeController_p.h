@@ -54,6 +54,12 @@ public:
     void installPackage();
     void enableControl(bool on);
     void onCancelConfirmed();
+    // During an installation: aborts it when it can be cancelled and closes the window after the
+    // result; otherwise shows why not, still closing after the result when asked to. True then; false
+    // outside an installation.
+    bool holdCloseUntilResult(bool exitEvenIfNotCancellable);
+    void closeWindowOrQuit();
+    void relaunchAfterCancel();
     void uninitialize();
 
 signals:
@@ -82,6 +88,14 @@ public:
     int appCheckCount = 0;
     QTimer checkAppTimer;
     VumoUpgradeInstaller *installer = nullptr;
+    // From installBegin to installFinished.
+    bool installRunning = false;
+    // From the installer's install() to its installFinished.
+    bool resultPending = false;
+    bool closeAfterResult = false;
+    // An optional update's cancel was confirmed while the installer was aborting: the client is
+    // started once, by the result.
+    bool relaunchDueAfterCancel = false;
     Vumo::Upgrade::VumoOnlineVersionReader versionReader;
     QString packageDirPath;
     int downloadRetryCount = 0;

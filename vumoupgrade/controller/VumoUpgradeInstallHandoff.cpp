@@ -11,6 +11,9 @@
 #include "VumoAppName.h"
 
 #include <QAction>
+#include <QCoreApplication>
+
+#include <utility>
 
 namespace {
 
@@ -82,33 +85,44 @@ void VumoUpgradeControllerPrivate::installPackage()
             Qt::UniqueConnection);
     connect(installer, &VumoUpgradeInstaller::installFinished, this,
             &VumoUpgradeControllerPrivate::onInstallFinished, Qt::UniqueConnection);
+    resultPending = true;
     installer->install(localPackagePath(), versionReader.fileList());
 }
 
 void VumoUpgradeControllerPrivate::onInstallBegin()
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
+    installRunning = true;
     if (versionReader.updateType() == 2 && window)
         window->enableWindowClose(false);
 }
 
 void VumoUpgradeControllerPrivate::onInstallFinished(int code, int subCode)
 {
+    installRunning = false;
+    resultPending = false;
+    const bool closeNow = std::exchange(closeAfterResult, false);
+    const bool cancelRelaunchDue = std::exchange(relaunchDueAfterCancel, false);
     if (window)
         window->enableWindowClose(true);
     VUMO_LOG(VumoLogModule::Upgrade, "code:%d, sub code:%d", code, subCode);
 
     if (code == VumoUpgradeInstaller::InstallSucceeded) {
-        if (window)
-            window->close();
+        closeWindowOrQuit();
         return;
     }
 
     const bool retryable = code == VumoUpgradeInstaller::InstallAborted || code == VumoUpgradeInstaller::RollbackSucceeded;
-    const bool relaunch = versionReader.isForceUpdate() ? retryable : (retryable || versionReader.updateType() == 1);
-    if (relaunch && installer && installer->runAppProcess()) {
-        if (window)
-            window->close();
+    const bool relaunch = installer
+        && (versionReader.isForceUpdate() ? retryable : (retryable || versionReader.updateType() == 1));
+    if (relaunch && installer->runAppProcess()) {
+        closeWindowOrQuit();
+        return;
+    }
+    if (cancelRelaunchDue && !relaunch)
+        relaunchAfterCancel();
+    if (closeNow) {
+        closeWindowOrQuit();
         return;
     }
 
@@ -117,6 +131,36 @@ void VumoUpgradeControllerPrivate::onInstallFinished(int code, int subCode)
     enableControl(true);
     const InstallMessage message = messageForInstallResult(code, subCode);
     showFatal(message.text, message.openWebsite);
+}
+
+bool VumoUpgradeControllerPrivate::holdCloseUntilResult(bool exitEvenIfNotCancellable)
+{
+    if (!installRunning || !installer)
+        return false;
+    if (closeAfterResult)
+        return true;
+    if (!installer->canCancel()) {
+        VUMO_LOG(VumoLogModule::Upgrade, "close requested while the installation cannot be cancelled");
+        if (window)
+            window->showTextHUD(VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p);
+        closeAfterResult = exitEvenIfNotCancellable;
+        return true;
+    }
+    VUMO_LOG(VumoLogModule::Upgrade, "close requested during the installation, cancelling it first");
+    closeAfterResult = true;
+    if (window)
+        window->showLoadingTip(VumoWordings::m_cancelling);
+    enableControl(false);
+    installer->abort();
+    return true;
+}
+
+void VumoUpgradeControllerPrivate::closeWindowOrQuit()
+{
+    if (window)
+        window->close();
+    else
+        QCoreApplication::quit();
 }
 
 void VumoUpgradeControllerPrivate::enableControl(bool on)
@@ -154,21 +198,32 @@ void VumoUpgradeControllerPrivate::onCancelTriggered(bool)
 
 void VumoUpgradeControllerPrivate::onCancelConfirmed()
 {
+    const bool forced = versionReader.isForceUpdate();
     if (installer && installer->canCancel()) {
         if (window)
             window->showLoadingTip(VumoWordings::m_cancelling);
         enableControl(false);
         installer->abort();
-    } else if (installer) {
+        // A result still due relaunches the client; starting it now as well would start it twice,
+        // once while the bundle is still being rolled back.
+        if (resultPending)
+            relaunchDueAfterCancel = !forced;
+        else if (!forced)
+            relaunchAfterCancel();
+        return;
+    }
+    if (installer) {
         if (window)
             window->showTextHUD(VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p);
     } else if (window) {
         window->close();
     }
+    if (!forced)
+        relaunchAfterCancel();
+}
 
-    if (versionReader.isForceUpdate())
-        return;
-
+void VumoUpgradeControllerPrivate::relaunchAfterCancel()
+{
     const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kVumoAppName);
     const int result =
         VumoUpgradeInstaller::executeForExitCode(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});

@@ -4,6 +4,7 @@
 #include "installer/VumoBundleEntryPath.h"
 #include "installer/VumoBundleTarget.h"
 #include "installer/VumoFileCopy.h"
+#include "installer/VumoInstallJournal.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
 
 #include <QDir>
@@ -32,15 +33,12 @@ void dropSharedWriteBits(const VumoBundleTarget &target)
                  VUMO_UTF8(target.path()));
 }
 
+// The new file is renamed over the old one, so at every moment the target is either complete.
 bool copyWithReplacement(const QString &from, VumoBundleTarget &target)
 {
     const QString to = target.path();
-    if (target.exists()) {
-        if (!target.remove())
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "append file, remove failed %s", VUMO_UTF8(to));
-    } else {
+    if (!target.exists())
         VUMO_LOG(VumoLogModule::IncrementInstaller, "append, target is not exist, %s", VUMO_UTF8(to));
-    }
     if (target.state() == VumoBundleTarget::State::Missing) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "directory is not exist, create:%s", VUMO_UTF8(target.stoppedAt()));
         target.createFolders();
@@ -124,19 +122,13 @@ Outcome applyEntry(const VumoOnlineVersionInfo &entry, const QString &source, Vu
                  VUMO_UTF8(path));
         return Outcome::Failed;
     case Upgrade:
-        if (!target.exists()) {
+        if (!target.exists())
             VUMO_LOG(VumoLogModule::IncrementInstaller, "erase, target is not exist, %s", VUMO_UTF8(path));
-        } else if (!target.remove()) {
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "upgrade file, erase failed %s", VUMO_UTF8(path));
-            VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
-                     VUMO_UTF8(path));
-            return Outcome::Failed;
-        }
         if (copyWithReplacement(source, target))
             return Outcome::Applied;
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail upgrade file, from %s to %s", VUMO_UTF8(source),
                  VUMO_UTF8(path));
-        return Outcome::FailedAfterChange;
+        return target.exists() ? Outcome::Failed : Outcome::FailedAfterChange;
     default:
         return Outcome::Skipped;
     }
@@ -146,8 +138,8 @@ Outcome applyEntry(const VumoOnlineVersionInfo &entry, const QString &source, Vu
 
 namespace VumoIncrementTasks {
 
-// An entry whose target was removed but not replaced joins the applied entries too, so the rollback
-// puts the old file back instead of leaving a hole.
+// A failed entry whose target did not exist joins the applied entries too, so the rollback takes away
+// the folders made for it.
 VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList unpackedFiles, VumoVersionList fileList,
                            QString targetRoot, QString unpackPath)
 {
@@ -170,7 +162,9 @@ VumoApplyResult applyFiles(VumoUpgradeIncrementInstaller *installer, QStringList
                      VUMO_UTF8(folder));
             continue;
         }
-        VumoBundleTarget target(QDir::toNativeSeparators(targetRoot), VumoBundleEntryPath::relativePath(*entry));
+        const QString relativePath = VumoBundleEntryPath::relativePath(*entry);
+        VumoInstallJournal::addEntry(relativePath);
+        VumoBundleTarget target(QDir::toNativeSeparators(targetRoot), relativePath);
         switch (applyEntry(*entry, path, target)) {
         case Outcome::Applied:
             applied << *entry;

@@ -107,7 +107,7 @@ bool rollbackFiles(VumoUpgradeIncrementInstaller *installer, QString backup, QSt
         installer->killProcessShouldBeKilled();
         VUMO_LOG(VumoLogModule::IncrementInstaller, "try rollback %d times", pass);
     }
-    return installer->restoreWholeBundle(backup, target);
+    return installer->restoreWholeBundle(VumoLogModule::IncrementInstaller, backup, target);
 }
 
 } // namespace VumoIncrementTasks

@@ -175,7 +175,7 @@ void VumoUpgradeFullInstaller::rollback()
         VUMO_LOG_AS(VumoLogModule::Upgrade, signature, "ready rollback, from %s to %s", VUMO_UTF8(source),
                     VUMO_UTF8(target));
         d->rollbackWatcher->setFuture(runOnGlobalPool([this, source, target] {
-            return restoreWholeBundle(source, target);
+            return restoreWholeBundle(VumoLogModule::Upgrade, source, target);
         }));
     });
 }

@@ -4,6 +4,7 @@
 #include "VumoLog.h"
 #include "installer/VumoBundleTarget.h"
 #include "installer/VumoIncrementTasks.h"
+#include "installer/VumoInstallJournal.h"
 #include "installer/VumoPoolTask.h"
 #include "installer/VumoUpgradePrograms.h"
 
@@ -120,6 +121,7 @@ void VumoUpgradeIncrementInstaller::onCheckSumFinished()
         return;
     }
     killProcessShouldBeKilledThen([this] {
+        VumoInstallJournal::begin(installedApplicationDirPath(), runningBundlePath());
         emit installBegin();
         d->appliedEntries.clear();
         d->applyWatcher->setFuture(runOnGlobalPool(
@@ -162,17 +164,17 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
                                   : processExecute(VumoUpgradePrograms::chmod(), args);
         if (code != 0) {
             VUMO_LOG(VumoLogModule::IncrementInstaller, "bundle chmod fail:%d, path:%s", code, VUMO_UTF8(path));
-            emit installFinished(ChmodAppFailed, -i);
+            finishRun(ChmodAppFailed, -i);
             return;
         }
     }
 
     if (runAppProcess()) {
-        emit installFinished(InstallSucceeded, 0);
+        finishRun(InstallSucceeded, 0);
         return;
     }
     VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to run application process.");
-    emit installFinished(RunAppProcessFailed, -1);
+    finishRun(RunAppProcessFailed, -1);
 }
 
 void VumoUpgradeIncrementInstaller::rollback()
@@ -196,9 +198,17 @@ void VumoUpgradeIncrementInstaller::onRollbackFinished()
     const bool ok = d->rollbackWatcher->result();
     VUMO_LOG(VumoLogModule::IncrementInstaller, "%d", ok ? 1 : 0);
     if (ok)
-        emit installFinished(RollbackSucceeded, 0);
+        finishRun(RollbackSucceeded, 0);
     else
-        emit installFinished(RollbackFailed, -1);
+        finishRun(RollbackFailed, -1);
+}
+
+void VumoUpgradeIncrementInstaller::finishRun(InstallCode code, int subCode)
+{
+    // After a failed rollback the journal stays, so the next start tries the restore again.
+    if (code != RollbackFailed)
+        VumoInstallJournal::finish();
+    emit installFinished(code, subCode);
 }
 
 void VumoUpgradeIncrementInstaller::abort()

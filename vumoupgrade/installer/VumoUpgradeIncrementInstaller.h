@@ -30,5 +30,8 @@ private slots:
     void onRollbackFinished();
 
 private:
+    // Reports a result of a run that changed the bundle; its journal goes unless the bundle may be a mix.
+    void finishRun(InstallCode code, int subCode);
+
     QSharedPointer<VumoUpgradeIncrementInstallerPrivate> d;
 };

@@ -77,10 +77,11 @@ public:
     // Starts the installed application again; true only when its opening program exited with 0.
     bool runAppProcess();
 
-    // Copies the backup bundle's contents over target, up to five tries, emptying target between
-    // tries. Refuses, removing nothing, when the backup is missing or either folder holds the other.
-    // Safe on worker threads.
-    bool restoreWholeBundle(const QString &backup, const QString &target);
+    // Makes target an exact copy of the backup bundle, logging under module: up to five tries, each
+    // copying into a new folder beside target that replaces it in one rename only when complete, so a
+    // failed try leaves target as it was. Refuses, touching nothing, when the backup is missing or
+    // either folder holds the other. Safe on worker threads.
+    bool restoreWholeBundle(const char *module, const QString &backup, const QString &target);
 
     // Starts program with args as administrator in the background; the status of system().
     static int executeAsAdminByAppleScript(const QString &program, const QStringList &args);

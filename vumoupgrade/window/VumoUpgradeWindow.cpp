@@ -303,6 +303,8 @@ void VumoUpgradeWindow::attachFinishAction(QAction *action)
 
 void VumoUpgradeWindow::enableWindowClose(bool enable) { d->windowCloseEnabled = enable; }
 
+void VumoUpgradeWindow::setCloseGuard(std::function<bool()> guard) { d->closeGuard = std::move(guard); }
+
 void VumoUpgradeWindow::enableCloseButton(bool enable)
 {
     if (titleBar() && titleBar()->closeButton())
@@ -335,6 +337,10 @@ bool VumoUpgradeWindow::eventFilter(QObject *, QEvent *event)
     if (event->type() == QEvent::Close && !d->windowCloseEnabled) {
         VumoIndicatorWrapper::showTextHUD(this, VumoWordings::m_upgrade_tip_install_process_run_forbid_cancel_p,
                                           QPoint(0, 0), false);
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::Close && d->closeGuard && d->closeGuard()) {
         event->ignore();
         return true;
     }

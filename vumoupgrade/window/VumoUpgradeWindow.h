@@ -43,6 +43,9 @@ public:
     void attachCancelAction(QAction *action);
     void attachFinishAction(QAction *action);
     void enableWindowClose(bool enable);
+    // Asked on every close request while closing is enabled; true means the guard took the request
+    // over and the window stays open for now.
+    void setCloseGuard(std::function<bool()> guard);
     void enableCloseButton(bool enable);
 
     void showTextHUD(const QString &text);

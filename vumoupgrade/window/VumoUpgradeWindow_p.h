@@ -2,6 +2,8 @@
 
 #include "window/VumoUpgradeWindow.h"
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -17,6 +19,7 @@ class VumoUpgradeWindowPrivate
 public:
     int shadowMargin = 0;
     bool windowCloseEnabled = true;
+    std::function<bool()> closeGuard;
     VumoUpgradeWindow::ProcessStep processStep = VumoUpgradeWindow::CheckStep;
     QProgressBar *progressBar = nullptr;
     QWidget *closeContainer = nullptr;

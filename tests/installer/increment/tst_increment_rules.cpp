@@ -135,9 +135,10 @@ private slots:
         QCOMPARE(snapshotTree(fixture.installed()), fixture.oldTree);
     }
 
-    // An upgrade whose old file is gone but whose new copy failed is handed to the rollback too, so
-    // the old file comes back. The copy fails here because the unpacked "file" is a folder.
-    void failedCopyAfterRemovalJoinsTheRollback()
+    // An upgrade replaces the old file only with a complete new one: when the new copy fails the old
+    // file is still there, untouched, and nothing is left for the rollback. The copy fails here because
+    // the unpacked "file" is a folder.
+    void failedUpgradeKeepsTheOldFile()
     {
         QTemporaryDir root;
         const QString unpacked = root.filePath(QStringLiteral("unpacked"));
@@ -146,6 +147,7 @@ private slots:
         QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/Resources")));
         QFile old(bundle + QStringLiteral("/Contents/Resources/version.txt"));
         QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("1000\n");
         old.close();
         Vumo::Upgrade::VumoOnlineVersionInfo entry;
         entry.operation = 4;
@@ -156,8 +158,53 @@ private slots:
         const VumoApplyResult result = VumoIncrementTasks::applyFiles(
             &installer, {unpacked + QStringLiteral("/Contents/Resources/version.txt")}, {entry}, bundle, unpacked);
         QVERIFY(!result.first);
-        QCOMPARE(result.second, VumoVersionList{entry});
-        QVERIFY(!old.exists());
+        QCOMPARE(result.second, VumoVersionList());
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("1000\n"));
+        QCOMPARE(QDir(bundle + QStringLiteral("/Contents/Resources")).entryList(QDir::AllEntries | QDir::Hidden
+                                                                                 | QDir::NoDotAndDotDot),
+                 QStringList{"version.txt"});
+    }
+
+    // A file-by-file restore that keeps failing is tried five times, then the whole bundle five
+    // times, killing the client's processes after each failed try. The restore fails here because the
+    // backup holds a folder where the entry's file should be, and the whole-bundle copy exits with 1.
+    void rollbackTriesFiveFilePassesThenFiveWholeCopies()
+    {
+        InstallerTest::LogFile::instance();
+        QTemporaryDir root;
+        const QString backup = root.filePath(QStringLiteral("staging/TamoVideoConference.app"));
+        const QString target = root.filePath(QStringLiteral("installed/TamoVideoConference.app"));
+        QVERIFY(QDir().mkpath(backup + QStringLiteral("/Contents/Resources/version.txt")));
+        InstallerTest::writeFile(target + QStringLiteral("/Contents/Resources/version.txt"), "1001\n");
+        Vumo::Upgrade::VumoOnlineVersionInfo entry;
+        entry.operation = 4;
+        entry.name = QStringLiteral("version.txt");
+        entry.folder = QStringLiteral("Contents/Resources");
+        const QTemporaryDir records;
+        const QString record = records.filePath(QStringLiteral("programs.rec"));
+        const InstallerTest::ScopedEnv recordEnv("VUMO_TEST_RECORD", QFile::encodeName(record));
+        const InstallerTest::ScopedEnv cp("VUMO_UPGRADE_CP", QFile::encodeName(InstallerTest::recorderPath()));
+        const InstallerTest::ScopedEnv killall("VUMO_UPGRADE_KILLALL", QFile::encodeName(InstallerTest::recorderPath()));
+        const InstallerTest::ScopedEnv code("VUMO_TEST_EXIT_CODE", "1");
+        VumoUpgradeIncrementInstaller installer;
+        installer.setProcessesShouldKill({QStringLiteral("TamoVideoConference")});
+        const qint64 mark = InstallerTest::LogFile::instance().mark();
+
+        QVERIFY(!VumoIncrementTasks::rollbackFiles(&installer, backup, target, {entry}));
+
+        const QStringList log = InstallerTest::LogFile::instance().messagesUntilMarker(mark);
+        QCOMPARE(log.filter(QStringLiteral("rollbackFiles")).filter(QStringLiteral("try rollback")).size(), 5);
+        QCOMPARE(log.filter(QStringLiteral("restoreWholeBundle")).filter(QStringLiteral("try rollback")).size(), 5);
+        QCOMPARE(log.filter(QStringLiteral("[Upgrade Increment Installer][bool VumoUpgradeInstaller::restoreWholeBundle"))
+                     .filter(QStringLiteral("copy dir return code:1")).size(), 5);
+        int copies = 0, kills = 0;
+        for (const QStringList &argv : InstallerTest::RecordFile(record).records()) {
+            copies += argv.value(1) == QStringLiteral("-R");
+            kills += argv.value(1) == QStringLiteral("-9");
+        }
+        QCOMPARE(copies, 5);
+        QCOMPARE(kills, 10);
     }
 
     // Another user who may rename in the package's folder swaps their archive in right after the
