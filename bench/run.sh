@@ -17,7 +17,7 @@ START=$SECONDS
 # name | anchor program | binary (under build-release) | quick arguments | full arguments
 BENCHES=(
   "capture_fps|ffmpeg|bench/capture_fps/capture_fps_bench|--seconds 1 --repeat 3|"
-  "window_capture_fps|ffmpeg|bench/window_capture_fps/window_capture_fps_bench|--seconds 1|"
+  "window_capture_fps|ffmpeg|bench/window_capture_fps/window_capture_fps_bench|--seconds 1 --repeat 3|"
   "capture_platform|-|bench/capture_platform/capture_platform_bench|--benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_repetitions=5"
   "capture_log|-|bench/capture_log/capture_log_bench|--messages 100000 --repeat 3 --extra 0,500,8192|"
   "download|curl|bench/download/bench_download|--runs 3 --sizes-mib 256|"
