@@ -28,6 +28,10 @@ expected = {
     ("log caller p50 latency, 1 thread, worst size", "plain spdlog", "1.620", "<= 1.5", "misses"),
     ("status checks of 8 tracked windows", "one 60 fps frame", "0.061", "<= 0.05", "misses"),
     ("updater start-up", "", "no figure", "", "see out/bench/raw/updater_startup.txt"),
+    ("window path CPU per frame, one window, mode 1, still screen, 30 fps, steady", "ffmpeg -f x11grab, same size",
+     "1.081", "<= 0.8", "misses"),
+    ("window path CPU per frame, one window, mode 1, still screen, 30 fps", "ffmpeg -f x11grab, same size",
+     "0.395", "reported", "—"),
     ("newcomer", "", "not run", "", "not in bench/run.sh's list yet"),
 }
 missing = expected - rows
