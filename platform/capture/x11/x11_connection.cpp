@@ -15,6 +15,24 @@ namespace {
 
 constexpr const char* kModule = "X11";
 
+// The core events that tell a reading of the windows is out of date.
+bool isWindowChange(uint8_t type) {
+  switch (type) {
+    case XCB_CREATE_NOTIFY:
+    case XCB_DESTROY_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+    case XCB_PROPERTY_NOTIFY:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension) {
   const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
   return data != nullptr && data->present;
@@ -98,8 +116,10 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
         static_cast<uint8_t>(xcb_get_extension_data(c, &xcb_xfixes_id)->first_event + XCB_XFIXES_CURSOR_NOTIFY);
     xcb_xfixes_select_cursor_input(c, root_, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
   }
-  // Before anything reads the screen's geometry, so that no change after that read goes unnoticed.
-  const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  // Before anything reads the screen's geometry or the windows, so that no change after that read goes
+  // unnoticed: the root's own size, its properties (client list, active window, desktop) and its children.
+  const uint32_t rootEvents =
+      XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
   platformLog(kPlatformLogNotice, kModule, __LINE__, "connected: shm %d (pixmaps %d), render %d, composite %d, xfixes %d, monitors %d",
               hasShm_, hasShmPixmaps_, hasRender_, hasComposite_, hasXfixes_, hasMonitors_);
@@ -120,6 +140,7 @@ void X11Connection::processEvents() {
     for (int kind = 0; kind < 2; ++kind) {
       if (noticeEvents_[kind] != 0 && type == noticeEvents_[kind]) ++notices_[kind];
     }
+    if (isWindowChange(type)) ++notices_[int(Notice::Windows)];
     if (type != XCB_CONFIGURE_NOTIFY) continue;
     if (reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window == root_) ++rootChanges_;
   }

@@ -43,9 +43,11 @@ class X11Connection {
   // How many root ConfigureNotify have come so far. The server sends one whenever the root is resized or
   // the monitors change (RandR has no event of its own for monitors).
   uint64_t rootChanges();
-  // How many notices of a kind have come so far: a damage object stopped being empty, or the cursor's
-  // picture changed. Whoever keeps what the server said asks again only when the count moves.
-  enum class Notice { Damage, Cursor };
+  // How many notices of a kind have come so far: a damage object stopped being empty, the cursor's
+  // picture changed, or a window was made, mapped, unmapped, moved, restacked, reparented or destroyed
+  // or changed a property (the root's children and the windows selected for it, see WindowChangeWatch).
+  // Whoever keeps what the server said asks again only when the count moves.
+  enum class Notice { Damage, Cursor, Windows };
   uint64_t notices(Notice kind);
 
  private:
@@ -64,8 +66,8 @@ class X11Connection {
   bool hasBgraPixels_ = false;
   std::atomic<uint64_t> rootChanges_{0};
   std::atomic<int64_t> lastRead_{0};  // steady clock ticks at the last read of the socket
-  uint8_t noticeEvents_[2] = {0, 0};  // the event code of each kind, 0 without its extension
-  std::atomic<uint64_t> notices_[2] = {0, 0};
+  uint8_t noticeEvents_[2] = {0, 0};  // the event code of Damage and Cursor, 0 without their extension
+  std::atomic<uint64_t> notices_[3] = {0, 0, 0};
 };
 
 }  // namespace vumo::capture::x11
