@@ -277,10 +277,11 @@ bool isRedirected(const vumo::test::XConnection& x, uint32_t frame) {
   return true;
 }
 
-TEST(X11Redirection, AScreenCaptureRedirectsNoWindowAndTheFirstWindowPictureDoes) {
+TEST(X11Redirection, OnlyTheWindowsWhosePicturesAreAskedForAreRedirected) {
   // A session of its own: redirection lasts as long as the connection that asked for it.
   auto session = vumo::test::XSession::start();
   auto client = TestClient::launch(*session, clientOptions("Redirect Probe", 0xff0000, 300, 200, 300, 200));
+  auto bystander = TestClient::launch(*session, clientOptions("Bystander", 0x00ff00, 900, 200, 200, 200));
   auto platform = x11::createX11Platform(session->display().c_str());
   ASSERT_TRUE(platform);
   vumo::test::XConnection x(session->display());
@@ -304,9 +305,18 @@ TEST(X11Redirection, AScreenCaptureRedirectsNoWindowAndTheFirstWindowPictureDoes
   mainQueue()->waitForQueued();
   EXPECT_FALSE(isRedirected(x, frame)) << "a screen capture leaves the windows on screen";
 
-  // The first picture redirects; the window repaints into its pixmap a moment later.
+  // The first picture redirects its window alone; the window repaints into its pixmap a moment later.
   EXPECT_TRUE(waitUntil([&] { return pixelAt(platform->windowImages().windowImage(client->window()), {150, 100}) == kRed; }));
   EXPECT_TRUE(isRedirected(x, frame));
+  const uint32_t bystanderFrame = x.frame(bystander->window());
+  EXPECT_FALSE(isRedirected(x, bystanderFrame)) << "a window nobody asked a picture of stays on screen";
+
+  // A composition redirects the windows it shows.
+  const auto composed = [&] {
+    return platform->windowImages().composedImage({bystander->window(), client->window()}, Rect(0, 0, 1920, 1080));
+  };
+  EXPECT_TRUE(waitUntil([&] { return pixelAt(composed(), {1000, 300}) == kGreen && pixelAt(composed(), {450, 300}) == kRed; }));
+  EXPECT_TRUE(isRedirected(x, bystanderFrame));
 }
 
 bool isViewable(const vumo::test::XConnection& x, uint32_t window) {

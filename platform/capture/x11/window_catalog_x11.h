@@ -45,6 +45,7 @@ class WindowCatalog {
   WindowCatalog(std::shared_ptr<X11Connection> connection, std::shared_ptr<ScreenGeometry> screen);
 
   X11Connection& connection() const { return *connection_; }
+  const std::shared_ptr<X11Connection>& sharedConnection() const { return connection_; }
   const X11Atoms& atoms() const { return atoms_; }
   // Where windows are placed: monitors, the root's size.
   ScreenGeometry& screen() const { return *screen_; }

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "capture/image/bitmap.h"
 #include "capture/window_image_service.h"
 #include "capture/x11/image_grabber_x11.h"
 #include "capture/x11/opaque_screen_grabber_x11.h"
 #include "capture/x11/window_catalog_x11.h"
+#include "capture/x11/window_redirection_x11.h"
 
 namespace vumo::capture::x11 {
 
-// Window pictures come from the composite extension: from the first window picture on, every top-level
-// window is redirected off screen, so its frame has a pixmap of its own that holds it whole, also where
-// other windows cover it.
+// Window pictures come from the composite extension: each frame whose picture is asked for is redirected
+// off screen from then on, so that it has a pixmap of its own that holds it whole, also where other windows
+// cover it.
 class WindowImageServiceX11 : public WindowImageService {
  public:
   // With a compositor the server composes window lists; without one (no shared-memory pixmaps or
@@ -30,8 +30,6 @@ class WindowImageServiceX11 : public WindowImageService {
   std::optional<Bitmap> composedBitmap(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) override;
 
  private:
-  // Redirects the top-level windows on the first call; false when their pixmaps cannot be named.
-  bool redirected();
   // The part of the frame's pixmap inside `area` (root coordinates), or nullptr.
   Image::Ptr framePart(const ClientWindow& window, const Rect& area);
   Image::Ptr rootPart(const Rect& area, const Rect& rootArea);
@@ -52,8 +50,7 @@ class WindowImageServiceX11 : public WindowImageService {
   std::shared_ptr<WindowCatalog> catalog_;
   std::shared_ptr<ImageGrabber> grabber_;
   std::unique_ptr<OpaqueScreenGrabber> compositor_;
-  std::once_flag redirectOnce_;
-  bool redirected_ = false;  // written once, under redirectOnce_
+  WindowRedirection redirection_;
 };
 
 }  // namespace vumo::capture::x11
