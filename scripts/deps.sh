@@ -10,7 +10,7 @@ PACKAGES=(
   libquazip1-qt5-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev
   libpixman-1-dev libpng-dev zlib1g-dev librsvg2-dev
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-render0-dev
-  libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-util-dev
+  libxcb-damage0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-util-dev libxcb-xinput-dev
   # Wayland capture: PipeWire streams, the portal over GDBus
   libpipewire-0.3-dev libglib2.0-dev
   # tests

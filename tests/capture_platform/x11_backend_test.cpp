@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/pipeline/screen_capture_pipeline.h"
+#include "capture/x11/cursor_service_x11.h"
 #include "capture/x11/x11_platform.h"
 #include "screencapture/window/VumoAppProxy.h"
 #include "screencapture/window/VumoWindow.h"
@@ -155,6 +157,46 @@ TEST_F(X11BackendTest, CursorHasAPictureAndTheMouseFollowsXdotoolInScreenCoordin
   EXPECT_GE(cursor->hotSpot.x, 0);
   EXPECT_LT(cursor->hotSpot.x, cursor->size.width);
   EXPECT_LT(cursor->hotSpot.y, cursor->size.height);
+}
+
+// Readings of the pointer until `seen` holds, `pause` apart; how many it took, or -1 when none within `limit`.
+int readingsUntil(const std::function<bool(const PointerReading&)>& seen, CursorService& cursor, int limit,
+                  std::chrono::milliseconds pause) {
+  for (int i = 1; i <= limit; ++i) {
+    if (seen(cursor.pointer())) return i;
+    std::this_thread::sleep_for(pause);
+  }
+  return -1;
+}
+
+TEST_F(X11BackendTest, ThePointerIsAskedForOnlyAfterADeviceActedOrAfterSomeReadingsSoThatAWarpShowsToo) {
+  CursorService& cursor = platform->cursor();
+  vumo::test::XConnection x(session->display());
+  // Screen coordinates have y upwards from the main display's bottom edge.
+  const double height = mainDisplay(platform->displays().displays())->bounds.height();
+  constexpr int kEvery = x11::CursorServiceX11::kReadingsPerQuery;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // A warp (xdotool's mousemove too) moves no device: it shows within the readings that may pass
+    // without a question.
+    const int16_t to = static_cast<int16_t>(200 + 100 * round);
+    xcb_warp_pointer(x.get(), XCB_NONE, x.root(), 0, 0, 0, 0, to, to);
+    free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    const Point where{double(to), height - to};
+    const int readings = readingsUntil([&](const PointerReading& r) { return r.location == where; }, cursor, kEvery,
+                                       std::chrono::milliseconds(0));
+    EXPECT_GE(readings, 1);
+    EXPECT_LE(readings, kEvery);
+  }
+  // A device's button (xdotool presses the XTest device's) shows on a reading soon after, before the
+  // count alone would ask.
+  for (const char* press : {"mousedown 1", "mouseup 1"}) {
+    SCOPED_TRACE(press);
+    const bool down = std::string(press) == "mousedown 1";
+    test_x::run(session->display(), std::string("xdotool ") + press);
+    const auto held = [down](const PointerReading& r) { return ((r.pressedButtons & mouse_button::kLeft) != 0) == down; };
+    EXPECT_GE(readingsUntil(held, cursor, kEvery - 1, std::chrono::milliseconds(100)), 1);
+  }
 }
 
 TEST_F(X11BackendTest, ProxiesIconifyHideAndActivateThroughTheWindowManager) {

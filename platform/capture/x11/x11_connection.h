@@ -44,10 +44,13 @@ class X11Connection {
   // the monitors change (RandR has no event of its own for monitors).
   uint64_t rootChanges();
   // How many notices of a kind have come so far: a damage object stopped being empty, the cursor's
-  // picture changed, or a window was made, mapped, unmapped, moved, restacked, reparented or destroyed
-  // or changed a property (the root's children and the windows selected for it, see WindowChangeWatch).
+  // picture changed, a window was made, mapped, unmapped, moved, restacked, reparented or destroyed
+  // or changed a property (the root's children and the windows selected for it, see WindowChangeWatch),
+  // or a pointing device moved or a button went down or up (not a warp: no device moved).
   // Whoever keeps what the server said asks again only when the count moves.
-  enum class Notice { Damage, Cursor, Windows };
+  enum class Notice { Damage, Cursor, Windows, Pointer };
+  // Pointer notices come (XInput 2).
+  bool hasPointerNotices() const { return pointerOpcode_ != 0; }
   uint64_t notices(Notice kind);
 
  private:
@@ -67,7 +70,8 @@ class X11Connection {
   std::atomic<uint64_t> rootChanges_{0};
   std::atomic<int64_t> lastRead_{0};  // steady clock ticks at the last read of the socket
   uint8_t noticeEvents_[2] = {0, 0};  // the event code of Damage and Cursor, 0 without their extension
-  std::atomic<uint64_t> notices_[3] = {0, 0, 0};
+  uint8_t pointerOpcode_ = 0;         // XInput's, once its raw events are selected
+  std::atomic<uint64_t> notices_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace vumo::capture::x11
