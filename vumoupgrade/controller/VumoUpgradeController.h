@@ -25,6 +25,9 @@ public:
 
     bool startUpgrade();
     void fatalShow(const QString &text);
+    // Builds the window without showing it, so that the first show costs only the show; for the wait
+    // before startUpgrade().
+    void prepareWindow();
 
 private:
     QSharedPointer<VumoUpgradeControllerPrivate> d;
