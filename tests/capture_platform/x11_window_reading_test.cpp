@@ -1,6 +1,7 @@
 // Batches share one reading of the windows for as long as none changed: every kind of change a reading
 // holds must reach the next batch.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "vumo_test/test_client.h"
 #include "vumo_test/wait_until.h"
 #include "vumo_test/x_connection.h"
+#include "vumo_test/x_session.h"
 
 using namespace vumo::capture;
 using namespace vumo::capture::test_x11;
@@ -84,6 +86,50 @@ TEST_F(X11BackendTest, BatchesSeeEveryChangeOfTheWindowsAfterAReadingWasShared) 
   ASSERT_TRUE(find(batchList(*platform), one));
   auto third = launch(clientOptions("Reading Three", 0x0000ff, 500, 100, 200, 200));
   EXPECT_TRUE(waitUntil([&] { return find(batchList(*platform), third->window()).has_value(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// Leaves a desktop picture of one colour on the root, as a wallpaper setter does, or none.
+void setDesktopPicture(const vumo::test::XConnection& x, std::optional<uint32_t> rgb) {
+  xcb_connection_t* c = x.get();
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_XROOTPMAP_ID"), nullptr);
+  ASSERT_TRUE(atom);
+  if (!rgb) {
+    xcb_delete_property(c, x.root(), atom->atom);
+  } else {
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, 24, pixmap, x.root(), 64, 64);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &*rgb);
+    const xcb_rectangle_t all{0, 0, 64, 64};
+    xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+    xcb_free_gc(c, gc);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x.root(), atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+  }
+  free(atom);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+TEST(X11DesktopPicture, ACompositionShowsTheDesktopPictureOfTheMoment) {
+  // A session of its own: the other tests expect a black desktop.
+  auto session = vumo::test::XSession::start();
+  auto platform = x11::createX11Platform(session->display().c_str());
+  ASSERT_TRUE(platform);
+  vumo::test::XConnection x(session->display());
+  // A corner of the bare desktop: no window in the session.
+  const auto corner = [&] { return pixelAt(platform->windowImages().composedImage({}, Rect(0, 0, 32, 32)), {10, 10}); };
+  const std::optional<uint32_t> pictures[] = {0xff0000, 0x0000ff, std::nullopt, 0x00ff00};
+  for (const auto& rgb : pictures) {
+    SCOPED_TRACE(rgb ? *rgb : 0u);
+    // A composition first, so that a picture read before the change is kept.
+    corner();
+    setDesktopPicture(x, rgb);
+    const uint32_t expected = rgb ? 0xff000000u | *rgb : 0xff000000u;
+    EXPECT_TRUE(waitUntil([&] { return corner() == expected; }));
+  }
 }
 
 }  // namespace

@@ -119,6 +119,19 @@ std::optional<Bitmap> WindowImageServiceX11::screenAreaBitmap(const Rect& area) 
 }
 
 std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::desktopPicture() {
+  const uint64_t notices = catalog_->connection().notices(X11Connection::Notice::Windows);
+  {
+    std::lock_guard<std::mutex> lock(desktopMutex_);
+    if (lastDesktop_ && notices == lastDesktopNotices_) return *lastDesktop_;
+  }
+  auto desktop = readDesktopPicture();
+  std::lock_guard<std::mutex> lock(desktopMutex_);
+  lastDesktop_ = desktop;
+  lastDesktopNotices_ = notices;
+  return desktop;
+}
+
+std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::readDesktopPicture() {
   // The root's own background cannot be read back from the server.
   X11Connection& connection = catalog_->connection();
   xcb_connection_t* c = connection.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "capture/image/bitmap.h"
 #include "capture/window_image_service.h"
@@ -38,8 +39,10 @@ class WindowImageServiceX11 : public WindowImageService {
     Rect area;
     uint8_t depth;
   };
-  // The desktop picture a wallpaper setter left on the root, if any.
+  // The desktop picture a wallpaper setter left on the root, if any; asked for again only after a window
+  // notice (the root's properties among them).
   std::optional<DesktopPicture> desktopPicture();
+  std::optional<DesktopPicture> readDesktopPicture();
   void paintBackground(Bitmap& canvas, const Rect& area);
   std::optional<Bitmap> composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native);
   // Over black, under the windows the desktop picture when asked for; nullopt when the server cannot
@@ -51,6 +54,9 @@ class WindowImageServiceX11 : public WindowImageService {
   std::shared_ptr<ImageGrabber> grabber_;
   std::unique_ptr<OpaqueScreenGrabber> compositor_;
   WindowRedirection redirection_;
+  std::mutex desktopMutex_;
+  std::optional<std::optional<DesktopPicture>> lastDesktop_;
+  uint64_t lastDesktopNotices_ = 0;  // the connection's window notices before lastDesktop_ was read
 };
 
 }  // namespace vumo::capture::x11
