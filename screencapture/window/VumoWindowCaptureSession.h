@@ -102,6 +102,7 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   const std::shared_ptr<vumo::capture::SerialQueue> imageQueue_;
   VumoWindowCursor windowCursor_;
   Image::Ptr lastImage_;
+  std::shared_ptr<void> pointerWatch_;  // while capturing; used on the capture queue only
 
   std::atomic<uint32_t> captureCount_{0};
   std::atomic<int32_t> fps_{0};

@@ -175,16 +175,24 @@ TEST_F(X11BackendTest, ThePointerIsAskedForOnlyAfterADeviceActedOrAfterSomeReadi
   // Screen coordinates have y upwards from the main display's bottom edge.
   const double height = mainDisplay(platform->displays().displays())->bounds.height();
   constexpr int kEvery = x11::CursorServiceX11::kReadingsPerQuery;
+  const auto warpAndCount = [&](int16_t to) {
+    xcb_warp_pointer(x.get(), XCB_NONE, x.root(), 0, 0, 0, 0, to, to);
+    free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    const Point where{double(to), height - to};
+    return readingsUntil([&](const PointerReading& r) { return r.location == where; }, cursor, kEvery,
+                         std::chrono::milliseconds(0));
+  };
+  // Unwatched (no capture runs), every reading asks.
+  cursor.pointer();
+  EXPECT_EQ(warpAndCount(150), 1);
+
+  auto watch = cursor.watchPointer();
+  ASSERT_TRUE(watch) << "XInput 2.1 raw events";
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     // A warp (xdotool's mousemove too) moves no device: it shows within the readings that may pass
     // without a question.
-    const int16_t to = static_cast<int16_t>(200 + 100 * round);
-    xcb_warp_pointer(x.get(), XCB_NONE, x.root(), 0, 0, 0, 0, to, to);
-    free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
-    const Point where{double(to), height - to};
-    const int readings = readingsUntil([&](const PointerReading& r) { return r.location == where; }, cursor, kEvery,
-                                       std::chrono::milliseconds(0));
+    const int readings = warpAndCount(static_cast<int16_t>(200 + 100 * round));
     EXPECT_GE(readings, 1);
     EXPECT_LE(readings, kEvery);
   }
@@ -197,6 +205,10 @@ TEST_F(X11BackendTest, ThePointerIsAskedForOnlyAfterADeviceActedOrAfterSomeReadi
     const auto held = [down](const PointerReading& r) { return ((r.pressedButtons & mouse_button::kLeft) != 0) == down; };
     EXPECT_GE(readingsUntil(held, cursor, kEvery - 1, std::chrono::milliseconds(100)), 1);
   }
+  // Once the watch ends, every reading asks again.
+  watch.reset();
+  cursor.pointer();
+  EXPECT_EQ(warpAndCount(650), 1);
 }
 
 TEST_F(X11BackendTest, ProxiesIconifyHideAndActivateThroughTheWindowManager) {

@@ -41,6 +41,13 @@ Point CursorServiceX11::mouseLocation() { return pointer().location; }
 
 uint32_t CursorServiceX11::pressedMouseButtons() { return pointer().pressedButtons; }
 
+std::shared_ptr<void> CursorServiceX11::watchPointer() {
+  auto watch = connection_->watchPointer();
+  if (!watch) return nullptr;
+  // The connection stays while the handle lives.
+  return std::shared_ptr<void>(connection_.get(), [connection = connection_, watch](void*) mutable { watch.reset(); });
+}
+
 std::optional<CursorServiceX11::RootPointer> CursorServiceX11::queryPointer() {
   xcb_connection_t* c = connection_->get();
   auto reply = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
@@ -51,12 +58,14 @@ std::optional<CursorServiceX11::RootPointer> CursorServiceX11::queryPointer() {
 
 PointerReading CursorServiceX11::pointer() {
   std::optional<RootPointer> root;
-  if (connection_->hasPointerNotices()) {
+  const uint64_t watch = connection_->pointerWatch();
+  if (watch != 0) {
     // Read before the question, so that a move after it counts for the next reading.
     const uint64_t notices = connection_->notices(X11Connection::Notice::Pointer);
     {
       std::lock_guard<std::mutex> lock(pointerMutex_);
-      if (lastPointer_ && notices == lastPointerNotices_ && ++readingsSinceQuery_ < kReadingsPerQuery) {
+      if (lastPointer_ && watch == lastPointerWatch_ && notices == lastPointerNotices_ &&
+          ++readingsSinceQuery_ < kReadingsPerQuery) {
         root = lastPointer_;
       }
     }
@@ -65,6 +74,7 @@ PointerReading CursorServiceX11::pointer() {
       std::lock_guard<std::mutex> lock(pointerMutex_);
       lastPointer_ = root;
       lastPointerNotices_ = notices;
+      lastPointerWatch_ = watch;
       readingsSinceQuery_ = 0;
     }
   } else {

@@ -23,6 +23,7 @@ class CursorServiceX11 : public CursorService {
   // that many).
   PointerReading pointer() override;
   static constexpr int kReadingsPerQuery = 8;
+  std::shared_ptr<void> watchPointer() override;
 
  private:
   std::shared_ptr<X11Connection> connection_;
@@ -41,6 +42,7 @@ class CursorServiceX11 : public CursorService {
   std::mutex pointerMutex_;
   std::optional<RootPointer> lastPointer_;
   uint64_t lastPointerNotices_ = 0;  // the connection's count of pointer notices before lastPointer_ was asked
+  uint64_t lastPointerWatch_ = 0;    // the connection's watch then
   int readingsSinceQuery_ = 0;
 };
 
