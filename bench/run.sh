@@ -14,7 +14,8 @@ rm -rf "$OUT"
 mkdir -p "$OUT/raw"
 START=$SECONDS
 
-# name | anchor program | binary (under build-release) | quick arguments | full arguments
+# name | anchor program | binary (under build-release; a script under bench/ runs with build-release as its
+# first argument) | quick arguments | full arguments
 BENCHES=(
   "capture_fps|ffmpeg|bench/capture_fps/capture_fps_bench|--seconds 1 --repeat 3|"
   "window_capture_fps|ffmpeg|bench/window_capture_fps/window_capture_fps_bench|--seconds 1 --repeat 3|"
@@ -26,6 +27,7 @@ BENCHES=(
   "updater_startup|-|bench/updater_startup/bench_updater_startup|9|"
   "thumbnails|-|bench/thumbnails/thumbnail_bench|--benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_repetitions=5"
   "window_tracking|-|bench/window_tracking/window_tracking_bench|300|"
+  "capture_wayland|gst-launch-1.0|bench/capture_wayland/wayland_capture_bench.sh|1 3|5 5"
 )
 
 echo "=== building the benchmarks in Release (build-release/)"
@@ -33,7 +35,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$OUT/configure.log"
 targets=() names=" "
 for entry in "${BENCHES[@]}"; do
   IFS='|' read -r name _ binary _ _ <<<"$entry"
-  targets+=("$(basename "$binary")") names+="$name "
+  names+="$name "
+  case "$binary" in *.sh) targets+=(vumo-capture) ;; *) targets+=("$(basename "$binary")") ;; esac
 done
 for folder in bench/*/CMakeLists.txt; do
   name="$(basename "$(dirname "$folder")")"
@@ -53,8 +56,10 @@ for entry in "${BENCHES[@]}"; do
   echo "=== $name ($((SECONDS - START)) s so far)"
   # shellcheck disable=SC2086  # the arguments are words
   set +e
-  "$BUILD/$binary" $args 2>&1 | tee "$OUT/raw/$name.txt"
-  status="${PIPESTATUS[0]}"
+  case "$binary" in
+    *.sh) bash "$VUMO_ROOT/$binary" "$BUILD" $args 2>&1 | tee "$OUT/raw/$name.txt"; status="${PIPESTATUS[0]}" ;;
+    *) "$BUILD/$binary" $args 2>&1 | tee "$OUT/raw/$name.txt"; status="${PIPESTATUS[0]}" ;;
+  esac
   set -e
   # Most benchmarks end with 1 when a goal is missed; the table says which.
   [ "$status" = 0 ] || echo "bench/run.sh: $name exited with status $status"

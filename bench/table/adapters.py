@@ -28,6 +28,15 @@ def table_rows(text):
     return rows
 
 
+def capture_wayland(text):
+    rows = []
+    for m in re.finditer(r"^median: vumo-capture [\d.]+ ms, gst-launch (.+?) [\d.]+ ms.*?ratio ([\d.]+)(?: \(goal <= ([\d.]+)\))?",
+                         text, re.M):
+        goal = at_most(float(m.group(3))) if m.group(3) else NO_GOAL
+        rows.append(row("Wayland 720p capture CPU per frame, 30 fps", m.group(1), float(m.group(2)), goal))
+    return rows
+
+
 PLATFORM_RATIOS = {
     ("OurBilinearScale", "SwscaleBilinearScale"): ("bilinear scale 1080p to 720p", "libswscale bilinear", at_most(1.0)),
     ("OurBilinearScale", "RawPixmanBilinearScale"): ("bilinear scale 1080p to 720p", "raw pixman", NO_GOAL),
@@ -126,4 +135,5 @@ ADAPTERS = {
     "updater_startup": (updater_startup, "updater start-up"),
     "thumbnails": (thumbnails, "window thumbnails"),
     "window_tracking": (window_tracking, "window tracking"),
+    "capture_wayland": (capture_wayland, "Wayland capture CPU per frame"),
 }
