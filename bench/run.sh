@@ -14,10 +14,11 @@ rm -rf "$OUT"
 mkdir -p "$OUT/raw"
 START=$SECONDS
 
-# name | anchor program | binary (under build-release) | quick arguments | full arguments
+# name | anchor program | binary (under build-release; a script under bench/ runs with build-release as its
+# first argument) | quick arguments | full arguments
 BENCHES=(
   "capture_fps|ffmpeg|bench/capture_fps/capture_fps_bench|--seconds 1 --repeat 3|"
-  "window_capture_fps|ffmpeg|bench/window_capture_fps/window_capture_fps_bench|--seconds 1|"
+  "window_capture_fps|ffmpeg|bench/window_capture_fps/window_capture_fps_bench|--seconds 1 --repeat 3|"
   "capture_platform|-|bench/capture_platform/capture_platform_bench|--benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_repetitions=5"
   "capture_log|-|bench/capture_log/capture_log_bench|--messages 100000 --repeat 3 --extra 0,500,8192|"
   "download|curl|bench/download/bench_download|--runs 3 --sizes-mib 256|"
@@ -27,6 +28,7 @@ BENCHES=(
   "thumbnails|-|bench/thumbnails/thumbnail_bench|--benchmark_min_time=0.2 --benchmark_repetitions=3|--benchmark_repetitions=5"
   "window_tracking|-|bench/window_tracking/window_tracking_bench|300|"
   "setter_flood|-|bench/setter_flood/setter_flood_bench|1|5"
+  "capture_wayland|gst-launch-1.0|bench/capture_wayland/wayland_capture_bench.sh|1 3|5 5"
 )
 
 echo "=== building the benchmarks in Release (build-release/)"
@@ -34,7 +36,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$OUT/configure.log"
 targets=() names=" "
 for entry in "${BENCHES[@]}"; do
   IFS='|' read -r name _ binary _ _ <<<"$entry"
-  targets+=("$(basename "$binary")") names+="$name "
+  names+="$name "
+  case "$binary" in *.sh) targets+=(vumo-capture) ;; *) targets+=("$(basename "$binary")") ;; esac
 done
 for folder in bench/*/CMakeLists.txt; do
   name="$(basename "$(dirname "$folder")")"
@@ -54,8 +57,10 @@ for entry in "${BENCHES[@]}"; do
   echo "=== $name ($((SECONDS - START)) s so far)"
   # shellcheck disable=SC2086  # the arguments are words
   set +e
-  "$BUILD/$binary" $args 2>&1 | tee "$OUT/raw/$name.txt"
-  status="${PIPESTATUS[0]}"
+  case "$binary" in
+    *.sh) bash "$VUMO_ROOT/$binary" "$BUILD" $args 2>&1 | tee "$OUT/raw/$name.txt"; status="${PIPESTATUS[0]}" ;;
+    *) "$BUILD/$binary" $args 2>&1 | tee "$OUT/raw/$name.txt"; status="${PIPESTATUS[0]}" ;;
+  esac
   set -e
   # Most benchmarks end with 1 when a goal is missed; the table says which.
   [ "$status" = 0 ] || echo "bench/run.sh: $name exited with status $status"

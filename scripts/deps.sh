@@ -13,7 +13,7 @@ LIBRARY=(
   build-essential cmake ninja-build pkg-config git
   libspdlog-dev libfmt-dev libpixman-1-dev libpng-dev zlib1g-dev librsvg2-dev
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-render0-dev
-  libxcb-damage0-dev libxcb-res0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev libxcb-util-dev
+  libxcb-damage0-dev libxcb-res0-dev libxcb-xinput-dev
   # Wayland capture: PipeWire streams, the portal over GDBus
   libpipewire-0.3-dev libglib2.0-dev
 )
@@ -24,6 +24,8 @@ UPDATER=(
 )
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the test clients of tests/fixtures
+  libxcb-icccm4-dev
   xvfb openbox x11-utils x11-xserver-utils xdotool psmisc python3 procps util-linux e2fsprogs
   fonts-dejavu-core fonts-noto-cjk ca-certificates openssl
   pipewire pipewire-bin wireplumber dbus-daemon python3-dbus python3-gi

@@ -102,6 +102,9 @@ void VumoUpgradeEntry::onAppDCInitFinished(int code)
                 controller->startUpgrade();
         }
     });
+    // The window is built while the wait runs; startUpgrade() then only shows it.
+    if (controller)
+        controller->prepareWindow();
 }
 
 void VumoUpgradeEntry::onPreferenceUpdated(bool success)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -18,6 +19,20 @@ enum class Scene {
 
 const char* nameOf(Scene scene);
 
+// Fills a client with a new colour every period from construction to destruction.
+class Redrawer {
+ public:
+  Redrawer(vumo::test::TestClient& client, std::chrono::milliseconds period);
+  ~Redrawer();
+
+  Redrawer(const Redrawer&) = delete;
+  Redrawer& operator=(const Redrawer&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Plays the scene on the X session from construction to destruction.
 class ScenePlayer {
  public:
@@ -29,8 +44,7 @@ class ScenePlayer {
 
  private:
   std::unique_ptr<vumo::test::TestClient> client_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::unique_ptr<Redrawer> redrawer_;
 };
 
 }  // namespace capture_fps

@@ -19,47 +19,21 @@ def row(figure, anchor, ratio, goal):
     return (figure, anchor, ratio, goal[0], goal[1])
 
 
-def capture_fps(text):
-    rows, fps = [], None
-    for line in text.splitlines():
-        m = re.match(r"\s*(\d+)\s+vumo-capture\s", line)
-        if m:
-            fps = m.group(1)
-        m = re.search(r"vumo-capture / ffmpeg: ([\d.]+) .*rate off by ([\d.]+) %", line)
-        if m and fps:
-            rows.append(row(f"capture CPU per 1080p frame at {fps} fps", "ffmpeg -f x11grab",
-                            float(m.group(1)), at_most(0.8)))
-            rows.append(row(f"capture rate off the requested {fps} fps", "requested rate",
-                            float(m.group(2)) / 100, at_most(0.02)))
-    for m in re.finditer(r"^\s+(\w+): ratio of \(process \+ Xvfb\) CPU per frame vumo-capture / ffmpeg: "
-                         r"([\d.]+) \(goal <= ([\d.]+)\)", text, re.M):
-        rows.append(row(f"capture + X server CPU per frame, {m.group(1)} screen, 30 fps", "ffmpeg -f x11grab",
-                        float(m.group(2)), at_most(float(m.group(3)))))
-    for m in re.finditer(r"^\s+(\w+): start-up .* without it per frame [\d.]+ vs [\d.]+ ms, ratio ([\d.]+)", text, re.M):
-        rows.append(row(f"capture + X server CPU per frame, {m.group(1)} screen, start-up left out", "ffmpeg -f x11grab",
-                        float(m.group(2)), NO_GOAL))
+def table_rows(text):
+    """The rows a benchmark prints as "row | figure | anchor | ratio | <= goal" ("-" without a goal)."""
+    rows = []
+    for m in re.finditer(r"^row \| (.+?) \| (.+?) \| ([\d.]+) \| (?:<= ([\d.]+)|-)\s*$", text, re.M):
+        goal = at_most(float(m.group(4))) if m.group(4) else NO_GOAL
+        rows.append(row(m.group(1), m.group(2), float(m.group(3)), goal))
     return rows
 
 
-def window_capture_fps(text):
-    rows, worst_rate, what = [], {}, None
-    for line in text.splitlines():
-        m = re.match(r"\s*(\d+)  (.{30}) ", line)
-        if m and not m.group(2).strip().startswith("ffmpeg"):
-            fps, what = m.group(1), m.group(2).strip()
-        m = re.search(r"rate off by ([\d.]+) %", line)
-        if m and what:
-            worst_rate[fps] = max(worst_rate.get(fps, 0.0), float(m.group(1)) / 100)
-        m = re.search(r"ours / ffmpeg ([\d.]+) \(<= ([\d.]+)\)", line)
-        if m and what:
-            rows.append(row(f"window path CPU per frame, {what}, {fps} fps", "ffmpeg -f x11grab, same size",
-                            float(m.group(1)), at_most(float(m.group(2)))))
-        m = re.search(r"ours\+Xvfb / screen path ([\d.]+) \(<= ([\d.]+)\)", line)
-        if m and what:
-            rows.append(row(f"window path + X server CPU per frame, {what}, {fps} fps", "the screen path",
-                            float(m.group(1)), at_most(float(m.group(2)))))
-    rows += [row(f"window path rate off the requested {fps} + 1 fps, worst case", "requested rate", rate,
-                 at_most(0.02)) for fps, rate in worst_rate.items()]
+def capture_wayland(text):
+    rows = []
+    for m in re.finditer(r"^median: vumo-capture [\d.]+ ms, gst-launch (.+?) [\d.]+ ms.*?ratio ([\d.]+)(?: \(goal <= ([\d.]+)\))?",
+                         text, re.M):
+        goal = at_most(float(m.group(3))) if m.group(3) else NO_GOAL
+        rows.append(row("Wayland 720p capture CPU per frame, 30 fps", m.group(1), float(m.group(2)), goal))
     return rows
 
 
@@ -122,8 +96,14 @@ def increment(text):
 
 
 def updater_startup(text):
-    return [row("updater start-up to its first mapped window", "bare Qt 5 window", float(m.group(1)), at_most(1.2))
-            for m in re.finditer(r"^ratio: ([\d.]+)x", text, re.M)]
+    rows = [row("updater start-up to its first mapped window", "bare Qt 5 window, Qt's defaults", float(m.group(1)),
+                at_most(1.2)) for m in re.finditer(r"^ratio: ([\d.]+)x", text, re.M)]
+    rows += [row("the same, like for like", "window with GL off and the same widgets", float(m.group(1)), NO_GOAL)
+             for m in re.finditer(r"^like-for-like ratio: ([\d.]+)x", text, re.M)]
+    rows += [row(f"the same, like for like, anchor + the {m.group(1)} ms preference wait",
+                 "window with GL off and the same widgets", float(m.group(2)), at_most(1.2))
+             for m in re.finditer(r"^like-for-like ratio with the (\d+) ms preference wait: ([\d.]+)x", text, re.M)]
+    return rows
 
 
 def thumbnails(text):
@@ -158,8 +138,8 @@ def setter_flood(text):
 
 # name: (adapter, what the benchmark measures, shown when it gives no figure)
 ADAPTERS = {
-    "capture_fps": (capture_fps, "screen capture CPU per frame"),
-    "window_capture_fps": (window_capture_fps, "window capture CPU per frame"),
+    "capture_fps": (table_rows, "screen capture CPU per frame"),
+    "window_capture_fps": (table_rows, "window capture CPU per frame"),
     "capture_platform": (capture_platform, "scaling, cursor and grabs"),
     "capture_log": (capture_log, "capture log throughput"),
     "download": (download, "package download"),
@@ -169,4 +149,5 @@ ADAPTERS = {
     "thumbnails": (thumbnails, "window thumbnails"),
     "window_tracking": (window_tracking, "window tracking"),
     "setter_flood": (setter_flood, "setter flood"),
+    "capture_wayland": (capture_wayland, "Wayland capture CPU per frame"),
 }

@@ -38,6 +38,9 @@ def main():
     raw, target = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     lines = ["| figure | anchor | ratio | goal | holds |", "|---|---|---:|---|---|"]
     lines += ["| " + " | ".join(cells) + " |" for cells in rows_of(raw)]
+    lines += ["", "Capture rows: each case runs its two tools in turn, whole runs and one-frame runs, and compares "
+              "medians (5 rounds, 3 with --quick); \"steady\" takes each tool's start-up (its one-frame run) out. "
+              "On a changing screen the X server's cost of drawing the scene alone is taken out of both sides."]
     target.write_text("\n".join(lines) + "\n")
 
 

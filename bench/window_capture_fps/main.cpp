@@ -1,12 +1,14 @@
 // CPU per delivered frame of the window path at 30 and 60 requested frames per second on a 1920 x 1080
 // Xvfb with openbox: one window (mode 1), a screen rectangle, the screen with one and with five windows
 // left out, and a window scaled to 1280 x 720; beside them the plain screen path and `ffmpeg -f x11grab`
-// of the same area and rate, in the same run. Our process's CPU and the X server's are reported apart.
-// The window path ticks at the requested rate plus one.
+// of the same area and rate. First on a still screen, then with the big window redrawn 60 times a second
+// (screen path, one window, five left out). Each case runs its two tools in turn, whole runs and one-frame
+// runs, and compares medians; "steady" takes each tool's start-up out. The window path ticks at the
+// requested rate plus one.
 //
-//   window_capture_fps_bench [--seconds S]    (default: 5 s of frames a run)
+//   window_capture_fps_bench [--seconds S] [--repeat N] [--only TEXT]
+//   (defaults: 3 s of frames a run, 5 rounds; --only runs the cases whose name holds TEXT)
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,92 +17,87 @@
 #include <string>
 #include <vector>
 
+#include "capture_tools.h"
+#include "screen_scene.h"
+#include "side_by_side.h"
 #include "vumo_test/test_client.h"
 #include "vumo_test/x_session.h"
-#include "watched_process.h"
 
 using namespace capture_fps;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Measurement {
-  int frames = 0;
-  int width = 0, height = 0;
-  double fps = 0;
-  double cpuMsPerFrame = 0;
-  double xvfbMsPerFrame = 0;
-  bool ok = false;
+struct Scenario {
+  std::string name;
+  std::vector<std::string> target;
+  bool againstFfmpeg = false;      // goal: steady process CPU <= 0.8 x ffmpeg of the same area
+  bool againstScreenPath = false;  // goal: steady process + X server <= 2 x the screen path
+  bool onChangingScreen = false;
 };
 
-void perFrame(Measurement *m, const ProcessResult &run, double xvfbSeconds) {
-  m->ok = run.exitStatus == 0 && m->frames > 0;
-  if (m->frames <= 0) return;
-  m->cpuMsPerFrame = run.cpuSeconds * 1000 / m->frames;
-  m->xvfbMsPerFrame = xvfbSeconds * 1000 / m->frames;
-}
+struct Options {
+  double seconds = 3;
+  int repeat = 5;
+  std::string only;
+};
 
-Measurement runVumoCapture(const vumo::test::XSession &x, int fps, int frames, const std::vector<std::string> &target) {
-  std::vector<std::string> argv = {VUMO_CAPTURE_TOOL, "capture", "--fps", std::to_string(fps), "--frames",
-                                   std::to_string(frames), "--json"};
-  argv.insert(argv.end(), target.begin(), target.end());
-  double delivered = 0, reached = 0, width = 0, height = 0;
-  const double xvfbBefore = cpuSecondsOf(x.xvfbPid());
-  const ProcessResult run = runWatched(
-      argv, x.display(),
-      [&](const std::string &line, Clock::time_point) {
-        numberAfter(line, "\"frames\": ", &delivered);
-        numberAfter(line, "\"measured_fps\": ", &reached);
-        numberAfter(line, "\"width\": ", &width);
-        numberAfter(line, "\"height\": ", &height);
-      },
-      "/tmp/window_capture_fps_bench.vumo-capture.log");
-  Measurement m;
-  m.frames = static_cast<int>(delivered);
-  m.width = static_cast<int>(width), m.height = static_cast<int>(height);
-  m.fps = reached;
-  perFrame(&m, run, cpuSecondsOf(x.xvfbPid()) - xvfbBefore);
-  return m;
-}
-
-Measurement runFfmpeg(const vumo::test::XSession &x, int fps, int frames, int width, int height) {
-  std::vector<std::pair<double, Clock::time_point>> reports;
-  const double xvfbBefore = cpuSecondsOf(x.xvfbPid());
-  const ProcessResult run = runWatched(
-      {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-stats_period", "0.25", "-progress", "pipe:1",
-       "-f", "x11grab", "-framerate", std::to_string(fps), "-video_size",
-       std::to_string(width) + "x" + std::to_string(height), "-draw_mouse", "1", "-i", x.display(), "-frames:v",
-       std::to_string(frames), "-f", "null", "-"},
-      x.display(),
-      [&](const std::string &line, Clock::time_point when) {
-        double frame = 0;
-        if (line.rfind("frame=", 0) == 0 && numberAfter(line, "frame=", &frame) && frame > 0) {
-          reports.emplace_back(frame, when);
-        }
-      },
-      "/tmp/window_capture_fps_bench.ffmpeg.log");
-  Measurement m;
-  m.width = width, m.height = height;
-  if (reports.size() >= 2) {
-    const double seconds = std::chrono::duration<double>(reports.back().second - reports.front().second).count();
-    if (seconds > 0) m.fps = (reports.back().first - reports.front().first) / seconds;
+bool runScenarios(const vumo::test::XSession &x, const std::vector<Scenario> &scenarios, const Options &o,
+                  const std::string &screen) {
+  bool allMet = true;
+  for (int fps : {30, 60}) {
+    const int frames = static_cast<int>(fps * o.seconds);
+    Side screenPath;
+    for (const Scenario &s : scenarios) {
+      if (!o.only.empty() && s.name.find(o.only) == std::string::npos) continue;
+      // x11grab reads the screen only: a window frame reaching past it is compared at the screen's size.
+      const ToolRun probe = runVumoCapture(x, fps, 1, s.target);
+      const int width = std::clamp(probe.width, 1, 1920), height = std::clamp(probe.height, 1, 1080);
+      const SideBySide r = compareSideBySide(
+          x, [&](int n) { return runVumoCapture(x, fps, n, s.target); },
+          [&](int n) { return runFfmpeg(x, fps, n, width, height); }, frames, o.repeat, screen != "still screen");
+      const std::string where = s.name + ", " + screen + ", " + std::to_string(fps) + " fps";
+      printSide(s.name + ", " + std::to_string(fps) + " fps", r.ours);
+      printSide("  ffmpeg x11grab, same size", r.theirs);
+      if (s.target.empty()) {
+        screenPath = r.ours;
+        std::printf("\n");
+        continue;
+      }
+      // The window path ticks at the requested rate plus one.
+      const double rateError = std::abs(r.ours.fps - (fps + 1)) / (fps + 1);
+      bool met = r.ours.ok && rateError <= 0.02;
+      printTableRow("window path rate off the requested " + std::to_string(fps) + " + 1 fps, " + where,
+                    "requested rate", rateError, 0.02);
+      const double steady = ratio(r.ours.steady.cpuMs, r.theirs.steady.cpuMs);
+      printTableRow("window path CPU per frame, " + where + ", steady", "ffmpeg -f x11grab, same size", steady,
+                    s.againstFfmpeg ? 0.8 : 0);
+      printTableRow("window path CPU per frame, " + where, "ffmpeg -f x11grab, same size",
+                    ratio(r.ours.whole.cpuMs, r.theirs.whole.cpuMs), 0);
+      printTableRow("start-up, one-frame run, process + X server, " + where, "ffmpeg -f x11grab, same size",
+                    ratio(r.ours.startMs, r.theirs.startMs), 0);
+      if (s.againstFfmpeg) met = met && r.theirs.ok && steady <= 0.8;
+      if (s.againstScreenPath && screenPath.ok) {
+        const double total = ratio(r.ours.steady.totalMs, screenPath.steady.totalMs);
+        printTableRow("window path + X server CPU per frame, " + where + ", steady", "the screen path", total, 2);
+        printTableRow("window path + X server CPU per frame, " + where, "the screen path",
+                      ratio(r.ours.whole.totalMs, screenPath.whole.totalMs), 0);
+        met = met && total <= 2;
+      }
+      std::printf("\n");
+      allMet = allMet && met;
+    }
   }
-  m.frames = reports.empty() ? 0 : static_cast<int>(reports.back().first);
-  perFrame(&m, run, cpuSecondsOf(x.xvfbPid()) - xvfbBefore);
-  return m;
-}
-
-void printRow(int fps, const std::string &what, const Measurement &m) {
-  std::printf("%4d  %-30s %5d  %4d x %-4d  %7.2f  %9.3f  %9.3f%s\n", fps, what.c_str(), m.frames, m.width, m.height,
-              m.fps, m.cpuMsPerFrame, m.xvfbMsPerFrame, m.ok ? "" : "  (run failed)");
+  return allMet;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  double seconds = 5;
+  Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--seconds")) o.seconds = std::atof(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--repeat")) o.repeat = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--only")) o.only = argv[i + 1];
   }
   const auto x = vumo::test::XSession::start({1920, 1080, 24, true});
   // A big window to capture and scale, and five small ones to leave out of the screen.
@@ -123,55 +120,27 @@ int main(int argc, char **argv) {
   }
   const std::string window = std::to_string(target->window());
 
-  struct Scenario {
-    std::string name;
-    std::vector<std::string> target;
-  };
-  const std::vector<Scenario> scenarios = {
+  const std::vector<Scenario> still = {
       {"screen path (anchor)", {}},
-      {"one window, mode 1", {"--window", window}},
-      {"screen rectangle 1280x720", {"--rect", "0,0,1280,720"}},
+      {"one window, mode 1", {"--window", window}, true},
+      {"screen rectangle 1280x720", {"--rect", "0,0,1280,720"}, true},
       {"screen, 1 window left out", {"--exclude", oneExcluded}},
-      {"screen, 5 windows left out", {"--exclude", fiveExcluded}},
+      {"screen, 5 windows left out", {"--exclude", fiveExcluded}, false, true},
       {"window scaled to 1280x720", {"--window", window, "--size", "1280x720", "--fit"}},
   };
+  const std::vector<Scenario> changing = {
+      {"screen path (anchor)", {}},
+      {"one window, mode 1", {"--window", window}, true},
+      {"screen, 5 windows left out", {"--exclude", fiveExcluded}, false, true},
+  };
 
-  std::printf("1920 x 1080 on Xvfb %s with openbox, %.0f s of frames a run\n\n", x->display().c_str(), seconds);
-  std::printf("%4s  %-30s %5s  %-11s  %7s  %9s  %9s\n", "fps", "what", "frames", "size", "reached", "CPU ms/f",
-              "Xvfb ms/f");
-  bool allMet = true;
-  for (int fps : {30, 60}) {
-    const int frames = static_cast<int>(fps * seconds);
-    double screenCpu = 0;
-    for (const Scenario &s : scenarios) {
-      const Measurement ours = runVumoCapture(*x, fps, frames, s.target);
-      // x11grab reads the screen only: a window frame reaching past it is compared at the screen's size.
-      const Measurement theirs = runFfmpeg(*x, fps, frames, std::clamp(ours.width, 1, 1920), std::clamp(ours.height, 1, 1080));
-      printRow(fps, s.name, ours);
-      printRow(fps, "  ffmpeg x11grab, same size", theirs);
-      const double total = ours.cpuMsPerFrame + ours.xvfbMsPerFrame;
-      const double ratio = theirs.cpuMsPerFrame > 0 ? ours.cpuMsPerFrame / theirs.cpuMsPerFrame : 0;
-      if (s.target.empty()) {
-        screenCpu = total;
-        std::printf("      ours / ffmpeg CPU per frame %.2f\n", ratio);
-        continue;
-      }
-      // The window path ticks at the requested rate plus one.
-      const double rateError = std::abs(ours.fps - (fps + 1)) / (fps + 1);
-      std::string goal = "rate off by " + std::to_string(rateError * 100).substr(0, 4) + " % (<= 2)";
-      bool met = ours.ok && rateError <= 0.02;
-      if (s.name.rfind("one window", 0) == 0 || s.name.rfind("screen rectangle", 0) == 0) {
-        goal += ", ours / ffmpeg " + std::to_string(ratio).substr(0, 4) + " (<= 0.80)";
-        met = met && theirs.ok && ratio <= 0.8;
-      }
-      if (s.name.find("5 windows") != std::string::npos && screenCpu > 0) {
-        goal += ", ours+Xvfb / screen path " + std::to_string(total / screenCpu).substr(0, 4) + " (<= 2)";
-        met = met && total / screenCpu <= 2;
-      }
-      std::printf("      %s: %s\n", goal.c_str(), met ? "met" : "missed");
-      allMet = allMet && met;
-    }
-    std::printf("\n");
+  std::printf("1920 x 1080 on Xvfb %s with openbox, %.0f s of frames a run, medians of %d rounds\n\n",
+              x->display().c_str(), o.seconds, o.repeat);
+  printSideHeading();
+  bool allMet = runScenarios(*x, still, o, "still screen");
+  {
+    const Redrawer redraw(*target, std::chrono::milliseconds(1000 / 60));
+    allMet = runScenarios(*x, changing, o, "changing screen") && allMet;
   }
   return allMet ? 0 : 1;
 }

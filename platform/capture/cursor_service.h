@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "capture/geometry.h"
@@ -38,6 +39,9 @@ class CursorService {
   virtual uint32_t pressedMouseButtons() = 0;
   // Both at once; a backend that learns both from one question overrides it.
   virtual PointerReading pointer() { return {mouseLocation(), pressedMouseButtons()}; }
+  // While the handle lives (a capture runs), a backend may learn of the pointer's moves from notices
+  // instead of asking every time; without a handle it asks every time. nullptr when it has no notices.
+  virtual std::shared_ptr<void> watchPointer() { return nullptr; }
 };
 
 }  // namespace vumo::capture

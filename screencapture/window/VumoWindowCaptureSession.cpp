@@ -104,6 +104,7 @@ void VumoWindowCaptureSession::startCapture() {
   const uint32_t generation = ++captureCount_;
   onCaptureQueueSetting(kSettingRunning, [generation](VumoWindowCaptureSession& self) {
     self.lastImage_.reset();
+    if (!self.pointerWatch_) self.pointerWatch_ = self.windowManager_->platform().cursor().watchPointer();
     self.onTimer(generation);
   });
 }
@@ -114,7 +115,10 @@ void VumoWindowCaptureSession::stopCapture() {
     std::lock_guard<std::mutex> lock(mutex_);
     captureRect_ = Rect();
   }
-  onCaptureQueueSetting(kSettingRunning, [](VumoWindowCaptureSession& self) { self.lastImage_.reset(); });
+  onCaptureQueueSetting(kSettingRunning, [](VumoWindowCaptureSession& self) {
+    self.lastImage_.reset();
+    self.pointerWatch_.reset();
+  });
   LogPrint(kLogNotice, log_module::kWindowCaptureSession, __LINE__, "CaptureSession stopCapture");
 }
 

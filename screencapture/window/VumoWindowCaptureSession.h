@@ -117,6 +117,7 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   bool tickArmed_ = false;
   std::chrono::steady_clock::time_point tickDue_;
   uint32_t tickGeneration_ = 0;
+  std::shared_ptr<void> pointerWatch_;  // while capturing; used on the capture queue only
 
   std::atomic<uint32_t> captureCount_{0};
   std::atomic<int32_t> fps_{0};

@@ -30,6 +30,13 @@ expected = {
     ("memory under a setter flood from 8 threads", "a flood a fifth as long", "1.003", "<= 1.25", "holds"),
     ("latency of the request after a setter flood", "one 15 fps frame", "0.019", "<= 1", "holds"),
     ("updater start-up", "", "no figure", "", "see out/bench/raw/updater_startup.txt"),
+    ("Wayland 720p capture CPU per frame, 30 fps", "pipewiresrc ! fakesink", "6.180", "reported", "—"),
+    ("Wayland 720p capture CPU per frame, 30 fps", "pipewiresrc ! videoconvert ! BGRA ! fakesink", "0.710", "<= 1",
+     "holds"),
+    ("window path CPU per frame, one window, mode 1, still screen, 30 fps, steady", "ffmpeg -f x11grab, same size",
+     "1.081", "<= 0.8", "misses"),
+    ("window path CPU per frame, one window, mode 1, still screen, 30 fps", "ffmpeg -f x11grab, same size",
+     "0.395", "reported", "—"),
     ("newcomer", "", "not run", "", "not in bench/run.sh's list yet"),
 }
 missing = expected - rows

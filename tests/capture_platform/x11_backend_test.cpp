@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "capture/dispatch/main_queue.h"
 #include "capture/pipeline/screen_capture_pipeline.h"
+#include "capture/x11/cursor_service_x11.h"
 #include "capture/x11/x11_platform.h"
 #include "screencapture/window/VumoAppProxy.h"
 #include "screencapture/window/VumoWindow.h"
@@ -161,6 +163,58 @@ TEST_F(X11BackendTest, CursorHasAPictureAndTheMouseFollowsXdotoolInScreenCoordin
   EXPECT_LT(cursor->hotSpot.y, cursor->size.height);
 }
 
+// Readings of the pointer until `seen` holds, `pause` apart; how many it took, or -1 when none within `limit`.
+int readingsUntil(const std::function<bool(const PointerReading&)>& seen, CursorService& cursor, int limit,
+                  std::chrono::milliseconds pause) {
+  for (int i = 1; i <= limit; ++i) {
+    if (seen(cursor.pointer())) return i;
+    std::this_thread::sleep_for(pause);
+  }
+  return -1;
+}
+
+TEST_F(X11BackendTest, ThePointerIsAskedForOnlyAfterADeviceActedOrAfterSomeReadingsSoThatAWarpShowsToo) {
+  CursorService& cursor = platform->cursor();
+  vumo::test::XConnection x(session->display());
+  // Screen coordinates have y upwards from the main display's bottom edge.
+  const double height = mainDisplay(platform->displays().displays())->bounds.height();
+  constexpr int kEvery = x11::CursorServiceX11::kReadingsPerQuery;
+  const auto warpAndCount = [&](int16_t to) {
+    xcb_warp_pointer(x.get(), XCB_NONE, x.root(), 0, 0, 0, 0, to, to);
+    free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    const Point where{double(to), height - to};
+    return readingsUntil([&](const PointerReading& r) { return r.location == where; }, cursor, kEvery,
+                         std::chrono::milliseconds(0));
+  };
+  // Unwatched (no capture runs), every reading asks.
+  cursor.pointer();
+  EXPECT_EQ(warpAndCount(150), 1);
+
+  auto watch = cursor.watchPointer();
+  ASSERT_TRUE(watch) << "XInput 2.1 raw events";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // A warp (xdotool's mousemove too) moves no device: it shows within the readings that may pass
+    // without a question.
+    const int readings = warpAndCount(static_cast<int16_t>(200 + 100 * round));
+    EXPECT_GE(readings, 1);
+    EXPECT_LE(readings, kEvery);
+  }
+  // A device's button (xdotool presses the XTest device's) shows on a reading soon after, before the
+  // count alone would ask.
+  for (const char* press : {"mousedown 1", "mouseup 1"}) {
+    SCOPED_TRACE(press);
+    const bool down = std::string(press) == "mousedown 1";
+    test_x::run(session->display(), std::string("xdotool ") + press);
+    const auto held = [down](const PointerReading& r) { return ((r.pressedButtons & mouse_button::kLeft) != 0) == down; };
+    EXPECT_GE(readingsUntil(held, cursor, kEvery - 1, std::chrono::milliseconds(100)), 1);
+  }
+  // Once the watch ends, every reading asks again.
+  watch.reset();
+  cursor.pointer();
+  EXPECT_EQ(warpAndCount(650), 1);
+}
+
 TEST_F(X11BackendTest, ProxiesIconifyHideAndActivateThroughTheWindowManager) {
   auto first = launch(clientOptions("Proxy First", 0xff0000, 100, 100, 300, 200));
   auto second = launch(clientOptions("Proxy Second", 0x00ff00, 600, 100, 300, 200));
@@ -281,10 +335,11 @@ bool isRedirected(const vumo::test::XConnection& x, uint32_t frame) {
   return true;
 }
 
-TEST(X11Redirection, AScreenCaptureRedirectsNoWindowAndTheFirstWindowPictureDoes) {
+TEST(X11Redirection, OnlyTheWindowsWhosePicturesAreAskedForAreRedirected) {
   // A session of its own: redirection lasts as long as the connection that asked for it.
   auto session = vumo::test::XSession::start();
   auto client = TestClient::launch(*session, clientOptions("Redirect Probe", 0xff0000, 300, 200, 300, 200));
+  auto bystander = TestClient::launch(*session, clientOptions("Bystander", 0x00ff00, 900, 200, 200, 200));
   auto platform = x11::createX11Platform(session->display().c_str());
   ASSERT_TRUE(platform);
   vumo::test::XConnection x(session->display());
@@ -308,9 +363,18 @@ TEST(X11Redirection, AScreenCaptureRedirectsNoWindowAndTheFirstWindowPictureDoes
   mainQueue()->waitForQueued();
   EXPECT_FALSE(isRedirected(x, frame)) << "a screen capture leaves the windows on screen";
 
-  // The first picture redirects; the window repaints into its pixmap a moment later.
+  // The first picture redirects its window alone; the window repaints into its pixmap a moment later.
   EXPECT_TRUE(waitUntil([&] { return pixelAt(platform->windowImages().windowImage(client->window()), {150, 100}) == kRed; }));
   EXPECT_TRUE(isRedirected(x, frame));
+  const uint32_t bystanderFrame = x.frame(bystander->window());
+  EXPECT_FALSE(isRedirected(x, bystanderFrame)) << "a window nobody asked a picture of stays on screen";
+
+  // A composition redirects the windows it shows.
+  const auto composed = [&] {
+    return platform->windowImages().composedImage({bystander->window(), client->window()}, Rect(0, 0, 1920, 1080));
+  };
+  EXPECT_TRUE(waitUntil([&] { return pixelAt(composed(), {1000, 300}) == kGreen && pixelAt(composed(), {450, 300}) == kRed; }));
+  EXPECT_TRUE(isRedirected(x, bystanderFrame));
 }
 
 bool isViewable(const vumo::test::XConnection& x, uint32_t window) {

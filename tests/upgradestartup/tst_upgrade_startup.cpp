@@ -16,6 +16,9 @@
 namespace {
 
 const QString kStartUpgrade = QStringLiteral("[Upgrade][bool VumoUpgradeController::startUpgrade()] entry");
+// The window's first log line, written as it is built.
+const QString kWindowBuilt =
+    QStringLiteral("[Upgrade][void VumoUpgradeWindow::setWebsite(const QString&)] website:https://www.tamovideo.example/download");
 const QString kUninitialize = QStringLiteral("[Entry][void VumoUpgradeEntry::uninitialize()] entry");
 const QString kTimerSuccessFalse =
     QStringLiteral("[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:false");
@@ -314,6 +317,13 @@ void TestUpgradeStartup::scriptedStartupFlows_data()
                        "vumo_appdc_preference_update seq: 0",
                        kTimerSuccessFalse, kStartUpgrade}
         << true << 1;
+    QTest::newRow("the window is built during the wait, shown after it")
+        << QStringList{"PREFERENCE_SEQ=0"}
+        << QStringList{"[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:0", kWindowBuilt,
+                       "[Entry][VumoUpgradeEntry::onAppDCInitFinished(int)::<lambda()>] "
+                       "vumo_appdc_preference_update seq: 0",
+                       kStartUpgrade}
+        << false << 1;
     QTest::newRow("every preference answer starts again")
         << QStringList{"PREFERENCE_SEQ=7", "PREFERENCE_ERRORS=0,3"}
         << QStringList{"[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:true", kStartUpgrade,

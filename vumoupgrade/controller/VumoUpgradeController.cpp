@@ -45,20 +45,25 @@ void VumoUpgradeControllerPrivate::uninitialize()
 
 QString VumoUpgradeControllerPrivate::appDCLibName() { return QString::fromLatin1(libName()); }
 
+void VumoUpgradeControllerPrivate::buildMainView()
+{
+    if (window)
+        return;
+    window = new VumoUpgradeWindow(Vumo::Upgrade::VumoWindow::Flags(windowFlags), nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->attachCancelAction(cancelAction);
+    window->attachFinishAction(finishAction);
+    window->setWebsite(website);
+    // The window may outlive the controller.
+    window->setCloseGuard([self = QPointer<VumoUpgradeControllerPrivate>(this)] {
+        return self && self->holdCloseUntilResult(false);
+    });
+    connect(window, &QObject::destroyed, this, [this] { window = nullptr; });
+}
+
 void VumoUpgradeControllerPrivate::showMainView()
 {
-    if (!window) {
-        window = new VumoUpgradeWindow(Vumo::Upgrade::VumoWindow::Flags(windowFlags), nullptr);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->attachCancelAction(cancelAction);
-        window->attachFinishAction(finishAction);
-        window->setWebsite(website);
-        // The window may outlive the controller.
-        window->setCloseGuard([self = QPointer<VumoUpgradeControllerPrivate>(this)] {
-            return self && self->holdCloseUntilResult(false);
-        });
-        connect(window, &QObject::destroyed, this, [this] { window = nullptr; });
-    }
+    buildMainView();
     if (const QScreen *primary = QGuiApplication::primaryScreen()) {
         window->setGeometry(
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), primary->availableGeometry()));
@@ -211,6 +216,14 @@ void VumoUpgradeController::requestQuit()
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     if (!d->holdCloseUntilResult(true))
         QCoreApplication::quit();
+}
+
+void VumoUpgradeController::prepareWindow()
+{
+    VUMO_ASSERT_OWN_THREAD(this);
+    d->buildMainView();
+    // The native window too: what show() would otherwise make first.
+    d->window->winId();
 }
 
 void VumoUpgradeController::fatalShow(const QString &text)

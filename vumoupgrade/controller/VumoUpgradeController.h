@@ -28,6 +28,9 @@ public:
     // abort leads to), so the bundle is never left half upgraded.
     void requestQuit();
     void fatalShow(const QString &text);
+    // Builds the window without showing it, so that the first show costs only the show; for the wait
+    // before startUpgrade().
+    void prepareWindow();
 
 private:
     QSharedPointer<VumoUpgradeControllerPrivate> d;

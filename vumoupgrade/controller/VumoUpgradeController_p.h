@@ -32,6 +32,7 @@ public:
     static void vumo_appdc_update_check_callback(unsigned int seq, int code, const char *json, void *user);
 
     void showMainView();
+    void buildMainView();
     void showFatal(const QString &text, bool openWebsite);
     void tryCheckAppIsRunning();
     // False (with the message shown) when the package folder is not ours alone.

@@ -114,6 +114,7 @@ void ScreenCapturePipeline::startRunning() {
     assert(self->queue_->isCurrent());
     self->reported_ = Trouble::None;
     self->slotInterval_ = Clock::duration::zero();
+    self->pointerWatch_ = self->platform_->cursor().watchPointer();
     self->tick(generation);
   });
 }
@@ -122,6 +123,9 @@ void ScreenCapturePipeline::stopRunning() {
   if (!running_.exchange(false)) return;
   // Frames already made carry the old generation and are dropped before their delegate call.
   ++generation_;
+  queue_->async([weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->pointerWatch_.reset();
+  });
 }
 
 void ScreenCapturePipeline::tick(uint64_t generation) {

@@ -94,6 +94,7 @@ class ScreenCapturePipeline : public std::enable_shared_from_this<ScreenCaptureP
   Wiring wiring() const;
 
   const std::shared_ptr<Platform> platform_;
+  std::shared_ptr<void> pointerWatch_;  // while running; used on queue_ only
   const std::shared_ptr<SerialQueue> queue_;
   mutable std::mutex mutex_;
   Wiring staged_;

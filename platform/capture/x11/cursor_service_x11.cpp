@@ -41,16 +41,51 @@ Point CursorServiceX11::mouseLocation() { return pointer().location; }
 
 uint32_t CursorServiceX11::pressedMouseButtons() { return pointer().pressedButtons; }
 
-PointerReading CursorServiceX11::pointer() {
+std::shared_ptr<void> CursorServiceX11::watchPointer() {
+  auto watch = connection_->watchPointer();
+  if (!watch) return nullptr;
+  // The connection stays while the handle lives.
+  return std::shared_ptr<void>(connection_.get(), [connection = connection_, watch](void*) mutable { watch.reset(); });
+}
+
+std::optional<CursorServiceX11::RootPointer> CursorServiceX11::queryPointer() {
   xcb_connection_t* c = connection_->get();
   auto reply = takeReply<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, connection_->root()),
                                                     xcb_query_pointer_reply);
-  if (!reply) return {};
+  if (!reply) return std::nullopt;
+  return RootPointer{reply->root_x, reply->root_y, reply->mask};
+}
+
+PointerReading CursorServiceX11::pointer() {
+  std::optional<RootPointer> root;
+  const uint64_t watch = connection_->pointerWatch();
+  if (watch != 0) {
+    // Read before the question, so that a move after it counts for the next reading.
+    const uint64_t notices = connection_->notices(X11Connection::Notice::Pointer);
+    {
+      std::lock_guard<std::mutex> lock(pointerMutex_);
+      if (lastPointer_ && watch == lastPointerWatch_ && notices == lastPointerNotices_ &&
+          ++readingsSinceQuery_ < kReadingsPerQuery) {
+        root = lastPointer_;
+      }
+    }
+    if (!root) {
+      root = queryPointer();
+      std::lock_guard<std::mutex> lock(pointerMutex_);
+      lastPointer_ = root;
+      lastPointerNotices_ = notices;
+      lastPointerWatch_ = watch;
+      readingsSinceQuery_ = 0;
+    }
+  } else {
+    root = queryPointer();
+  }
+  if (!root) return {};
   PointerReading reading;
-  reading.location = screen_->current()->layout.toScreen(Point{double(reply->root_x), double(reply->root_y)});
-  if (reply->mask & XCB_BUTTON_MASK_1) reading.pressedButtons |= mouse_button::kLeft;
-  if (reply->mask & XCB_BUTTON_MASK_3) reading.pressedButtons |= mouse_button::kRight;
-  if (reply->mask & XCB_BUTTON_MASK_2) reading.pressedButtons |= mouse_button::kMiddle;
+  reading.location = screen_->current()->layout.toScreen(Point{double(root->x), double(root->y)});
+  if (root->buttons & XCB_BUTTON_MASK_1) reading.pressedButtons |= mouse_button::kLeft;
+  if (root->buttons & XCB_BUTTON_MASK_3) reading.pressedButtons |= mouse_button::kRight;
+  if (root->buttons & XCB_BUTTON_MASK_2) reading.pressedButtons |= mouse_button::kMiddle;
   return reading;
 }
 

@@ -88,7 +88,7 @@ bool ClientWindow::hasState(xcb_atom_t state) const {
 }
 
 WindowCatalog::WindowCatalog(std::shared_ptr<X11Connection> connection, std::shared_ptr<ScreenGeometry> screen)
-    : connection_(std::move(connection)), screen_(std::move(screen)), atoms_(*connection_) {}
+    : connection_(std::move(connection)), screen_(std::move(screen)), atoms_(*connection_), watch_(connection_) {}
 
 void WindowCatalog::openBatch() {
   std::lock_guard<std::mutex> lock(batchMutex_);
@@ -102,6 +102,11 @@ void WindowCatalog::closeBatch() {
 }
 
 void WindowCatalog::forgetBatchReading() {
+  {
+    std::lock_guard<std::mutex> lock(lastReadingMutex_);
+    lastReading_.reset();
+    ++forgets_;
+  }
   std::lock_guard<std::mutex> lock(batchMutex_);
   const auto it = batches_.find(std::this_thread::get_id());
   if (it != batches_.end()) it->second.reading.reset();
@@ -115,27 +120,48 @@ WindowCatalog::Reading* WindowCatalog::batchReading() const {
     if (it == batches_.end()) return nullptr;
     batch = &it->second;
   }
-  if (!batch->reading) {
-    xcb_connection_t* c = connection_->get();
-    connection_->processEvents();
-    // The root's properties in one round trip, then the clients in a few more.
-    auto stacking = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
-    auto active = requestProperty(c, connection_->root(), atoms_.netActiveWindow, 4);
-    auto desktop = requestProperty(c, connection_->root(), atoms_.netCurrentDesktop, 4);
-    auto wmCheck = requestProperty(c, connection_->root(), atoms_.netSupportingWmCheck, 4);
-    Reading reading;
-    reading.stacking = values32(takeProperty(stacking));
-    std::reverse(reading.stacking.begin(), reading.stacking.end());
-    reading.active = firstValue32(takeProperty(active)).value_or(XCB_WINDOW_NONE);
-    reading.desktop = firstValue32(takeProperty(desktop));
-    // The window manager's child answers during the clients' round trips.
-    WmCheck wm(c, takeProperty(wmCheck), atoms_.netSupportingWmCheck);
-    reading.clients = describeFresh(reading.stacking);
-    reading.windowManager = wm.answer();
-    forgetPlacesNotListed(reading.stacking);
-    batch->reading = std::move(reading);
-  }
+  if (!batch->reading) batch->reading = currentReading();
   return &*batch->reading;
+}
+
+WindowCatalog::Reading WindowCatalog::currentReading() const {
+  // Counted before the reading: a change while it is taken makes the next batch read again.
+  const uint64_t changes = watch_.changes();
+  uint64_t forgets = 0;
+  {
+    std::lock_guard<std::mutex> lock(lastReadingMutex_);
+    if (lastReading_ && lastReadingChanges_ == changes) return *lastReading_;
+    forgets = forgets_;
+  }
+  Reading reading = freshReading();
+  std::lock_guard<std::mutex> lock(lastReadingMutex_);
+  // Not kept when a request that changes windows came meanwhile: it may have begun before that.
+  if (forgets == forgets_) {
+    lastReading_ = reading;
+    lastReadingChanges_ = changes;
+  }
+  return reading;
+}
+
+WindowCatalog::Reading WindowCatalog::freshReading() const {
+  xcb_connection_t* c = connection_->get();
+  // The root's properties in one round trip, then the clients in a few more.
+  auto stacking = requestProperty(c, connection_->root(), atoms_.netClientListStacking, kMaxListBytes);
+  auto active = requestProperty(c, connection_->root(), atoms_.netActiveWindow, 4);
+  auto desktop = requestProperty(c, connection_->root(), atoms_.netCurrentDesktop, 4);
+  auto wmCheck = requestProperty(c, connection_->root(), atoms_.netSupportingWmCheck, 4);
+  Reading reading;
+  reading.stacking = values32(takeProperty(stacking));
+  std::reverse(reading.stacking.begin(), reading.stacking.end());
+  reading.active = firstValue32(takeProperty(active)).value_or(XCB_WINDOW_NONE);
+  reading.desktop = firstValue32(takeProperty(desktop));
+  // The window manager's child answers during the clients' round trips.
+  WmCheck wm(c, takeProperty(wmCheck), atoms_.netSupportingWmCheck);
+  watch_.watch(reading.stacking);
+  reading.clients = describeFresh(reading.stacking);
+  reading.windowManager = wm.answer();
+  forgetPlacesNotListed(reading.stacking);
+  return reading;
 }
 
 bool WindowCatalog::windowManagerRuns() const {

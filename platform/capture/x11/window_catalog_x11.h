@@ -12,6 +12,7 @@
 
 #include "capture/geometry.h"
 #include "capture/x11/screen_geometry_x11.h"
+#include "capture/x11/window_change_watch_x11.h"
 #include "capture/x11/x11_atoms.h"
 #include "capture/x11/x11_connection.h"
 
@@ -37,20 +38,22 @@ struct ClientWindow {
   bool hasState(xcb_atom_t state) const;
 };
 
-// Describes the clients of the window manager. Every query asks the server afresh; requests of one query
-// are sent together so that a query costs a few round trips whatever the number of windows.
+// Describes the clients of the window manager. Outside a batch every query asks the server afresh; requests
+// of one query are sent together so that a query costs a few round trips whatever the number of windows.
 class WindowCatalog {
  public:
   WindowCatalog(std::shared_ptr<X11Connection> connection, std::shared_ptr<ScreenGeometry> screen);
 
   X11Connection& connection() const { return *connection_; }
+  const std::shared_ptr<X11Connection>& sharedConnection() const { return connection_; }
   const X11Atoms& atoms() const { return atoms_; }
   // Where windows are placed: monitors, the root's size.
   ScreenGeometry& screen() const { return *screen_; }
 
   // Within a batch of this thread, the queries below answer from one reading of the root's properties
-  // and of every client, taken on first need; forgetBatchReading() (after a request that changes
-  // windows) makes the next query read again.
+  // and of every client, taken on first need. Batches share the last reading for as long as no window
+  // has changed since it was taken, so that a batch on still windows asks the server nothing.
+  // forgetBatchReading() (after a request that changes windows) makes the next query read again.
   void openBatch();
   void closeBatch();
   void forgetBatchReading();
@@ -85,8 +88,11 @@ class WindowCatalog {
     int depth = 0;
     std::optional<Reading> reading;
   };
-  // This thread's reading while it has a batch open, read on first need; nullptr outside a batch.
+  // This thread's reading while it has a batch open, taken on first need; nullptr outside a batch.
   Reading* batchReading() const;
+  // The last reading while no window changed since, else a fresh one.
+  Reading currentReading() const;
+  Reading freshReading() const;
   std::vector<ClientWindow> describeFresh(const std::vector<xcb_window_t>& clients) const;
   // The frame each window was last found in (see frames), XCB_WINDOW_NONE where none is known.
   std::vector<xcb_window_t> knownFramesOf(const std::vector<xcb_window_t>& windows) const;
@@ -104,6 +110,11 @@ class WindowCatalog {
   mutable std::map<xcb_window_t, Rect> lastPlaces_;
   // The top-level window each window was last found in (see frames).
   mutable std::map<xcb_window_t, xcb_window_t> knownFrames_;
+  mutable WindowChangeWatch watch_;
+  mutable std::mutex lastReadingMutex_;
+  mutable std::optional<Reading> lastReading_;
+  mutable uint64_t lastReadingChanges_ = 0;  // the watch's count before lastReading_ was taken
+  mutable uint64_t forgets_ = 0;             // calls of forgetBatchReading() so far
   mutable std::mutex batchMutex_;
   // Nodes stay put while other threads add theirs; each is used only by its own thread.
   mutable std::map<std::thread::id, Batch> batches_;

@@ -2,7 +2,6 @@
 
 #include <xcb/composite.h>
 
-#include <algorithm>
 
 #include "capture/image/bitmap.h"
 #include "capture/platform_log.h"
@@ -54,36 +53,21 @@ WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> cata
     : catalog_(std::move(catalog)),
       grabber_(std::move(grabber)),
       compositor_(std::move(compositor)),
-      rootBackground_(catalog_->connection()) {
+      rootBackground_(catalog_->connection()),
+      redirection_(catalog_->sharedConnection()) {
   if (!catalog_->connection().hasComposite()) {
     platformLog(kPlatformLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
   }
 }
 
-bool WindowImageServiceX11::redirected() {
-  // Not before a window picture is asked for: the server copies every redraw of a redirected window, which
-  // a screen capture alone does not need. A window needs a moment after redirection before its pixmap
-  // shows what was covered; whoever reads pictures reads them again (a capture's next frame).
-  std::call_once(redirectOnce_, [this] {
-    X11Connection& connection = catalog_->connection();
-    if (!connection.hasComposite()) return;
-    // Automatic redirection keeps the screen as it was, and it ends with our connection, so it needs no
-    // undo.
-    xcb_connection_t* c = connection.get();
-    const uint8_t error = checkRequest(
-        c, xcb_composite_redirect_subwindows_checked(c, connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
-    // BadAccess: a compositing manager redirects manually already, and the pixmaps exist all the same.
-    redirected_ = error == 0 || error == XCB_ACCESS;
-    if (error != 0) platformLog(kPlatformLogNotice, kModule, __LINE__, "redirecting windows: X error %d", error);
-  });
-  return redirected_;
-}
-
 Image::Ptr WindowImageServiceX11::framePart(const ClientWindow& window, const Rect& area) {
   const auto part = intersection(integral(area), window.frameArea);
-  if (!part || !window.viewable || !redirected()) return nullptr;
+  if (!part || !window.viewable || !redirection_.redirect({window.frame})) return nullptr;
   NamedPixmap pixmap(catalog_->connection().get(), window.frame);
-  if (!pixmap.valid()) return nullptr;
+  if (!pixmap.valid()) {
+    redirection_.forget(window.frame);
+    return nullptr;
+  }
   return grabber_->grab(pixmap.id(), static_cast<int>(part->x() - window.frameArea.x()),
                         static_cast<int>(part->y() - window.frameArea.y()), static_cast<int>(part->width()),
                         static_cast<int>(part->height()), window.depth);
@@ -136,15 +120,32 @@ std::optional<Bitmap> WindowImageServiceX11::screenAreaBitmap(const Rect& area) 
 }
 
 std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::desktopPicture() {
+  if (auto wallpaper = wallpaperPicture()) return wallpaper;
+  // Painted by the server at each call: the root's own background cannot be read back otherwise.
+  const auto root = rootBackground_.picture(catalog_->screen().current()->rootArea);
+  if (!root) return std::nullopt;
+  return DesktopPicture{root->pixmap, root->area, root->depth};
+}
+
+std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::wallpaperPicture() {
+  const uint64_t notices = catalog_->connection().notices(X11Connection::Notice::Windows);
+  {
+    std::lock_guard<std::mutex> lock(desktopMutex_);
+    if (lastWallpaper_ && notices == lastWallpaperNotices_) return *lastWallpaper_;
+  }
+  auto wallpaper = readWallpaper();
+  std::lock_guard<std::mutex> lock(desktopMutex_);
+  lastWallpaper_ = wallpaper;
+  lastWallpaperNotices_ = notices;
+  return wallpaper;
+}
+
+std::optional<WindowImageServiceX11::DesktopPicture> WindowImageServiceX11::readWallpaper() {
   X11Connection& connection = catalog_->connection();
   xcb_connection_t* c = connection.get();
   auto pending = requestProperty(c, connection.root(), catalog_->atoms().rootPixmap, 4);
   const auto pixmap = firstValue32(takeProperty(pending));
-  if (!pixmap) {
-    const auto root = rootBackground_.picture(catalog_->screen().current()->rootArea);
-    if (!root) return std::nullopt;
-    return DesktopPicture{root->pixmap, root->area, root->depth};
-  }
+  if (!pixmap) return std::nullopt;
   auto g = takeReply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, *pixmap), xcb_get_geometry_reply);
   if (!g) return std::nullopt;
   return DesktopPicture{*pixmap, Rect(0, 0, g->width, g->height), g->depth};
@@ -179,19 +180,23 @@ std::optional<Bitmap> WindowImageServiceX11::composedBitmap(const std::vector<ui
   for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
     if (catalog_->isOnScreen(*w, desktop)) backToFront.push_back(*w);
   }
-  if (compositor_ && redirected()) return composedByServer(backToFront, native, true);
+  if (compositor_ && catalog_->connection().hasComposite()) return composedByServer(backToFront, native, true);
   return composedHere(backToFront, native);
 }
 
 std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<ClientWindow>& backToFront,
                                                               const Rect& native, bool withDesktop) {
-  if (!redirected()) return std::nullopt;
   xcb_connection_t* c = catalog_->connection().get();
-  std::vector<std::pair<const ClientWindow*, std::unique_ptr<NamedPixmap>>> named;
+  std::vector<const ClientWindow*> shown;
+  std::vector<xcb_window_t> frames;
   for (const ClientWindow& w : backToFront) {
     if (!w.viewable || !intersection(native, w.frameArea)) continue;
-    named.emplace_back(&w, std::make_unique<NamedPixmap>(c, w.frame));
+    shown.push_back(&w);
+    frames.push_back(w.frame);
   }
+  if (!redirection_.redirect(frames)) return std::nullopt;
+  std::vector<std::pair<const ClientWindow*, std::unique_ptr<NamedPixmap>>> named;
+  for (const ClientWindow* w : shown) named.emplace_back(w, std::make_unique<NamedPixmap>(c, w->frame));
   std::vector<OpaqueScreenGrabber::Layer> underWindows;
   if (withDesktop) {
     if (const auto desktop = desktopPicture()) {
@@ -214,7 +219,12 @@ std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<
   // known at no cost. A window gone between the reading and its name (rare) makes the picture again
   // without it; a window alone that went has no picture, not a black one.
   auto composed = compose(false);
-  const bool allNamed = std::all_of(named.begin(), named.end(), [](auto& n) { return n.second->valid(); });
+  bool allNamed = true;
+  for (auto& [w, pixmap] : named) {
+    if (pixmap->valid()) continue;
+    allNamed = false;
+    redirection_.forget(w->frame);
+  }
   if (allNamed && (withDesktop || !named.empty())) return composed;
   if (!withDesktop) return std::nullopt;
   return compose(true);

@@ -9,12 +9,13 @@
 #include "capture/x11/opaque_screen_grabber_x11.h"
 #include "capture/x11/root_background_x11.h"
 #include "capture/x11/window_catalog_x11.h"
+#include "capture/x11/window_redirection_x11.h"
 
 namespace vumo::capture::x11 {
 
-// Window pictures come from the composite extension: from the first window picture on, every top-level
-// window is redirected off screen, so its frame has a pixmap of its own that holds it whole, also where
-// other windows cover it.
+// Window pictures come from the composite extension: each frame whose picture is asked for is redirected
+// off screen from then on, so that it has a pixmap of its own that holds it whole, also where other windows
+// cover it.
 class WindowImageServiceX11 : public WindowImageService {
  public:
   // With a compositor the server composes window lists; without one (no shared-memory pixmaps or
@@ -31,8 +32,6 @@ class WindowImageServiceX11 : public WindowImageService {
   std::optional<Bitmap> composedBitmap(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) override;
 
  private:
-  // Redirects the top-level windows on the first call; false when their pixmaps cannot be named.
-  bool redirected();
   // The part of the frame's pixmap inside `area` (root coordinates), or nullptr.
   Image::Ptr framePart(const ClientWindow& window, const Rect& area);
   Image::Ptr rootPart(const Rect& area, const Rect& rootArea);
@@ -43,6 +42,9 @@ class WindowImageServiceX11 : public WindowImageService {
   };
   // The desktop picture a wallpaper setter left on the root, else the root's own background.
   std::optional<DesktopPicture> desktopPicture();
+  // The wallpaper alone; asked for again only after a window notice (the root's properties among them).
+  std::optional<DesktopPicture> wallpaperPicture();
+  std::optional<DesktopPicture> readWallpaper();
   void paintBackground(Bitmap& canvas, const Rect& area);
   std::optional<Bitmap> composedHere(const std::vector<ClientWindow>& backToFront, const Rect& native);
   // Over black, under the windows the desktop picture when asked for; nullopt when the server cannot
@@ -54,8 +56,10 @@ class WindowImageServiceX11 : public WindowImageService {
   std::shared_ptr<ImageGrabber> grabber_;
   std::unique_ptr<OpaqueScreenGrabber> compositor_;
   RootBackgroundX11 rootBackground_;
-  std::once_flag redirectOnce_;
-  bool redirected_ = false;  // written once, under redirectOnce_
+  WindowRedirection redirection_;
+  std::mutex desktopMutex_;
+  std::optional<std::optional<DesktopPicture>> lastWallpaper_;
+  uint64_t lastWallpaperNotices_ = 0;  // the connection's window notices before lastWallpaper_ was read
 };
 
 }  // namespace vumo::capture::x11

@@ -6,6 +6,7 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
 #include "capture/platform_log.h"
 #include "capture/x11/xcb_handles_x11.h"
@@ -15,9 +16,50 @@ namespace {
 
 constexpr const char* kModule = "X11";
 
+// The core events that tell a reading of the windows is out of date.
+bool isWindowChange(uint8_t type) {
+  switch (type) {
+    case XCB_CREATE_NOTIFY:
+    case XCB_DESTROY_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+    case XCB_CIRCULATE_NOTIFY:
+    case XCB_PROPERTY_NOTIFY:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool extensionPresent(xcb_connection_t* c, xcb_extension_t* extension) {
   const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
   return data != nullptr && data->present;
+}
+
+// XInput's major opcode, or 0 without XInput 2.1: from 2.1 on raw events come also while a button holds a
+// grab (a drag).
+uint8_t rawEventsOpcode(xcb_connection_t* c) {
+  if (!extensionPresent(c, &xcb_input_id)) return 0;
+  auto v = takeReply<xcb_input_xi_query_version_reply_t>(c, xcb_input_xi_query_version(c, 2, 1),
+                                                         xcb_input_xi_query_version_reply);
+  if (!v || v->major_version < 2 || (v->major_version == 2 && v->minor_version < 1)) return 0;
+  return xcb_get_extension_data(c, &xcb_input_id)->major_opcode;
+}
+
+// The root's raw motion and button events of every device, or none. Raw events come whatever window the
+// pointer is over.
+void selectRawPointerEvents(xcb_connection_t* c, xcb_window_t root, bool on) {
+  struct {
+    xcb_input_event_mask_t head;
+    uint32_t bits;
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         on ? XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                  XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
+            : 0u};
+  xcb_input_xi_select_events(c, root, 1, &mask.head);
 }
 
 // The pixel layout the image code reads: 32 bits a pixel, least significant byte first, red in the third
@@ -98,11 +140,15 @@ X11Connection::X11Connection(xcb_connection_t* connection, int screen) : connect
         static_cast<uint8_t>(xcb_get_extension_data(c, &xcb_xfixes_id)->first_event + XCB_XFIXES_CURSOR_NOTIFY);
     xcb_xfixes_select_cursor_input(c, root_, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
   }
-  // Before anything reads the screen's geometry, so that no change after that read goes unnoticed.
-  const uint32_t rootEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  pointerOpcode_ = rawEventsOpcode(c);
+  // Before anything reads the screen's geometry or the windows, so that no change after that read goes
+  // unnoticed: the root's own size, its properties (client list, active window, desktop) and its children.
+  const uint32_t rootEvents =
+      XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootEvents);
-  platformLog(kPlatformLogNotice, kModule, __LINE__, "connected: shm %d (pixmaps %d), render %d, composite %d, xfixes %d, monitors %d",
-              hasShm_, hasShmPixmaps_, hasRender_, hasComposite_, hasXfixes_, hasMonitors_);
+  platformLog(kPlatformLogNotice, kModule, __LINE__,
+              "connected: shm %d (pixmaps %d), render %d, composite %d, xfixes %d, monitors %d, pointer notices %d",
+              hasShm_, hasShmPixmaps_, hasRender_, hasComposite_, hasXfixes_, hasMonitors_, pointerOpcode_ != 0);
 }
 
 X11Connection::~X11Connection() { xcb_disconnect(connection_); }
@@ -120,9 +166,37 @@ void X11Connection::processEvents() {
     for (int kind = 0; kind < 2; ++kind) {
       if (noticeEvents_[kind] != 0 && type == noticeEvents_[kind]) ++notices_[kind];
     }
+    if (isWindowChange(type)) ++notices_[int(Notice::Windows)];
+    if (type == XCB_GE_GENERIC && pointerOpcode_ != 0 &&
+        reinterpret_cast<const xcb_ge_generic_event_t*>(event.get())->extension == pointerOpcode_) {
+      ++notices_[int(Notice::Pointer)];
+    }
     if (type != XCB_CONFIGURE_NOTIFY) continue;
     if (reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window == root_) ++rootChanges_;
   }
+}
+
+std::shared_ptr<void> X11Connection::watchPointer() {
+  if (pointerOpcode_ == 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(pointerWatchMutex_);
+    if (pointerWatchers_++ == 0) {
+      selectRawPointerEvents(connection_, root_, true);
+      ++pointerWatchStarts_;
+    }
+  }
+  return std::shared_ptr<void>(this, [this](void*) {
+    std::lock_guard<std::mutex> lock(pointerWatchMutex_);
+    if (--pointerWatchers_ == 0) {
+      selectRawPointerEvents(connection_, root_, false);
+      xcb_flush(connection_);
+    }
+  });
+}
+
+uint64_t X11Connection::pointerWatch() const {
+  std::lock_guard<std::mutex> lock(pointerWatchMutex_);
+  return pointerWatchers_ > 0 ? pointerWatchStarts_ : 0;
 }
 
 uint64_t X11Connection::notices(Notice kind) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace vumo::capture::x11 {
 
@@ -43,9 +44,18 @@ class X11Connection {
   // How many root ConfigureNotify have come so far. The server sends one whenever the root is resized or
   // the monitors change (RandR has no event of its own for monitors).
   uint64_t rootChanges();
-  // How many notices of a kind have come so far: a damage object stopped being empty, or the cursor's
-  // picture changed. Whoever keeps what the server said asks again only when the count moves.
-  enum class Notice { Damage, Cursor };
+  // How many notices of a kind have come so far: a damage object stopped being empty, the cursor's
+  // picture changed, a window was made, mapped, unmapped, moved, restacked, reparented or destroyed
+  // or changed a property (the root's children and the windows selected for it, see WindowChangeWatch),
+  // or a pointing device moved or a button went down or up (not a warp: no device moved).
+  // Whoever keeps what the server said asks again only when the count moves.
+  enum class Notice { Damage, Cursor, Windows, Pointer };
+  // Pointer notices come while a handle of watchPointer() lives (XInput 2.1); nullptr without them. The
+  // server sends them for every move of a device, so they are asked for only while someone reads them.
+  std::shared_ptr<void> watchPointer();
+  // How many times pointer notices began to come (0: not now). A reading kept from before the current
+  // watch began missed the moves in between.
+  uint64_t pointerWatch() const;
   uint64_t notices(Notice kind);
 
  private:
@@ -64,8 +74,12 @@ class X11Connection {
   bool hasBgraPixels_ = false;
   std::atomic<uint64_t> rootChanges_{0};
   std::atomic<int64_t> lastRead_{0};  // steady clock ticks at the last read of the socket
-  uint8_t noticeEvents_[2] = {0, 0};  // the event code of each kind, 0 without its extension
-  std::atomic<uint64_t> notices_[2] = {0, 0};
+  uint8_t noticeEvents_[2] = {0, 0};  // the event code of Damage and Cursor, 0 without their extension
+  uint8_t pointerOpcode_ = 0;         // XInput's, 0 without XInput 2.1
+  mutable std::mutex pointerWatchMutex_;
+  int pointerWatchers_ = 0;
+  uint64_t pointerWatchStarts_ = 0;
+  std::atomic<uint64_t> notices_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace vumo::capture::x11
