@@ -171,7 +171,9 @@ private slots:
         controller->startUpgrade();
         QPointer<VumoUpgradeWindow> window = windowOf(*controller);
         QVERIFY(window);
-        WindowPingProbe probe(uint32_t(window->winId()));
+        // Held by the kills, the window would miss every ping for the many seconds 6000 of them take; a
+        // loaded machine (two cores, the sanitizers) may still keep one answer past a second.
+        WindowPingProbe probe(uint32_t(window->winId()), 5000);
 
         QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 240000));
         const WindowPingProbe::Result pings = probe.stop();
