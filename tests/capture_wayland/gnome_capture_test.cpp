@@ -5,12 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
-#include "desktop_test_session.h"
+#include "desktop_capture_suite.h"
 #include "png_picture.h"
 #include "vumo_test/child_process.h"
 
@@ -19,24 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class GnomeCaptureTest : public ::testing::Test {
+class GnomeCaptureTest : public DesktopCaptureSuite {
  protected:
   // A second of the terminal printing.
   static constexpr int kFrames = 10;
 
-  static void TearDownTestSuite() { session_.reset(); }
-
-  void SetUp() override {
-    if (!session_ && skipReason_.empty()) {
-      auto s = DesktopTestSession::start("gnome_session.py", {VUMO_CAPTURE_TOOL}, skipReason_);
-      if (s) session_ = std::make_unique<DesktopTestSession>(std::move(*s));
-    }
-    if (!session_) {
-      std::printf("skipped: %s\n", skipReason_.c_str());
-      GTEST_SKIP() << skipReason_;
-    }
-    home_ = session_->value("HOME") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
+  GnomeCaptureTest() : DesktopCaptureSuite("gnome_session.py", {VUMO_CAPTURE_TOOL}) {}
 
   std::string tokenFile() const { return home_ + "/state/screencast-restore-token"; }
 
@@ -54,21 +38,7 @@ class GnomeCaptureTest : public ::testing::Test {
                                       "10", "--json", "--png", pngFolder, "--log", home_ + "/log"}),
                     60s);
   }
-
-  static std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  static std::unique_ptr<DesktopTestSession> session_;
-  static std::string skipReason_;
-  std::string home_;
 };
-
-std::unique_ptr<DesktopTestSession> GnomeCaptureTest::session_;
-std::string GnomeCaptureTest::skipReason_;
 
 TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScreen) {
   keepToken(session_->value("TOKEN"));

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "desktop_test_session.h"
+#include "desktop_capture_suite.h"
 #include "png_picture.h"
 #include "vumo_test/child_process.h"
 #include "vumo_test/wait_until.h"
@@ -20,25 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SwayCaptureTest : public ::testing::Test {
+class SwayCaptureTest : public DesktopCaptureSuite {
  protected:
   // A second of the terminal printing: the screen changes between the first and the last, even when loaded.
   static constexpr int kFrames = 10;
 
-  static void TearDownTestSuite() { session_.reset(); }
-
-  void SetUp() override {
-    // One desktop for the suite, started by its first test.
-    if (!session_ && skipReason_.empty()) {
-      auto s = DesktopTestSession::start("sway_session.py", {VUMO_WLR_PORTAL_CACHE, VUMO_CAPTURE_TOOL}, skipReason_);
-      if (s) session_ = std::make_unique<DesktopTestSession>(std::move(*s));
-    }
-    if (!session_) {
-      std::printf("skipped: %s\n", skipReason_.c_str());
-      GTEST_SKIP() << skipReason_;
-    }
-    home_ = session_->value("HOME") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
+  SwayCaptureTest() : DesktopCaptureSuite("sway_session.py", {VUMO_WLR_PORTAL_CACHE, VUMO_CAPTURE_TOOL}) {}
 
   // vumo-capture in the session, kFrames frames into `pngFolder`, its restore token kept in this test's folder.
   ChildResult capture(const std::string& pngFolder, const std::string& logFolder) {
@@ -49,20 +36,8 @@ class SwayCaptureTest : public ::testing::Test {
   }
 
   // What the wlr portal logged so far.
-  static std::string wlrPortalLog() {
-    std::ifstream in(session_->value("LOGS") + "/xdg-desktop-portal-wlr.log");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  static std::unique_ptr<DesktopTestSession> session_;
-  static std::string skipReason_;
-  std::string home_;
+  static std::string wlrPortalLog() { return readFile(session_->value("LOGS") + "/xdg-desktop-portal-wlr.log"); }
 };
-
-std::unique_ptr<DesktopTestSession> SwayCaptureTest::session_;
-std::string SwayCaptureTest::skipReason_;
 
 TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTheTerminal) {
   const ChildResult run = capture(home_ + "/frames", home_ + "/log");

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop_test_session.h"
+
+namespace vumo::test {
+
+// The tests of one suite share one desktop, started by the first of them (script and its arguments as
+// DesktopTestSession::start takes them); each test gets home_, a folder of its name in the desktop's HOME.
+// Where the desktop cannot start, every test prints "skipped: <reason>" and is skipped.
+class DesktopCaptureSuite : public ::testing::Test {
+ protected:
+  DesktopCaptureSuite(std::string script, std::vector<std::string> arguments)
+      : script_(std::move(script)), arguments_(std::move(arguments)) {}
+
+  static void TearDownTestSuite() { session_.reset(); }
+  void SetUp() override;
+
+  static std::string readFile(const std::string& path);
+
+  static std::unique_ptr<DesktopTestSession> session_;
+  static std::string skipReason_;
+  std::string home_;
+
+ private:
+  const std::string script_;
+  const std::vector<std::string> arguments_;
+};
+
+}  // namespace vumo::test
