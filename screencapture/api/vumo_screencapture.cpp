@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "screencapture/api/ScreenCaptureImpl.h"
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
+#include "screencapture/callbacks/record_title.h"
 #include "screencapture/log/LogPrint.h"
-#include "screencapture/session/record_title.h"
 
 using vumo::kLogNotice;
 using vumo::api::guarded;

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "screencapture/api/ScreenCaptureImpl.h"
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
 #include "vumo_screencapture.h"
 

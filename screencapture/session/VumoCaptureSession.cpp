@@ -7,7 +7,7 @@
 #include "VumoCaptureSettings.h"
 #include "capture/pixel_buffer/pixel_buffer.h"
 #include "capture/platform.h"
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
 #include "screencapture/session/VumoCaptureSessionPrivate.h"
 #include "screencapture/session/session_window_delegate.h"

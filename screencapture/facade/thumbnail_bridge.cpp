@@ -5,8 +5,8 @@
 
 #include "VumoWindowThumbnail.h"
 #include "capture/dispatch/main_queue.h"
-#include "screencapture/api/c_boundary.h"
-#include "screencapture/session/thumbnail_instance.h"
+#include "screencapture/boundary/c_boundary.h"
+#include "screencapture/facade/thumbnail_instance.h"
 #include "vumo_screencapture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
 
 #include "screencapture/log/LogPrint.h"
 

@@ -5,8 +5,8 @@
 
 #include "VumoScreenCapture.h"
 #include "capture/dispatch/main_queue.h"
-#include "screencapture/api/c_boundary.h"
-#include "screencapture/session/facade_instance.h"
+#include "screencapture/boundary/c_boundary.h"
+#include "screencapture/facade/facade_instance.h"
 #include "vumo_screencapture.h"
 
 namespace {
