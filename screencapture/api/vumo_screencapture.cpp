@@ -9,7 +9,7 @@
 #include "screencapture/log/LogPrint.h"
 
 using vumo::kLogNotice;
-using vumo::api::guarded;
+using vumo::boundary::guarded;
 namespace log_module = vumo::log_module;
 
 #define API_LOG(...) LogPrint(kLogNotice, log_module::kScreenCapture, __LINE__, __VA_ARGS__)

@@ -6,7 +6,7 @@
 #include "screencapture/log/LogPrint.h"
 #include "vumo_screencapture.h"
 
-using vumo::api::guarded;
+using vumo::boundary::guarded;
 using vumo::kLogNotice;
 namespace log_module = vumo::log_module;
 

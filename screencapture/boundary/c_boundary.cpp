@@ -2,7 +2,7 @@
 
 #include "screencapture/log/LogPrint.h"
 
-namespace vumo::api {
+namespace vumo::boundary {
 
 void reportEscapedException(const char *boundary, const char *what) noexcept {
   try {
@@ -12,4 +12,4 @@ void reportEscapedException(const char *boundary, const char *what) noexcept {
   }
 }
 
-}  // namespace vumo::api
+}  // namespace vumo::boundary

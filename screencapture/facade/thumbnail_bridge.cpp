@@ -24,7 +24,7 @@ std::shared_ptr<const VumoWindowThumbnailImage> imageOf(const vumo_windowthumbna
 extern "C" void vumo_windowthumbnail_window_status_change_notify(int32_t status,
                                                                  vumo_windowthumbnail_window_item *item,
                                                                  void *user_data) {
-  vumo::api::guarded(__func__, [&] {
+  vumo::boundary::guarded(__func__, [&] {
     if (!item) return;
     auto thumbnail = std::make_shared<VumoWindowThumbnailModel>();
     thumbnail->setHandle(item->window_id2);

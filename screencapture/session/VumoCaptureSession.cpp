@@ -87,7 +87,7 @@ template <typename Function, typename... Args>
 void raise(const std::shared_ptr<VumoCaptureSettings> &settings, int kind, Args... args) {
   if (!settings) return;
   // A host written in C++ may throw from its callback: it stops here, not in the library's threads.
-  vumo::api::guarded("host callback", [&] {
+  vumo::boundary::guarded("host callback", [&] {
     settings->deliver<Function>(kind, [&](Function function, void *userData) { function(args..., userData); });
   });
 }
