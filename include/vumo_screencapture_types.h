@@ -142,6 +142,8 @@ typedef void (*vumo_screencapture_captured_frame_available_callback)(
 typedef void (*vumo_screencapture_mutiple_captured_frame_available_callback)(
     const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format,
     uint64_t reference_time, uint32_t reference_time_scale, uint32_t window_id, void *user_data); /* 4 */
+/* The status kind 5 passes with a pushed record (the only one the library pushes): its picture is ready. */
+#define VUMO_WINDOWTHUMBNAIL_STATUS_PICTURE 5
 typedef void (*vumo_windowthumbnail_window_status_change_callback)(int status,
                                                                    vumo_windowthumbnail_window_item *item,
                                                                    void *user_data); /* 5 */

@@ -24,9 +24,6 @@ typedef struct vumo_windowthumbnail_size {
   int32_t height;
 } vumo_windowthumbnail_size;
 
-/* Status of a pushed record (the only one the library pushes): its picture is ready. */
-#define VUMO_WINDOWTHUMBNAIL_STATUS_PICTURE 5
-
 /* true: find_windows lists titles and icons only, without taking any snapshot. Kept for the process. */
 VUMO_SCREENCAPTURE_API void vumo_windowthumbnail_find_windows_async(bool without_pictures);
 /* Screens first, then the capturable windows; *count is the number of records. NULL for a NULL count. */

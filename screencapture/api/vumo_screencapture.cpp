@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "screencapture/api/ScreenCaptureImpl.h"
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
+#include "screencapture/callbacks/record_title.h"
 #include "screencapture/log/LogPrint.h"
-#include "screencapture/session/record_title.h"
 
 using vumo::kLogNotice;
-using vumo::api::guarded;
+using vumo::boundary::guarded;
 namespace log_module = vumo::log_module;
 
 #define API_LOG(...) LogPrint(kLogNotice, log_module::kScreenCapture, __LINE__, __VA_ARGS__)

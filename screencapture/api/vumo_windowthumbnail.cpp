@@ -2,11 +2,11 @@
 #include <atomic>
 
 #include "screencapture/api/ScreenCaptureImpl.h"
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
 #include "vumo_screencapture.h"
 
-using vumo::api::guarded;
+using vumo::boundary::guarded;
 using vumo::kLogNotice;
 namespace log_module = vumo::log_module;
 

@@ -7,7 +7,7 @@
 #include "VumoCaptureSettings.h"
 #include "capture/pixel_buffer/pixel_buffer.h"
 #include "capture/platform.h"
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
 #include "screencapture/log/LogPrint.h"
 #include "screencapture/session/VumoCaptureSessionPrivate.h"
 #include "screencapture/session/session_window_delegate.h"
@@ -87,7 +87,7 @@ template <typename Function, typename... Args>
 void raise(const std::shared_ptr<VumoCaptureSettings> &settings, int kind, Args... args) {
   if (!settings) return;
   // A host written in C++ may throw from its callback: it stops here, not in the library's threads.
-  vumo::api::guarded("host callback", [&] {
+  vumo::boundary::guarded("host callback", [&] {
     settings->deliver<Function>(kind, [&](Function function, void *userData) { function(args..., userData); });
   });
 }

@@ -11,7 +11,7 @@
 #include "capture/dispatch/setting_batch.h"
 #include "capture/geometry.h"
 #include "capture/platform.h"
-#include "screencapture/session/callback_gate.h"
+#include "screencapture/callbacks/callback_gate.h"
 #include "screencapture/session/screen_path.h"
 
 class VumoWindowCaptureSessionDelegate;

@@ -1,9 +1,9 @@
 #include "screencapture/window/thumbnail_push.h"
 
 #include "VumoCaptureSettings.h"
-#include "vumo_windowthumbnail.h"
+#include "vumo_screencapture_types.h"
 #include "capture/dispatch/main_queue.h"
-#include "screencapture/session/record_title.h"
+#include "screencapture/callbacks/record_title.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/thumbnail_maker.h"
 #include "screencapture/window/thumbnail_records.h"

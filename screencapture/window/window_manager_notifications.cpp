@@ -4,8 +4,8 @@
 
 #include "VumoCaptureSettings.h"
 #include "capture/dispatch/main_queue.h"
+#include "screencapture/callbacks/record_title.h"
 #include "screencapture/log/LogPrint.h"
-#include "screencapture/session/record_title.h"
 #include "screencapture/window/VumoWindow.h"
 #include "screencapture/window/VumoWindowManager.h"
 

@@ -6,7 +6,7 @@
 // No C++ exception may leave an exported C function or a callback trampoline: the host is C, and an
 // exception unwinding into its frames ends the process. Each boundary runs its body through guarded(),
 // which logs what escaped and answers as for bad input.
-namespace vumo::api {
+namespace vumo::boundary {
 
 // Logs that `what` escaped `boundary`; never throws (a failing log is dropped).
 void reportEscapedException(const char *boundary, const char *what) noexcept;
@@ -33,4 +33,4 @@ void guarded(const char *boundary, Body &&body) noexcept {
   });
 }
 
-}  // namespace vumo::api
+}  // namespace vumo::boundary

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "capture/dispatch/semaphore.h"
-#include "screencapture/session/facade_instance.h"
+#include "screencapture/facade/facade_instance.h"
 #include "vumo_screencapture.h"
 
 class VumoScreenCapture::Private {

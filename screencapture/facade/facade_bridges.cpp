@@ -5,8 +5,8 @@
 
 #include "VumoScreenCapture.h"
 #include "capture/dispatch/main_queue.h"
-#include "screencapture/api/c_boundary.h"
-#include "screencapture/session/facade_instance.h"
+#include "screencapture/boundary/c_boundary.h"
+#include "screencapture/facade/facade_instance.h"
 #include "vumo_screencapture.h"
 
 namespace {
@@ -38,7 +38,7 @@ void onMainQueue(void *userData, Deliver deliver) {
   if (!facade) return;
   vumo::capture::mainQueue()->async([facade, deliver = std::move(deliver)] {
     // The delegate is the host's code: what it throws stops here, not in the queue's thread.
-    vumo::api::guarded("delegate", [&] {
+    vumo::boundary::guarded("delegate", [&] {
       if (const auto delegate = facade->delegate()) deliver(*delegate);
     });
   });
@@ -52,7 +52,7 @@ void vumo_screencapture_captured_frame_available_notify(const void *data, uint32
                                                          const vumo_screencapture_video_frame_format *format,
                                                          uint64_t reference_time, uint32_t reference_time_scale,
                                                          void *user_data) {
-  vumo::api::guarded(__func__, [&] {
+  vumo::boundary::guarded(__func__, [&] {
     const auto model = formatModel(format);
     now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
       delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
@@ -66,7 +66,7 @@ void vumo_screencapture_mutiple_captured_frame_available_notify(const void *data
                                                                  uint64_t reference_time,
                                                                  uint32_t reference_time_scale, uint32_t window_id,
                                                                  void *user_data) {
-  vumo::api::guarded(__func__, [&] {
+  vumo::boundary::guarded(__func__, [&] {
     const auto model = formatModel(format);
     now(user_data, [&](VumoScreenCaptureDelegate &delegate) {
       delegate.onCaptureFrameAvalilable(data, static_cast<int>(length), reference_time,
@@ -76,14 +76,14 @@ void vumo_screencapture_mutiple_captured_frame_available_notify(const void *data
 }
 
 void vumo_screencapture_capture_error_notify(int error_code, void *user_data) {
-  vumo::api::guarded(__func__, [&] {
+  vumo::boundary::guarded(__func__, [&] {
     onMainQueue(user_data, [error_code](VumoScreenCaptureDelegate &delegate) { delegate.onCaptureError(error_code); });
   });
 }
 
 void vumo_screencapture_captured_window_status_change_notify(int status, uint32_t window_id,
                                                               vumo_screencapture_rect rect, void *user_data) {
-  vumo::api::guarded(__func__, [&] {
+  vumo::boundary::guarded(__func__, [&] {
     const VumoScreenCaptureRect bounds{static_cast<double>(rect.left), static_cast<double>(rect.top),
                                        static_cast<double>(rect.right) - rect.left,
                                        static_cast<double>(rect.bottom) - rect.top};
@@ -95,7 +95,7 @@ void vumo_screencapture_captured_window_status_change_notify(int status, uint32_
 
 void vumo_screencapture_capture_process_window_change_notify(int code, void *user_data,
                                                               vumo_screencapture_process_window_item item) {
-  vumo::api::guarded(__func__, [&] {
+  vumo::boundary::guarded(__func__, [&] {
     auto window = std::make_shared<VumoScreenCaptureWindowModel>();
     window->setHandle(item.handle);
     // The record comes from the host's side: never read past the field.

@@ -1,6 +1,6 @@
 #include "VumoCaptureSettings.h"
 
-#include "screencapture/session/callback_gate.h"
+#include "screencapture/callbacks/callback_gate.h"
 
 VumoCaptureSettings::VumoCaptureSettings() : m_gate(std::make_unique<CallbackGate>()) {}
 

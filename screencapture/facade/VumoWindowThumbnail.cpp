@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "capture/dispatch/semaphore.h"
-#include "screencapture/session/thumbnail_instance.h"
+#include "screencapture/facade/thumbnail_instance.h"
 #include "vumo_screencapture.h"
 
 namespace {

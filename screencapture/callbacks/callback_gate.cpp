@@ -1,4 +1,4 @@
-#include "screencapture/session/callback_gate.h"
+#include "screencapture/callbacks/callback_gate.h"
 
 #include <algorithm>
 #include <vector>

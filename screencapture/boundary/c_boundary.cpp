@@ -1,8 +1,8 @@
-#include "screencapture/api/c_boundary.h"
+#include "screencapture/boundary/c_boundary.h"
 
 #include "screencapture/log/LogPrint.h"
 
-namespace vumo::api {
+namespace vumo::boundary {
 
 void reportEscapedException(const char *boundary, const char *what) noexcept {
   try {
@@ -12,4 +12,4 @@ void reportEscapedException(const char *boundary, const char *what) noexcept {
   }
 }
 
-}  // namespace vumo::api
+}  // namespace vumo::boundary

@@ -1,4 +1,4 @@
-#include "screencapture/session/record_title.h"
+#include "screencapture/callbacks/record_title.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 
 #include "VumoWindowThumbnail.h"
 #include "capture/dispatch/main_queue.h"
-#include "screencapture/api/c_boundary.h"
-#include "screencapture/session/thumbnail_instance.h"
+#include "screencapture/boundary/c_boundary.h"
+#include "screencapture/facade/thumbnail_instance.h"
 #include "vumo_screencapture.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::shared_ptr<const VumoWindowThumbnailImage> imageOf(const vumo_windowthumbna
 extern "C" void vumo_windowthumbnail_window_status_change_notify(int32_t status,
                                                                  vumo_windowthumbnail_window_item *item,
                                                                  void *user_data) {
-  vumo::api::guarded(__func__, [&] {
+  vumo::boundary::guarded(__func__, [&] {
     if (!item) return;
     auto thumbnail = std::make_shared<VumoWindowThumbnailModel>();
     thumbnail->setHandle(item->window_id2);
