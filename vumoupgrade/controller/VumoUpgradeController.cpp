@@ -3,6 +3,7 @@
 
 #include "VumoLog.h"
 #include "installer/VumoProcessKiller.h"
+#include "controller/VumoBundleWriteAccess.h"
 #include "controller/VumoPackageFolder.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "window/VumoUpgradeWindow.h"
@@ -112,6 +113,20 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
         showFatal(VumoWordings::m_upgrade_error_request_ugprade_p, true);
 }
 
+bool VumoUpgradeControllerPrivate::bundleCanTakeAnswer()
+{
+    Vumo::Upgrade::VumoOnlineVersionReader answer;
+    if (appResponseJson.isEmpty() || !answer.parse(appResponseJson.toUtf8()) ||
+        answer.localVersion() >= answer.targetVersion() || answer.updateType() != 1)
+        return true;
+    const QString unwritable = VumoBundleWriteAccess::firstUnwritableFolder(installedAppDirPath);
+    if (unwritable.isEmpty())
+        return true;
+    VUMO_LOG(VumoLogModule::Upgrade, "app folder is not writable, the app is left running: %s", VUMO_UTF8(unwritable));
+    showFatal(VumoWordings::m_upgrade_error_app_not_writable_p.arg(QDir::toNativeSeparators(installedAppDirPath)), false);
+    return false;
+}
+
 bool VumoUpgradeControllerPrivate::preparePackageFolder()
 {
     if (QFileInfo::exists(packageDirPath))
@@ -200,6 +215,8 @@ bool VumoUpgradeController::startUpgrade()
         d->showFatal(QStringLiteral("error_library_load_failed"), true);
         return true;
     }
+    if (!d->bundleCanTakeAnswer())
+        return true;
     d->window->setProcessStep(VumoUpgradeWindow::CheckStep);
     d->tryCheckAppIsRunning();
     return true;

@@ -34,6 +34,9 @@ public:
     void showMainView();
     void showFatal(const QString &text, bool openWebsite);
     void tryCheckAppIsRunning();
+    // False (with the message shown) when the client's answer names an update in place and a folder
+    // of the bundle cannot be written: the client is then not closed.
+    bool bundleCanTakeAnswer();
     // False (with the message shown) when the package folder is not ours alone.
     bool preparePackageFolder();
 
