@@ -387,20 +387,24 @@ void TestUpgradeController::unwritableBundleKeepsClientRunning_data()
 {
     QTest::addColumn<int>("updateType");
     QTest::addColumn<QString>("readOnlyFolder"); // below the bundle; empty: none
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("in place, bundle read-only") << 1 << "." << true;
-    QTest::newRow("in place, one folder deep inside read-only") << 1 << "Contents/Frameworks" << true;
-    QTest::newRow("in place, everything writable") << 1 << "" << false;
-    QTest::newRow("full package, bundle read-only") << 2 << "." << false;
+    QTest::addColumn<bool>("clientAnswer");      // else the type is learnt from the service's answer
+    QTest::addColumn<QString>("outcome");        // "before closing", "at hand-off" or "installed"
+    QTest::newRow("in place, bundle read-only") << 1 << "." << true << "before closing";
+    QTest::newRow("in place, one folder deep inside read-only") << 1 << "Contents/Frameworks" << true << "before closing";
+    QTest::newRow("in place, everything writable") << 1 << "" << true << "installed";
+    QTest::newRow("full package, bundle read-only") << 2 << "." << true << "installed";
+    QTest::newRow("in place, no client answer, read-only") << 1 << "Contents/Frameworks" << false << "at hand-off";
 }
 
 // An update in place into a bundle this user cannot change is refused while the client still runs;
-// a full package goes through the desktop and needs no such right.
+// when only the service's answer tells the type, before anything is installed, and the client comes
+// back. A full package goes through the desktop and needs no such right.
 void TestUpgradeController::unwritableBundleKeepsClientRunning()
 {
     QFETCH(int, updateType);
     QFETCH(QString, readOnlyFolder);
-    QFETCH(bool, refused);
+    QFETCH(bool, clientAnswer);
+    QFETCH(QString, outcome);
     ControllerHarness &harness = ControllerHarness::instance();
     QTemporaryDir bundle;
     QVERIFY(QDir().mkpath(bundle.filePath("Contents/Frameworks/Lib.framework")));
@@ -411,23 +415,32 @@ void TestUpgradeController::unwritableBundleKeepsClientRunning()
             QSKIP("a read-only bind mount needs root");
         QVERIFY(!QFile(bundle.filePath("Contents/Frameworks/Lib.framework/probe")).open(QIODevice::WriteOnly));
     }
+    const QByteArray answer = harness.answer(1000, 1001, kPackagePath, updateType);
+    harness.setUpdateAnswer(answer);
     const qint64 mark = InstallerTest::LogFile::instance().mark();
     const int checksBefore = harness.requestCount("/update");
-    controller = makeController({"a"}, harness.answer(1000, 1001, kPackagePath, updateType));
+    controller = makeController({"a"}, clientAnswer ? QString::fromUtf8(answer) : QString());
     controller->setInstalledApplicationDirPath(bundle.path());
     controller->startUpgrade();
 
     const QString message = VumoWordings::m_upgrade_error_app_not_writable_p.arg(bundle.path());
-    if (!refused) {
+    if (outcome == "installed") {
         QVERIFY(QTest::qWaitFor([&] { return !harness.killRecords().isEmpty(); }, 30000));
         QCOMPARE(harness.killRecords().first(), QStringLiteral("TamoVideoConference"));
         QVERIFY(fatalText(*controller) != message);
         return;
     }
     QVERIFY2(showsFatal(*controller, message), qPrintable(fatalText(*controller)));
-    QTest::qWait(1500); // past the moment the client would have been closed
-    QVERIFY(harness.killRecords().isEmpty());
-    QCOMPARE(harness.requestCount("/update"), checksBefore);
+    QVERIFY(!controller->d->installer);
+    if (outcome == "before closing") {
+        QTest::qWait(1500); // past the moment the client would have been closed
+        QVERIFY(harness.killRecords().isEmpty());
+        QCOMPARE(harness.requestCount("/update"), checksBefore);
+    } else {
+        const QList<QStringList> programs = InstallerTest::RecordFile(qEnvironmentVariable("VUMO_TEST_RECORD")).records();
+        QVERIFY(!programs.isEmpty());
+        QCOMPARE(programs.last().mid(1), (QStringList{"-a", bundle.path() + "/TamoVideoConference"}));
+    }
     const QString expected = QDir(bundle.path()).absoluteFilePath(readOnlyFolder == "." ? "" : readOnlyFolder);
     const QStringList lines = InstallerTest::LogFile::instance().messagesUntilMarker(mark).filter("app folder is not writable");
     QCOMPARE(lines.size(), 1);

@@ -119,12 +119,17 @@ bool VumoUpgradeControllerPrivate::bundleCanTakeAnswer()
     if (appResponseJson.isEmpty() || !answer.parse(appResponseJson.toUtf8()) ||
         answer.localVersion() >= answer.targetVersion() || answer.updateType() != 1)
         return true;
+    return !refuseUnwritableBundle();
+}
+
+bool VumoUpgradeControllerPrivate::refuseUnwritableBundle()
+{
     const QString unwritable = VumoBundleWriteAccess::firstUnwritableFolder(installedAppDirPath);
     if (unwritable.isEmpty())
-        return true;
-    VUMO_LOG(VumoLogModule::Upgrade, "app folder is not writable, the app is left running: %s", VUMO_UTF8(unwritable));
+        return false;
+    VUMO_LOG(VumoLogModule::Upgrade, "app folder is not writable, nothing is installed: %s", VUMO_UTF8(unwritable));
     showFatal(VumoWordings::m_upgrade_error_app_not_writable_p.arg(QDir::toNativeSeparators(installedAppDirPath)), false);
-    return false;
+    return true;
 }
 
 bool VumoUpgradeControllerPrivate::preparePackageFolder()

@@ -37,6 +37,8 @@ public:
     // False (with the message shown) when the client's answer names an update in place and a folder
     // of the bundle cannot be written: the client is then not closed.
     bool bundleCanTakeAnswer();
+    // True (with the message shown and the folder logged) when a folder of the bundle cannot be written.
+    bool refuseUnwritableBundle();
     // False (with the message shown) when the package folder is not ours alone.
     bool preparePackageFolder();
 
@@ -62,7 +64,7 @@ public:
     // outside an installation.
     bool holdCloseUntilResult(bool exitEvenIfNotCancellable);
     void closeWindowOrQuit();
-    void relaunchAfterCancel();
+    void relaunchClient();
     void uninitialize();
 
 signals:
