@@ -3,8 +3,8 @@
 #include <QString>
 
 // An update that changes the installed bundle in place needs this user to write every folder of it;
-// one installed by root (a system package) is refused before the client is closed, not after a
-// failed copy and a rollback.
+// one installed by root (a system package) is refused before anything is written, not after a failed
+// copy and a rollback.
 namespace VumoBundleWriteAccess {
 
 // The bundle itself or the first of its folders (links not followed) in which this user may not
