@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs the main job on a private X session: the stand-in client is running, the client's updater
-# starts with the client's command line, closes the client, asks a local update service, downloads
-# the package with progress and installs it; then a second run against an up-to-date answer shows the
-# "newest version" message, which is confirmed. Each run ends as a person would end it: the message
+# Runs the main job on a private X session: the stand-in client, installed as a copy of the built
+# bundle, is running; the client's updater starts with the client's command line, closes the client,
+# asks a local update service, downloads with progress the 1001 update vumo-release made from two real
+# bundles, installs it and starts the client again, which shows 1001; then a second run against an
+# up-to-date answer shows the "newest version" message, which is confirmed. Each run ends as a person would end it: the message
 # confirmed or the window closed, by keys on the real window. Then the stages under scripts/demo/ and
 # the capture library. Logs, pictures and frames go to out/demo/, with a summary page out/demo/index.html.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/demo/release_bundles.sh"
 cd "$VUMO_ROOT"
 export VUMO_ROOT
 OUT="$VUMO_ROOT/out/demo"
@@ -32,7 +34,12 @@ echo "update service on 127.0.0.1:$VUMO_HTTP_PORT (requests: out/demo/service-re
 
 BUNDLE="$VUMO_ROOT/build/bundle/TamoVideoConference.app"
 UPDATER="$BUNDLE/Contents/Upgrade/TamoVideoConferenceUpgrade"
-CLIENT="$BUNDLE/Contents/MacOS/TamoVideoConference"
+# Runs 1 and 2 change a copy of the built bundle, never build/ itself; their updater runs from the
+# untouched 1000 bundle, as the client's runs from its staging copy (the backup for a rollback).
+RELEASE_DIR="$OUT/release"
+INSTALLED="$OUT/installed/TamoVideoConference.app"
+INSTALLED_UPDATER="$RELEASE_DIR/old/TamoVideoConference.app/Contents/Upgrade/TamoVideoConferenceUpgrade"
+CLIENT="$INSTALLED/Contents/MacOS/TamoVideoConference"
 LOG="$OUT/home/TamoVideoConference/logs/upgrade/vumo_appdc.log"
 # What the updater and the programs it runs print (killall's "no process found" and the like).
 CONSOLE="$OUT/updater-console.log"
@@ -45,21 +52,23 @@ vumo_demo_note "$OUT" log updater-console.log "what the updater and the programs
 vumo_demo_note "$OUT" log service-requests.log "what the local update service was asked"
 vumo_demo_note "$OUT" log capture-log/ "the capture library's log, scrambled: read it with build/tools/vumo-logcat/vumo-logcat out/demo/capture-log"
 
-# A 48 MiB package, served at about 12 MB/s so the progress can be watched.
-python3 - "$OUT/service/pkg/TamoVideoConference_1001.zip" <<'PY'
-import os, sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as archive:
-    archive.writestr("Contents/Frameworks/libVumoNew.so", os.urandom(48 << 20))
-PY
-PACKAGE_MD5="$(md5sum "$OUT/service/pkg/TamoVideoConference_1001.zip" | cut -d' ' -f1 | tr a-f A-F)"
+stage "the 1001 update: vumo-release from the built bundle and a 1001 bundle with a 48 MiB library"
+make_release_bundles "$RELEASE_DIR" 48
+release_update "$RELEASE_DIR" "http://127.0.0.1:$VUMO_HTTP_PORT/pkg" "$OUT/service/pkg" | tee "$RELEASE_DIR/release.log"
+mkdir -p "$INSTALLED"
+cp -a "$RELEASE_DIR/old/TamoVideoConference.app/." "$INSTALLED"
+vumo_demo_note "$OUT" log service/pkg/answer.json "the answer vumo-release wrote for run 1 (unsigned: the signed stage signs its own)"
 
-write_answer() {  # <local> <target>
-  cat >"$OUT/service/update" <<JSON
-{ "code": 0, "message": "ok",
-  "data": { "local_version": $1, "target_version": $2,
-            "download_url": "http://127.0.0.1:$VUMO_HTTP_PORT/pkg/TamoVideoConference_1001.zip?slow=12000000",
-            "package_md5": "$PACKAGE_MD5", "update_type": 1, "force": false, "files": [] } }
-JSON
+# vumo-release's answer as the service gives it: the package paced at about 12 MB/s so the progress
+# can be watched (the bundle holds no publisher's key, so the unsigned answer may name the pace).
+write_answer() {  # <local version>
+  python3 - "$OUT/service/pkg/answer.json" "$OUT/service/update" "$1" <<'PY'
+import json, sys
+answer = json.load(open(sys.argv[1]))
+answer["data"]["local_version"] = int(sys.argv[3])
+answer["data"]["download_url"] += "?slow=12000000"
+json.dump(answer, open(sys.argv[2], "w"), indent=2)
+PY
 }
 
 wait_for_log() {  # <pattern> <seconds>
@@ -99,9 +108,9 @@ SH
 chmod +x "$OUT/bin/killall"
 
 run_updater() {
-  VUMO_DEMO_ROOT="$VUMO_ROOT/build" VUMO_UPGRADE_KILLALL="$OUT/bin/killall" \
-  "$UPDATER" -app_name=TamoVideoConference -sdk_version=6.28.0 -engine_version=6.28.0.35963 \
-    -app_dir_path="$BUNDLE" -process_should_kill=VumoRecord%2CVumoErrorReport \
+  VUMO_DEMO_ROOT="$OUT" VUMO_UPGRADE_KILLALL="$OUT/bin/killall" \
+  "$INSTALLED_UPDATER" -app_name=TamoVideoConference -sdk_version=6.28.0 -engine_version=6.28.0.35963 \
+    -app_dir_path="$INSTALLED" -process_should_kill=VumoRecord%2CVumoErrorReport \
     -stand_app_data_path="$OUT/home/AppData" -stand_temp_path="$OUT/temp" >>"$CONSOLE" 2>&1 &
   UPDATER_PID=$!
 }
@@ -130,7 +139,7 @@ wait_for_exit() {
 vumo_demo_note "$OUT" section pictures "The updater on the demo's desktop: an update, the newest version, a full package"
 
 stage "run 1: a newer version is available"
-write_answer 1000 1001
+write_answer 1000
 start_client
 run_updater
 wait_for_log 'VumoUpgradeController::startUpgrade()\] entry' 30
@@ -138,7 +147,7 @@ sleep 0.5
 picture 1-checking "Run 1: the updater asks the update service for a newer version"
 wait_for_log 'start download package' 30
 sleep 1.5
-picture 2-downloading "Run 1: the client closed, the 48 MiB package downloads with its progress"
+picture 2-downloading "Run 1: the client closed, the package vumo-release made (48 MiB) downloads with its progress"
 wait_for_log 'VumoUpgradeControllerPrivate::installPackage()\] entry' 60
 picture 3-installing "Run 1: the package checked, the install step (held on screen by the demo's killall, a second per name)"
 if kill -0 "$CLIENT_PID" 2>/dev/null; then
@@ -150,15 +159,16 @@ echo "the updater closed the client, downloaded the package and installed it"
 wait_for_exit "$UPDATER_PID" 60
 RESTARTED="$(xdotool search --sync --onlyvisible --name '^TamoVideoConference$' | tail -n 1)"
 sleep 0.5
-picture 4-client-restarted "Run 1: done; the updater has ended and started the client again (still 1000: the answer lists no files)"
+picture 4-client-restarted "Run 1: done; the updater has ended and started the client again, which shows 1001"
 RESTARTED_PID="$(xdotool getwindowpid "$RESTARTED")"
 press_window "$RESTARTED" alt+F4
 wait_for_exit "$RESTARTED_PID" 10
-echo "the updater started the client again, which was then closed"
+diff -r --no-dereference "$RELEASE_DIR/new/TamoVideoConference.app" "$INSTALLED" >/dev/null
+echo "the updater started the client again at 1001 (the installed copy is byte for byte the new bundle); it was then closed"
 grep -E 'startUpgrade|name:TamoVideoConference|start download|installPackage|code:[0-9]+, sub code' "$LOG" | cut -c1-160
 
 stage "run 2: the installed version is the newest"
-write_answer 1001 1001
+write_answer 1001
 : >"$LOG"
 run_updater
 wait_for_log 'current version is newest' 30

@@ -53,7 +53,8 @@ if ! wait "$UPDATER_PID"; then
   echo "demo: the updater did not end cleanly after the hand-off" >&2
   exit 1
 fi
-grep -q "xdg-open file://$FULL/runtime/TamoVideoConferenceUpdPkg/TamoVideoConference_1001.tar.gz" \
+# The package is opened from the folder its check moved it into, below the package folder.
+grep -qE "^xdg-open file://$FULL/runtime/TamoVideoConferenceUpdPkg/(.+/)?TamoVideoConference_1001\.tar\.gz$" \
   "$FULL/programs.log" || { echo "demo: the package never reached the desktop's opener" >&2; exit 1; }
 # The opener's note goes by itself; the next stage's pictures must not show it.
 for _ in $(seq 1 100); do

@@ -2,8 +2,8 @@
 # Demo stage: an incremental upgrade on the demo's X session ($DISPLAY). The stand-in client at 1000
 # starts the updater from its staging copy; the updater closes it, downloads the 1001 package from a
 # local service with progress, applies it and starts the client again, which shows 1001. A second run
-# finds a folder of the bundle that cannot be written: the apply fails mid-way and the rollback brings
-# 1000 back. Pictures and logs go to $1/incremental/.
+# finds the bundle's version.txt immutable: the bundle's folders can be written, so the updater goes
+# ahead, the apply fails mid-way at that file and the rollback brings 1000 back. Pictures and logs go to $1/incremental/.
 set -euo pipefail
 source "$(dirname "$0")/../lib.sh"
 DEMO_OUT="$1"
@@ -19,7 +19,7 @@ mkdir -p "$PRISTINE" "$INSTALLED"
 cp -a "$BUILT/." "$PRISTINE"
 CLIENT="$INSTALLED/Contents/MacOS/TamoVideoConference"
 IMMUTABLE=""
-trap '[ -n "$IMMUTABLE" ] && chattr -i "$IMMUTABLE" 2>/dev/null; chmod -R u+w "$STAGE/installed" 2>/dev/null; vumo_stop_http; kill_demo_programs' EXIT
+trap '[ -n "$IMMUTABLE" ] && chattr -i "$IMMUTABLE" 2>/dev/null; vumo_stop_http; kill_demo_programs' EXIT
 
 export VUMO_DEMO_ROOT="$STAGE"
 export VUMO_UPGRADE_KILLALL="$VUMO_ROOT/scripts/demo/killall_in_demo.sh"
@@ -36,9 +36,10 @@ export VUMO_APPDC_UPDATE_URL="http://127.0.0.1:$VUMO_HTTP_PORT/update"
 python3 - "$STAGE/service/pkg/TamoVideoConference_1001.zip" <<'PY'
 import os, sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
-    archive.writestr("Contents/Resources/version.txt", "1001\n")
+    # version.txt last, so that in run 2 the two new files are in place when it fails.
     archive.writestr("Contents/Frameworks/libVumoNew.so", os.urandom(24 << 20))
     archive.writestr("Contents/Resources/notes/whatsnew.txt", "Version 1001: faster start.\n")
+    archive.writestr("Contents/Resources/version.txt", "1001\n")
 PY
 PACKAGE_MD5="$(md5sum "$STAGE/service/pkg/TamoVideoConference_1001.zip" | cut -d' ' -f1 | tr a-f A-F)"
 cat >"$STAGE/service/update" <<JSON
@@ -84,19 +85,15 @@ test -f "$INSTALLED/Contents/Resources/notes/whatsnew.txt"
 echo "the client was upgraded to 1001 and started again; the updater ran from $(ls -d "$STAGE"/cache/*/UpgradeStaging/*)"
 kill_demo_programs
 
-echo "--- incremental run 2: a folder of the bundle cannot be written, the rollback restores 1000"
+echo "--- incremental run 2: version.txt cannot be replaced, the rollback restores 1000"
 rm -rf "$INSTALLED" && mkdir -p "$INSTALLED" && cp -a "$PRISTINE/." "$INSTALLED"
-IMMUTABLE="$INSTALLED/Contents/Frameworks"
-if ! chattr +i "$IMMUTABLE" 2>/dev/null; then
-  IMMUTABLE=""
-  chmod a-w "$INSTALLED/Contents/Frameworks"
-fi
-upgrade_from_client rollback "Incremental package, a folder that cannot be written"
+IMMUTABLE="$INSTALLED/Contents/Resources/version.txt"
+chattr +i "$IMMUTABLE"
+upgrade_from_client rollback "Incremental package, a version.txt that cannot be replaced"
 wait_for_client_window 1000
 sleep 0.5
 picture rollback-3-client-1000 "Rollback: the apply failed mid-way, the client is 1000 again"
-[ -n "$IMMUTABLE" ] && chattr -i "$IMMUTABLE" && IMMUTABLE=""
-chmod u+w "$INSTALLED/Contents/Frameworks"
+chattr -i "$IMMUTABLE" && IMMUTABLE=""
 grep -E 'fail append|ready rollback|onRollbackFinished|code:' "$(log_file)" | cut -c1-200 || true
 diff -r --no-dereference "$PRISTINE" "$INSTALLED" >/dev/null
 echo "the apply failed mid-way and the installed bundle is byte for byte version 1000 again"

@@ -25,18 +25,13 @@ export XDG_DATA_HOME="$STAGE/data" XDG_CACHE_HOME="$STAGE/cache" XDG_RUNTIME_DIR
 export LANG=en_US.UTF-8
 unset VUMO_APPDC_LOCAL_VERSION
 source "$(dirname "$0")/client_stage.sh"
+source "$(dirname "$0")/release_bundles.sh"
 trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; kill_demo_programs' EXIT
 
 echo "--- the publisher: a key pair, the key in the bundle, two bundles"
 "$RELEASE" keygen "$STAGE/keys"
-mkdir -p "$OLD" "$NEW" "$INSTALLED"
-cp -a "$VUMO_ROOT/build/bundle/TamoVideoConference.app/." "$OLD"
-cp "$STAGE/keys/update_key.pem" "$OLD/Contents/Resources/update_key.pem"
-cp -a "$OLD/." "$NEW"
-echo 1001 >"$NEW/Contents/Resources/version.txt"
-mkdir -p "$NEW/Contents/Resources/notes"
-echo "Version 1001: signed updates." >"$NEW/Contents/Resources/notes/whatsnew.txt"
-head -c $((16 << 20)) /dev/urandom >"$NEW/Contents/Frameworks/libVumoNew.so"
+mkdir -p "$INSTALLED"
+make_release_bundles "$STAGE" 16 "$STAGE/keys/update_key.pem"
 
 echo "--- a static file server for the site folder"
 python3 -u -m http.server --bind 127.0.0.1 --directory "$STAGE/site" 0 >"$STAGE/server.log" 2>&1 &
@@ -51,8 +46,8 @@ done
 echo "serving $STAGE/site on 127.0.0.1:$PORT"
 
 echo "--- one command: vumo-release"
-"$RELEASE" --old "$OLD" --new "$NEW" --from 1000 --to 1001 --base-url "http://127.0.0.1:$PORT/pkg" \
-  --out "$STAGE/site/pkg" --key "$STAGE/keys/update_signing_key.pem" | tee "$STAGE/release.log"
+release_update "$STAGE" "http://127.0.0.1:$PORT/pkg" "$STAGE/site/pkg" --key "$STAGE/keys/update_signing_key.pem" \
+  | tee "$STAGE/release.log"
 "$RELEASE" --check "$STAGE/site/pkg/answer.json" --public-key "$STAGE/keys/update_key.pem"
 ls -l "$STAGE/site/pkg"
 vumo_demo_note "$DEMO_OUT" log signed/site/pkg/answer.json "the signed answer vumo-release wrote"

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
@@ -40,6 +41,31 @@ bool showsFatal(const VumoUpgradeController &controller, const QString &text)
 {
     return QTest::qWaitFor([&] { return fatalText(controller) == text; }, 60000);
 }
+
+// A folder made read-only for everyone, root included, for as long as it lives.
+class ReadOnlyBindMount
+{
+public:
+    explicit ReadOnlyBindMount(const QString &folder) : path(folder)
+    {
+        mounted = QProcess::execute("mount", {"--bind", path, path}) == 0;
+        if (mounted && QProcess::execute("mount", {"-o", "remount,ro,bind", path}) != 0) {
+            unmount();
+        }
+    }
+    ~ReadOnlyBindMount() { unmount(); }
+    bool active() const { return mounted; }
+
+private:
+    void unmount()
+    {
+        if (mounted)
+            QProcess::execute("umount", {path});
+        mounted = false;
+    }
+    QString path;
+    bool mounted = false;
+};
 
 QRect centredOnPrimary(const QWidget *window)
 {
@@ -73,6 +99,8 @@ private slots:
     void downloadLogHasNoCredentials();
     void replacedDownloaderIsDetached();
     void cancelWhileDownloadingRelaunchesClient();
+    void unwritableBundleKeepsClientRunning_data();
+    void unwritableBundleKeepsClientRunning();
 
 private:
     std::unique_ptr<VumoUpgradeController> controller;
@@ -353,6 +381,70 @@ void TestUpgradeController::cancelWhileDownloadingRelaunchesClient()
     const QList<QStringList> programs = InstallerTest::RecordFile(qEnvironmentVariable("VUMO_TEST_RECORD")).records();
     QVERIFY(!programs.isEmpty());
     QCOMPARE(programs.last().mid(1), (QStringList{"-a", "/opt/TamoVideoConference.app/TamoVideoConference"}));
+}
+
+void TestUpgradeController::unwritableBundleKeepsClientRunning_data()
+{
+    QTest::addColumn<int>("updateType");
+    QTest::addColumn<QString>("readOnlyFolder"); // below the bundle; empty: none
+    QTest::addColumn<bool>("clientAnswer");      // else the type is learnt from the service's answer
+    QTest::addColumn<QString>("outcome");        // "before closing", "at hand-off" or "installed"
+    QTest::newRow("in place, bundle read-only") << 1 << "." << true << "before closing";
+    QTest::newRow("in place, one folder deep inside read-only") << 1 << "Contents/Frameworks" << true << "before closing";
+    QTest::newRow("in place, everything writable") << 1 << "" << true << "installed";
+    QTest::newRow("full package, bundle read-only") << 2 << "." << true << "installed";
+    QTest::newRow("in place, no client answer, read-only") << 1 << "Contents/Frameworks" << false << "at hand-off";
+}
+
+// An update in place into a bundle this user cannot change is refused while the client still runs;
+// when only the service's answer tells the type, before anything is installed, and the client comes
+// back. A full package goes through the desktop and needs no such right.
+void TestUpgradeController::unwritableBundleKeepsClientRunning()
+{
+    QFETCH(int, updateType);
+    QFETCH(QString, readOnlyFolder);
+    QFETCH(bool, clientAnswer);
+    QFETCH(QString, outcome);
+    ControllerHarness &harness = ControllerHarness::instance();
+    QTemporaryDir bundle;
+    QVERIFY(QDir().mkpath(bundle.filePath("Contents/Frameworks/Lib.framework")));
+    std::unique_ptr<ReadOnlyBindMount> readOnly;
+    if (!readOnlyFolder.isEmpty()) {
+        readOnly = std::make_unique<ReadOnlyBindMount>(QDir(bundle.path()).absoluteFilePath(readOnlyFolder));
+        if (!readOnly->active())
+            QSKIP("a read-only bind mount needs root");
+        QVERIFY(!QFile(bundle.filePath("Contents/Frameworks/Lib.framework/probe")).open(QIODevice::WriteOnly));
+    }
+    const QByteArray answer = harness.answer(1000, 1001, kPackagePath, updateType);
+    harness.setUpdateAnswer(answer);
+    const qint64 mark = InstallerTest::LogFile::instance().mark();
+    const int checksBefore = harness.requestCount("/update");
+    controller = makeController({"a"}, clientAnswer ? QString::fromUtf8(answer) : QString());
+    controller->setInstalledApplicationDirPath(bundle.path());
+    controller->startUpgrade();
+
+    const QString message = VumoWordings::m_upgrade_error_app_not_writable_p.arg(bundle.path());
+    if (outcome == "installed") {
+        QVERIFY(QTest::qWaitFor([&] { return !harness.killRecords().isEmpty(); }, 30000));
+        QCOMPARE(harness.killRecords().first(), QStringLiteral("TamoVideoConference"));
+        QVERIFY(fatalText(*controller) != message);
+        return;
+    }
+    QVERIFY2(showsFatal(*controller, message), qPrintable(fatalText(*controller)));
+    QVERIFY(!controller->d->installer);
+    if (outcome == "before closing") {
+        QTest::qWait(1500); // past the moment the client would have been closed
+        QVERIFY(harness.killRecords().isEmpty());
+        QCOMPARE(harness.requestCount("/update"), checksBefore);
+    } else {
+        const QList<QStringList> programs = InstallerTest::RecordFile(qEnvironmentVariable("VUMO_TEST_RECORD")).records();
+        QVERIFY(!programs.isEmpty());
+        QCOMPARE(programs.last().mid(1), (QStringList{"-a", bundle.path() + "/TamoVideoConference"}));
+    }
+    const QString expected = QDir(bundle.path()).absoluteFilePath(readOnlyFolder == "." ? "" : readOnlyFolder);
+    const QStringList lines = InstallerTest::LogFile::instance().messagesUntilMarker(mark).filter("app folder is not writable");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(": " + QDir::cleanPath(expected)), qPrintable(lines.first()));
 }
 
 int runControllerTests(int argc, char **argv)

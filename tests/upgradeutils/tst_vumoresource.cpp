@@ -91,7 +91,7 @@ void TestVumoResource::everyWordingIsTranslated()
 {
     QFETCH(QString, language);
     const QVector<WordingKey> keys = readWordingKeys();
-    QCOMPARE(keys.size(), 43);
+    QCOMPARE(keys.size(), 44);
 
     QVERIFY(VumoResource().init());
     QTranslator translator;

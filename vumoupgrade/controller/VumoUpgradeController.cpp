@@ -3,6 +3,7 @@
 
 #include "VumoLog.h"
 #include "installer/VumoProcessKiller.h"
+#include "controller/VumoBundleWriteAccess.h"
 #include "controller/VumoPackageFolder.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "window/VumoUpgradeWindow.h"
@@ -117,6 +118,25 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
         showFatal(VumoWordings::m_upgrade_error_request_ugprade_p, true);
 }
 
+bool VumoUpgradeControllerPrivate::bundleCanTakeAnswer()
+{
+    Vumo::Upgrade::VumoOnlineVersionReader answer;
+    if (appResponseJson.isEmpty() || !answer.parse(appResponseJson.toUtf8()) ||
+        answer.localVersion() >= answer.targetVersion() || answer.updateType() != 1)
+        return true;
+    return !refuseUnwritableBundle();
+}
+
+bool VumoUpgradeControllerPrivate::refuseUnwritableBundle()
+{
+    const QString unwritable = VumoBundleWriteAccess::firstUnwritableFolder(installedAppDirPath);
+    if (unwritable.isEmpty())
+        return false;
+    VUMO_LOG(VumoLogModule::Upgrade, "app folder is not writable, nothing is installed: %s", VUMO_UTF8(unwritable));
+    showFatal(VumoWordings::m_upgrade_error_app_not_writable_p.arg(QDir::toNativeSeparators(installedAppDirPath)), false);
+    return true;
+}
+
 bool VumoUpgradeControllerPrivate::preparePackageFolder()
 {
     if (QFileInfo::exists(packageDirPath))
@@ -205,6 +225,8 @@ bool VumoUpgradeController::startUpgrade()
         d->showFatal(QStringLiteral("error_library_load_failed"), true);
         return true;
     }
+    if (!d->bundleCanTakeAnswer())
+        return true;
     d->window->setProcessStep(VumoUpgradeWindow::CheckStep);
     d->tryCheckAppIsRunning();
     return true;

@@ -35,6 +35,11 @@ public:
     void buildMainView();
     void showFatal(const QString &text, bool openWebsite);
     void tryCheckAppIsRunning();
+    // False (with the message shown) when the client's answer names an update in place and a folder
+    // of the bundle cannot be written: the client is then not closed.
+    bool bundleCanTakeAnswer();
+    // True (with the message shown and the folder logged) when a folder of the bundle cannot be written.
+    bool refuseUnwritableBundle();
     // False (with the message shown) when the package folder is not ours alone.
     bool preparePackageFolder();
 
@@ -60,7 +65,7 @@ public:
     // outside an installation.
     bool holdCloseUntilResult(bool exitEvenIfNotCancellable);
     void closeWindowOrQuit();
-    void relaunchAfterCancel();
+    void relaunchClient();
     void uninitialize();
 
 signals:

@@ -65,6 +65,12 @@ void VumoUpgradeControllerPrivate::installPackage()
         window->setProcessStep(VumoUpgradeWindow::InstallStep);
 
     const int updateType = versionReader.updateType();
+    if (updateType == 1 && refuseUnwritableBundle()) {
+        // Without the client's answer the type was learnt after the client had been closed.
+        if (!versionReader.isForceUpdate())
+            relaunchClient();
+        return;
+    }
     if (updateType == 2) {
         installer = new VumoUpgradeFullInstaller(this);
     } else if (updateType == 1) {
@@ -120,7 +126,7 @@ void VumoUpgradeControllerPrivate::onInstallFinished(int code, int subCode)
         return;
     }
     if (cancelRelaunchDue && !relaunch)
-        relaunchAfterCancel();
+        relaunchClient();
     if (closeNow) {
         closeWindowOrQuit();
         return;
@@ -209,7 +215,7 @@ void VumoUpgradeControllerPrivate::onCancelConfirmed()
         if (resultPending)
             relaunchDueAfterCancel = !forced;
         else if (!forced)
-            relaunchAfterCancel();
+            relaunchClient();
         return;
     }
     if (installer) {
@@ -219,10 +225,10 @@ void VumoUpgradeControllerPrivate::onCancelConfirmed()
         window->close();
     }
     if (!forced)
-        relaunchAfterCancel();
+        relaunchClient();
 }
 
-void VumoUpgradeControllerPrivate::relaunchAfterCancel()
+void VumoUpgradeControllerPrivate::relaunchClient()
 {
     const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kVumoAppName);
     const int result =

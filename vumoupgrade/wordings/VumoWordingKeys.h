@@ -45,4 +45,5 @@
     X(upgrade_error_dettach_process_p)                                                            \
     X(upgrade_error_chmod_app_p)                                                                  \
     X(upgrade_error_upgrade_p)                                                                    \
+    X(upgrade_error_app_not_writable_p)                                                           \
     X(title_app_upgrade_request_privileges)

@@ -218,5 +218,10 @@
         <extracomment>Prompt of the administrator password dialog.</extracomment>
         <translation>The updater needs administrator rights to install the update.</translation>
     </message>
+    <message>
+        <source>upgrade_error_app_not_writable_p</source>
+        <extracomment>The installed app cannot be written by this user, so an update that changes it in place is refused before the app is closed. %1 = the app's folder.</extracomment>
+        <translation>The update cannot be installed because you cannot change the files in %1. Please update the app the way it was installed, or ask your administrator.</translation>
+    </message>
 </context>
 </TS>

@@ -218,5 +218,10 @@
         <extracomment>Prompt of the administrator password dialog.</extracomment>
         <translation>アップデートをインストールするには管理者権限が必要です。</translation>
     </message>
+    <message>
+        <source>upgrade_error_app_not_writable_p</source>
+        <extracomment>The installed app cannot be written by this user, so an update that changes it in place is refused before the app is closed. %1 = the app's folder.</extracomment>
+        <translation>%1 のファイルを変更する権限がないため、アップデートをインストールできません。アプリをインストールした方法で更新するか、管理者にお問い合わせください。</translation>
+    </message>
 </context>
 </TS>

@@ -218,5 +218,10 @@
         <extracomment>Prompt of the administrator password dialog.</extracomment>
         <translation>업데이트를 설치하려면 관리자 권한이 필요합니다.</translation>
     </message>
+    <message>
+        <source>upgrade_error_app_not_writable_p</source>
+        <extracomment>The installed app cannot be written by this user, so an update that changes it in place is refused before the app is closed. %1 = the app's folder.</extracomment>
+        <translation>%1의 파일을 변경할 권한이 없어 업데이트를 설치할 수 없습니다. 앱을 설치한 방법으로 업데이트하거나 관리자에게 문의하세요.</translation>
+    </message>
 </context>
 </TS>

@@ -218,5 +218,10 @@
         <extracomment>Prompt of the administrator password dialog.</extracomment>
         <translation>安装更新需要管理员权限。</translation>
     </message>
+    <message>
+        <source>upgrade_error_app_not_writable_p</source>
+        <extracomment>The installed app cannot be written by this user, so an update that changes it in place is refused before the app is closed. %1 = the app's folder.</extracomment>
+        <translation>无法安装更新：您没有修改 %1 中文件的权限。请用安装本应用的方式更新，或联系管理员。</translation>
+    </message>
 </context>
 </TS>

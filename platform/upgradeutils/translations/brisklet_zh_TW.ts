@@ -218,5 +218,10 @@
         <extracomment>Prompt of the administrator password dialog.</extracomment>
         <translation>安裝更新需要系統管理員權限。</translation>
     </message>
+    <message>
+        <source>upgrade_error_app_not_writable_p</source>
+        <extracomment>The installed app cannot be written by this user, so an update that changes it in place is refused before the app is closed. %1 = the app's folder.</extracomment>
+        <translation>無法安裝更新：您沒有修改 %1 中檔案的權限。請用安裝本應用程式的方式更新，或聯絡管理員。</translation>
+    </message>
 </context>
 </TS>
