@@ -1,7 +1,9 @@
 #include "tcp_connections.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QTest>
 
 namespace {
 
@@ -28,4 +30,20 @@ int openConnectionsTo(int port)
             ++open;
     }
     return open;
+}
+
+bool noConnectionStaysOpen(int port)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (waited.elapsed() < 90000) {
+        if (openConnectionsTo(port) != 0)
+            quiet.restart();
+        else if (quiet.elapsed() >= 1000)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
 }

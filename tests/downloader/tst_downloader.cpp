@@ -373,10 +373,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(paused || !when.startsWith(QLatin1String("in ")), 30000);
         // The partial file goes at once, not when the transfer winds down.
         QCOMPARE(folderEntries(packageDir()), QStringList());
-        // The transfer itself is let go of, not only the file. On a loaded machine a connection Qt's
-        // network thread was still opening when the reply ended was seen to close only after some 30 s
-        // (1 run in 12): it must go, but may take that long.
-        QTRY_COMPARE_WITH_TIMEOUT(openConnectionsTo(m_server->port()), 0, 90000);
+        // The transfer itself is let go of, not only the file: no connection stays open. Qt's network
+        // thread may still open and close one right after the reply ended, so a single look at no
+        // connection proves nothing; none for a second does.
+        QVERIFY(noConnectionStaysOpen(m_server->port()));
         const int progressAtPause = recorder.progressCount();
 
         // A later attempt works, and nothing of the paused one shows up while it runs.
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(recorder.outcome(), QStringLiteral("none"));
         QCOMPARE(recorder.progressCount(), progressBefore);
         QCOMPARE(folderEntries(packageDir()), QStringList());
-        QTRY_COMPARE_WITH_TIMEOUT(openConnectionsTo(m_server->port()), 0, 30000);
+        QVERIFY(noConnectionStaysOpen(m_server->port()));
     }
 };
 
