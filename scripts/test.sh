@@ -13,8 +13,21 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure -j "$VUMO_JOBS" "$@"
 }
 
+# Lines changed since scripts/format-base must be in their folder's style. A shallow clone may not hold
+# that commit; then there is nothing to compare with and the check says so.
+format_check_since_base() {
+  local base
+  base="$(cat scripts/format-base)"
+  if git rev-parse --verify --quiet "$base^{commit}" >/dev/null; then
+    ./scripts/format-check.sh "$base"
+  else
+    echo "format check skipped: this clone does not hold $base (scripts/format-base)"
+  fi
+}
+
 case "${1:-}" in
   "")
+    format_check_since_base
     vumo_configure_build build -DVUMO_CHECKS=ON
     run_ctest build
     ;;
