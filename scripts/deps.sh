@@ -41,7 +41,7 @@ WAYLAND=(
   sway foot xdg-desktop-portal xdg-desktop-portal-wlr libglib2.0-bin dpkg-dev xz-utils
   meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
   # the headless GNOME desktop of capture_wayland_gnome_test
-  mutter xdg-desktop-portal-gnome
+  mutter xdg-desktop-portal-gnome python3-pyatspi
 )
 DEMO=(
   xvfb openbox x11-utils xdotool psmisc python3 unzip ffmpeg curl fonts-dejavu-core

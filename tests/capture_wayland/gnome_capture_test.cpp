@@ -1,7 +1,8 @@
 // vumo-capture on a real headless GNOME desktop: mutter, PipeWire, WirePlumber, xdg-desktop-portal and
 // its GNOME backend, with a terminal of a known colour on the screen. The permission store holds a
-// restore token for the monitor, so no chooser dialog opens: GNOME's backend of Debian 12 crashes when
-// a client goes away while its dialog is open.
+// restore token for the monitor, so a client presenting it starts without the chooser dialog; a client
+// without one gets the dialog, which a test answers through the accessibility bus before the client
+// goes: GNOME's backend of Debian 12 crashes when a client goes away while its dialog is open.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,11 +33,17 @@ class GnomeCaptureTest : public DesktopCaptureSuite {
     ASSERT_EQ(kept.exitCode(), 0) << kept.err;
   }
 
-  ChildResult capture(const std::string& pngFolder) {
-    return runChild(session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
-                                     {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps",
-                                      "10", "--json", "--png", pngFolder, "--log", home_ + "/log"}),
-                    60s);
+  ChildSpec captureSpec(const std::string& pngFolder) const {
+    return session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+                            {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps", "10",
+                             "--json", "--png", pngFolder, "--log", home_ + "/log"});
+  }
+
+  ChildResult capture(const std::string& pngFolder) { return runChild(captureSpec(pngFolder), 60s); }
+
+  // Presses `button` in the portal's dialog once it shows.
+  ChildResult answerDialog(const std::string& button) {
+    return runChild(session_->client("/usr/bin/python3", {VUMO_WAYLAND_TEST_DIR "/answer_dialog.py", button}), 60s);
   }
 };
 
@@ -67,6 +74,22 @@ TEST_F(GnomeCaptureTest, TheTokenThePortalHandsBackServesTheNextStart) {
   const ChildResult second = capture(home_ + "/second");
   ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
   EXPECT_FALSE(readPicture(framePath(home_ + "/second", kFrames)).pixels.empty()) << second.out;
+}
+
+TEST_F(GnomeCaptureTest, CancelInTheDialogLeavesNoScreenAndTheLogSaysWhy) {
+  // No token kept: the portal asks.
+  ChildSpec spec = captureSpec(home_ + "/frames");
+  spec.captureOutput = spec.captureErrors = true;
+  ChildProcess tool = ChildProcess::spawn(spec);
+  const ChildResult answered = answerDialog("Cancel");
+  ASSERT_EQ(answered.exitCode(), 0) << answered.err;
+  ASSERT_TRUE(tool.finish(60s)) << "the tool ends once the dialog is answered";
+
+  EXPECT_EQ(tool.describeExit(), "exit code 1") << tool.out() << tool.err();
+  EXPECT_NE(tool.err().find("nothing to capture"), std::string::npos) << "the host sees no screen: " << tool.err();
+  const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Wayland", home_ + "/log"}}, 20s);
+  EXPECT_NE(log.out.find("ScreenCast portal: Start: the user refused (response 1)"), std::string::npos)
+      << log.out << log.err;
 }
 
 }  // namespace

@@ -7,10 +7,12 @@ Starts a session bus, mutter (headless, one 640x480 virtual monitor, Wayland onl
 WirePlumber, xdg-desktop-portal-gnome, xdg-desktop-portal and a foot terminal that prints all the
 time, each with a deadline. Then seeds the permission store's screencast table with a restore token
 that stands for the virtual monitor, so that a client presenting it starts without the chooser
-dialog. Notes beside desktop_session.py's: BACKGROUND, the terminal's colour (RRGGBB); TOKEN, the
-seeded token. The protocol on stdout is desktop_session.py's.
+dialog; a client without it gets the dialog (answer_dialog.py answers it). Notes beside
+desktop_session.py's: BACKGROUND, the terminal's colour (RRGGBB); TOKEN, the seeded token. The
+protocol on stdout is desktop_session.py's.
 """
 import glob
+import importlib.util
 import os
 import sys
 import uuid
@@ -70,7 +72,11 @@ class GnomeSession(DesktopSession):
 
 
 def main():
-    serve(lambda: GnomeSession(sys.argv[1]), missing_program(["mutter", "foot", GNOME_PORTAL]))
+    reason = missing_program(["mutter", "foot", GNOME_PORTAL])
+    # answer_dialog.py's way to the portal's dialog.
+    if not reason and not importlib.util.find_spec("pyatspi"):
+        reason = "python3-pyatspi is not installed"
+    serve(lambda: GnomeSession(sys.argv[1]), reason)
 
 
 if __name__ == "__main__":
