@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "desktop_capture_suite.h"
 #include "png_picture.h"
@@ -16,12 +18,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class GnomeCaptureTest : public DesktopCaptureSuite {
+// What both GNOME desktops' tests do: keep a token, capture, answer the dialog.
+class GnomeDesktopTest : public DesktopCaptureSuite {
  protected:
   // A second of the terminal printing.
   static constexpr int kFrames = 10;
 
-  GnomeCaptureTest() : DesktopCaptureSuite("gnome_session.py", {VUMO_CAPTURE_TOOL}) {}
+  explicit GnomeDesktopTest(std::vector<std::string> arguments)
+      : DesktopCaptureSuite("gnome_session.py", std::move(arguments)) {}
 
   std::string tokenFile() const { return home_ + "/state/screencast-restore-token"; }
 
@@ -45,6 +49,20 @@ class GnomeCaptureTest : public DesktopCaptureSuite {
   ChildResult answerDialog(const std::string& button) {
     return runChild(session_->client("/usr/bin/python3", {VUMO_WAYLAND_TEST_DIR "/answer_dialog.py", button}), 60s);
   }
+
+  uint32_t terminalColour() const { return std::stoul(session_->value("BACKGROUND"), nullptr, 16); }
+};
+
+// mutter alone: monitors only.
+class GnomeCaptureTest : public GnomeDesktopTest {
+ protected:
+  GnomeCaptureTest() : GnomeDesktopTest({VUMO_CAPTURE_TOOL}) {}
+};
+
+// gnome-shell, whose portal backend offers windows; the token stands for the terminal's window.
+class GnomeShellCaptureTest : public GnomeDesktopTest {
+ protected:
+  GnomeShellCaptureTest() : GnomeDesktopTest({"--shell", VUMO_CAPTURE_TOOL}) {}
 };
 
 TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScreen) {
@@ -53,7 +71,7 @@ TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScre
   ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
 
-  const uint32_t terminal = std::stoul(session_->value("BACKGROUND"), nullptr, 16);
+  const uint32_t terminal = terminalColour();
   const Picture first = readPicture(framePath(home_ + "/frames", 1));
   const Picture last = readPicture(framePath(home_ + "/frames", kFrames));
   ASSERT_FALSE(last.pixels.empty()) << run.out;
@@ -90,6 +108,26 @@ TEST_F(GnomeCaptureTest, CancelInTheDialogLeavesNoScreenAndTheLogSaysWhy) {
   const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Wayland", home_ + "/log"}}, 20s);
   EXPECT_NE(log.out.find("ScreenCast portal: Start: the user refused (response 1)"), std::string::npos)
       << log.out << log.err;
+}
+
+TEST_F(GnomeShellCaptureTest, AWindowSourceComesAtTheWindowsOwnSizeThoughItsStreamIsTheMonitors) {
+  keepToken(session_->value("TOKEN"));
+  const ChildResult run = capture(home_ + "/frames");
+  ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
+
+  const Picture first = readPicture(framePath(home_ + "/frames", 1));
+  const Picture last = readPicture(framePath(home_ + "/frames", kFrames));
+  ASSERT_FALSE(last.pixels.empty()) << run.out;
+  // The stream is 640x480 with the window in its top-left corner; its crop is the window.
+  EXPECT_LT(last.width, 640) << run.out;
+  EXPECT_LT(last.height, 480);
+  const uint32_t terminal = terminalColour();
+  EXPECT_GT(last.count(terminal), long(last.pixels.size() * 3 / 4)) << "the terminal fills the frame";
+  for (int y = 0; y < last.height; ++y) {
+    ASSERT_EQ(last.pixels[size_t(y) * last.width + last.width - 1] & 0xffffffu, terminal)
+        << "the window reaches the frame's right edge, row " << y;
+  }
+  EXPECT_NE(first.pixels, last.pixels) << "the frames follow the window as the terminal prints";
 }
 
 }  // namespace
