@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Answers the GNOME portal's screen-share dialog through the accessibility bus.
 
-  answer_dialog.py BUTTON [SOURCE]
+  answer_dialog.py BUTTON [PAGE SOURCE]
 
-Run in the desktop as its user. Waits for xdg-desktop-portal-gnome's dialog, selects the source
-named SOURCE in it when given (a window's title, a monitor's name), and presses the button labelled
-BUTTON ("Share", "Cancel"). Exits 0 once pressed, 1 with the reason when the dialog, the source or
-the button did not show within the deadline.
+Run in the desktop as its user. Waits for xdg-desktop-portal-gnome's dialog; when given, turns to its
+page PAGE ("Single Window", "Entire Screen": a page lists its sources only once shown) and selects the
+source named SOURCE there (a window's title, a monitor's vendor); then presses the button labelled
+BUTTON ("Share", "Cancel"). Exits 0 once pressed, 1 with the reason when the dialog, the page, the
+source or the button did not show within the deadline.
 """
 import sys
 import time
@@ -44,16 +45,21 @@ def dialog():
     return portal and find(portal, lambda n: n.getRoleName() == "frame")
 
 
-def answer(button_label, source):
+def selected(window, role, name):
+    """True once the child named `name` of role `role` in window is selected in its parent."""
+    node = find(window, lambda n: n.getRoleName() == role and n.name == name)
+    return bool(node) and node.parent.querySelection().selectChild(node.getIndexInParent())
+
+
+def answer(button_label, page, source):
     end = time.monotonic() + DEADLINE_S
     missing = "the portal's dialog"
     while time.monotonic() < end:
         try:
             window = dialog()
             if window:
-                missing = "source %r in the dialog" % source
-                item = source and find(window, lambda n: n.getRoleName() == "list item" and n.name == source)
-                if not source or (item and item.parent.querySelection().selectChild(item.getIndexInParent())):
+                missing = "page %r with source %r in the dialog" % (page, source)
+                if not page or (selected(window, "page tab", page) and selected(window, "list item", source)):
                     missing = "button %r in the dialog" % button_label
                     button = find(window, lambda n: labelled(n, "push button", button_label))
                     if button and button.getState().contains(pyatspi.STATE_SENSITIVE):
@@ -66,7 +72,7 @@ def answer(button_label, source):
 
 
 def main():
-    failure = answer(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None)
+    failure = answer(sys.argv[1], *(sys.argv[2:4] if len(sys.argv) > 3 else (None, None)))
     if failure:
         sys.stderr.write(failure + "\n")
         sys.exit(1)

@@ -45,9 +45,12 @@ class GnomeDesktopTest : public DesktopCaptureSuite {
 
   ChildResult capture(const std::string& pngFolder) { return runChild(captureSpec(pngFolder), 60s); }
 
-  // Presses `button` in the portal's dialog once it shows.
-  ChildResult answerDialog(const std::string& button) {
-    return runChild(session_->client("/usr/bin/python3", {VUMO_WAYLAND_TEST_DIR "/answer_dialog.py", button}), 60s);
+  // Presses `button` in the portal's dialog once it shows, with `source` on dialog page `page` chosen
+  // first where given.
+  ChildResult answerDialog(const std::string& button, const std::string& page = "", const std::string& source = "") {
+    std::vector<std::string> args{VUMO_WAYLAND_TEST_DIR "/answer_dialog.py", button};
+    if (!page.empty()) args.insert(args.end(), {page, source});
+    return runChild(session_->client("/usr/bin/python3", args), 60s);
   }
 
   uint32_t terminalColour() const { return std::stoul(session_->value("BACKGROUND"), nullptr, 16); }
@@ -128,6 +131,26 @@ TEST_F(GnomeShellCaptureTest, AWindowSourceComesAtTheWindowsOwnSizeThoughItsStre
         << "the window reaches the frame's right edge, row " << y;
   }
   EXPECT_NE(first.pixels, last.pixels) << "the frames follow the window as the terminal prints";
+}
+
+TEST_F(GnomeShellCaptureTest, TheWindowChosenInTheDialogIsCapturedAndItsTokenServesTheNextStart) {
+  ChildSpec spec = captureSpec(home_ + "/chosen");
+  spec.captureOutput = spec.captureErrors = true;
+  ChildProcess tool = ChildProcess::spawn(spec);
+  const ChildResult answered = answerDialog("Share", "Single Window", session_->value("TITLE"));
+  ASSERT_EQ(answered.exitCode(), 0) << answered.err;
+  ASSERT_TRUE(tool.finish(60s));
+  EXPECT_EQ(tool.describeExit(), "exit code 0") << tool.out() << tool.err();
+  const Picture chosen = readPicture(framePath(home_ + "/chosen", kFrames));
+  EXPECT_LT(chosen.width, 640) << "the window, not the monitor: " << tool.out();
+  EXPECT_GT(chosen.count(terminalColour()), long(chosen.pixels.size() * 3 / 4));
+
+  // No one answers now: frames come only if the token the dialog's choice earned skips it.
+  const ChildResult again = capture(home_ + "/again");
+  ASSERT_EQ(again.exitCode(), 0) << again.out << again.err;
+  const Picture restored = readPicture(framePath(home_ + "/again", kFrames));
+  EXPECT_EQ(restored.width, chosen.width) << "the same window";
+  EXPECT_EQ(restored.height, chosen.height);
 }
 
 }  // namespace

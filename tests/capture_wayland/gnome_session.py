@@ -10,8 +10,8 @@ that stands for the virtual monitor, so that a client presenting it starts witho
 dialog; a client without it gets the dialog (answer_dialog.py answers it). With --shell, gnome-shell
 runs in place of mutter (its portal backend offers windows only there), on a second private bus as
 its system bus, the terminal is a small window and the token stands for it. Notes beside
-desktop_session.py's: BACKGROUND, the terminal's colour (RRGGBB); TOKEN, the seeded token. The
-protocol on stdout is desktop_session.py's.
+desktop_session.py's: BACKGROUND, the terminal's colour (RRGGBB); TITLE, its window's title; TOKEN,
+the seeded token. The protocol on stdout is desktop_session.py's.
 """
 import glob
 import importlib.util
@@ -39,6 +39,7 @@ class GnomeSession(DesktopSession):
         super().__init__("GNOME")
         self.tool_source, self.shell = tool, shell
         self.notes["BACKGROUND"] = TERMINAL_BACKGROUND
+        self.notes["TITLE"] = TERMINAL_TITLE
 
     def begin(self):
         self.prepare(self.tool_source)
