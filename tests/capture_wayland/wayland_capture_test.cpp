@@ -340,6 +340,11 @@ TEST_F(WaylandCaptureTest, AMetadataCursorIsDrawnWhereTheStreamSaysAndFollowsIt)
   ASSERT_TRUE(session().tellProducer("cursor 200 150"));
   EXPECT_TRUE(waitUntil([&] { return cursorAt(200, 150) && recorder->lastFramePixel(40, 30) == kProducerColour; }, 20s))
       << "the drawing moves with the cursor, and none is left behind";
+  // A cropped stream tells the cursor in its whole picture's pixels; the frames are the crop.
+  ASSERT_TRUE(session().tellProducer("crop 20 10 200 150"));
+  ASSERT_TRUE(session().tellProducer("cursor 100 80"));
+  EXPECT_TRUE(waitUntil([&] { return cursorAt(80, 70); }, 20s)) << recorder->lastFramePixel(80, 70);
+  ASSERT_TRUE(session().tellProducer("crop 0 0 0 0"));
   run.capture->stopRunning();
   mainQueue()->waitForQueued();
   EXPECT_EQ(recorder->runtimeErrors.load(), 0);

@@ -88,7 +88,12 @@ uint64_t ScreenStream::frameSerial() const {
 
 std::optional<StreamCursor> ScreenStream::cursor() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return cursor_;
+  if (!cursor_ || !crop_) return cursor_;
+  // Told in the picture's pixels; the frames are the crop's.
+  StreamCursor inCrop = *cursor_;
+  inCrop.position.x -= crop_->x;
+  inCrop.position.y -= crop_->y;
+  return inCrop;
 }
 
 std::optional<Bitmap> ScreenStream::copyFrame() const {

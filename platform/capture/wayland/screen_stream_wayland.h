@@ -51,6 +51,7 @@ class ScreenStream {
   // The latest frame, opaque, in memory of the caller's own; nullopt before the first frame or while the
   // producer sends buffers shorter than they claim.
   std::optional<Bitmap> copyFrame() const;
+  // In pixels of the frames copyFrame gives (of the crop, where the producer crops).
   std::optional<StreamCursor> cursor() const;
 
  private:
