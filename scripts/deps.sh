@@ -40,8 +40,8 @@ TEST=(
 WAYLAND=(
   sway foot xdg-desktop-portal xdg-desktop-portal-wlr libglib2.0-bin dpkg-dev xz-utils
   meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
-  # the headless GNOME desktop of capture_wayland_gnome_test
-  mutter xdg-desktop-portal-gnome
+  # the headless GNOME desktops of capture_wayland_gnome_test (gnome-shell for window sources)
+  mutter gnome-shell xdg-desktop-portal-gnome python3-pyatspi
 )
 DEMO=(
   xvfb openbox x11-utils xdotool psmisc python3 unzip ffmpeg curl fonts-dejavu-core

@@ -1,10 +1,13 @@
 // vumo-capture on a real headless GNOME desktop: mutter, PipeWire, WirePlumber, xdg-desktop-portal and
 // its GNOME backend, with a terminal of a known colour on the screen. The permission store holds a
-// restore token for the monitor, so no chooser dialog opens: GNOME's backend of Debian 12 crashes when
-// a client goes away while its dialog is open.
+// restore token for the monitor, so a client presenting it starts without the chooser dialog; a client
+// without one gets the dialog, which a test answers through the accessibility bus before the client
+// goes: GNOME's backend of Debian 12 crashes when a client goes away while its dialog is open.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "desktop_capture_suite.h"
 #include "png_picture.h"
@@ -15,12 +18,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class GnomeCaptureTest : public DesktopCaptureSuite {
+// What both GNOME desktops' tests do: keep a token, capture, answer the dialog.
+class GnomeDesktopTest : public DesktopCaptureSuite {
  protected:
   // A second of the terminal printing.
   static constexpr int kFrames = 10;
 
-  GnomeCaptureTest() : DesktopCaptureSuite("gnome_session.py", {VUMO_CAPTURE_TOOL}) {}
+  explicit GnomeDesktopTest(std::vector<std::string> arguments)
+      : DesktopCaptureSuite("gnome_session.py", std::move(arguments)) {}
 
   std::string tokenFile() const { return home_ + "/state/screencast-restore-token"; }
 
@@ -32,12 +37,35 @@ class GnomeCaptureTest : public DesktopCaptureSuite {
     ASSERT_EQ(kept.exitCode(), 0) << kept.err;
   }
 
-  ChildResult capture(const std::string& pngFolder) {
-    return runChild(session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
-                                     {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps",
-                                      "10", "--json", "--png", pngFolder, "--log", home_ + "/log"}),
-                    60s);
+  ChildSpec captureSpec(const std::string& pngFolder) const {
+    return session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
+                            {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps", "10",
+                             "--json", "--png", pngFolder, "--log", home_ + "/log"});
   }
+
+  ChildResult capture(const std::string& pngFolder) { return runChild(captureSpec(pngFolder), 60s); }
+
+  // Presses `button` in the portal's dialog once it shows, with `source` on dialog page `page` chosen
+  // first where given.
+  ChildResult answerDialog(const std::string& button, const std::string& page = "", const std::string& source = "") {
+    std::vector<std::string> args{VUMO_WAYLAND_TEST_DIR "/answer_dialog.py", button};
+    if (!page.empty()) args.insert(args.end(), {page, source});
+    return runChild(session_->client("/usr/bin/python3", args), 60s);
+  }
+
+  uint32_t terminalColour() const { return std::stoul(session_->value("BACKGROUND"), nullptr, 16); }
+};
+
+// mutter alone: monitors only.
+class GnomeCaptureTest : public GnomeDesktopTest {
+ protected:
+  GnomeCaptureTest() : GnomeDesktopTest({VUMO_CAPTURE_TOOL}) {}
+};
+
+// gnome-shell, whose portal backend offers windows; the token stands for the terminal's window.
+class GnomeShellCaptureTest : public GnomeDesktopTest {
+ protected:
+  GnomeShellCaptureTest() : GnomeDesktopTest({"--shell", VUMO_CAPTURE_TOOL}) {}
 };
 
 TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScreen) {
@@ -46,7 +74,7 @@ TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScre
   ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
 
-  const uint32_t terminal = std::stoul(session_->value("BACKGROUND"), nullptr, 16);
+  const uint32_t terminal = terminalColour();
   const Picture first = readPicture(framePath(home_ + "/frames", 1));
   const Picture last = readPicture(framePath(home_ + "/frames", kFrames));
   ASSERT_FALSE(last.pixels.empty()) << run.out;
@@ -67,6 +95,62 @@ TEST_F(GnomeCaptureTest, TheTokenThePortalHandsBackServesTheNextStart) {
   const ChildResult second = capture(home_ + "/second");
   ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
   EXPECT_FALSE(readPicture(framePath(home_ + "/second", kFrames)).pixels.empty()) << second.out;
+}
+
+TEST_F(GnomeCaptureTest, CancelInTheDialogLeavesNoScreenAndTheLogSaysWhy) {
+  // No token kept: the portal asks.
+  ChildSpec spec = captureSpec(home_ + "/frames");
+  spec.captureOutput = spec.captureErrors = true;
+  ChildProcess tool = ChildProcess::spawn(spec);
+  const ChildResult answered = answerDialog("Cancel");
+  ASSERT_EQ(answered.exitCode(), 0) << answered.err;
+  ASSERT_TRUE(tool.finish(60s)) << "the tool ends once the dialog is answered";
+
+  EXPECT_EQ(tool.describeExit(), "exit code 1") << tool.out() << tool.err();
+  EXPECT_NE(tool.err().find("nothing to capture"), std::string::npos) << "the host sees no screen: " << tool.err();
+  const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Wayland", home_ + "/log"}}, 20s);
+  EXPECT_NE(log.out.find("ScreenCast portal: Start: the user refused (response 1)"), std::string::npos)
+      << log.out << log.err;
+}
+
+TEST_F(GnomeShellCaptureTest, AWindowSourceComesAtTheWindowsOwnSizeThoughItsStreamIsTheMonitors) {
+  keepToken(session_->value("TOKEN"));
+  const ChildResult run = capture(home_ + "/frames");
+  ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
+
+  const Picture first = readPicture(framePath(home_ + "/frames", 1));
+  const Picture last = readPicture(framePath(home_ + "/frames", kFrames));
+  ASSERT_FALSE(last.pixels.empty()) << run.out;
+  // The stream is 640x480 with the window in its top-left corner; its crop is the window.
+  EXPECT_LT(last.width, 640) << run.out;
+  EXPECT_LT(last.height, 480);
+  const uint32_t terminal = terminalColour();
+  EXPECT_GT(last.count(terminal), long(last.pixels.size() * 3 / 4)) << "the terminal fills the frame";
+  for (int y = 0; y < last.height; ++y) {
+    ASSERT_EQ(last.pixels[size_t(y) * last.width + last.width - 1] & 0xffffffu, terminal)
+        << "the window reaches the frame's right edge, row " << y;
+  }
+  EXPECT_NE(first.pixels, last.pixels) << "the frames follow the window as the terminal prints";
+}
+
+TEST_F(GnomeShellCaptureTest, TheWindowChosenInTheDialogIsCapturedAndItsTokenServesTheNextStart) {
+  ChildSpec spec = captureSpec(home_ + "/chosen");
+  spec.captureOutput = spec.captureErrors = true;
+  ChildProcess tool = ChildProcess::spawn(spec);
+  const ChildResult answered = answerDialog("Share", "Single Window", session_->value("TITLE"));
+  ASSERT_EQ(answered.exitCode(), 0) << answered.err;
+  ASSERT_TRUE(tool.finish(60s));
+  EXPECT_EQ(tool.describeExit(), "exit code 0") << tool.out() << tool.err();
+  const Picture chosen = readPicture(framePath(home_ + "/chosen", kFrames));
+  EXPECT_LT(chosen.width, 640) << "the window, not the monitor: " << tool.out();
+  EXPECT_GT(chosen.count(terminalColour()), long(chosen.pixels.size() * 3 / 4));
+
+  // No one answers now: frames come only if the token the dialog's choice earned skips it.
+  const ChildResult again = capture(home_ + "/again");
+  ASSERT_EQ(again.exitCode(), 0) << again.out << again.err;
+  const Picture restored = readPicture(framePath(home_ + "/again", kFrames));
+  EXPECT_EQ(restored.width, chosen.width) << "the same window";
+  EXPECT_EQ(restored.height, chosen.height);
 }
 
 }  // namespace

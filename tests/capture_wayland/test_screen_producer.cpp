@@ -5,6 +5,8 @@
 //   pause on|off      no buffers are sent, as from a screen that stays still
 //   cursor X Y        cursor metadata at X,Y (hot spot 0,0) from the next buffer on
 //   colour 0xAARRGGBB the picture's colour from the next buffer on
+//   crop X Y W H      crop metadata from the next buffer on, the picture black outside it, as a window
+//                     stream sends it (W or H 0: no crop)
 // Usage: test_screen_producer WIDTH HEIGHT RATE COLOUR NODE_NAME
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -39,7 +41,15 @@ struct Producer {
   bool paused = false;
   bool cursor = false;
   int cursorX = 0, cursorY = 0;
+  spa_region crop{};
 };
+
+bool cropped(const Producer& p, int x, int y) {
+  const spa_region& c = p.crop;
+  if (c.size.width == 0 || c.size.height == 0) return false;
+  return x < c.position.x || y < c.position.y || x >= c.position.x + int(c.size.width) ||
+         y >= c.position.y + int(c.size.height);
+}
 
 void fillCursor(Producer& p, spa_buffer& buffer) {
   auto* meta = static_cast<spa_meta_cursor*>(spa_buffer_find_meta_data(&buffer, SPA_META_Cursor, kCursorMetaSize));
@@ -78,9 +88,12 @@ void onProcess(void* data) {
     header->pts = -1;
   }
   fillCursor(p, buffer);
+  if (auto* crop = static_cast<spa_meta_region*>(spa_buffer_find_meta_data(&buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)))) {
+    crop->region = p.crop;
+  }
   for (int y = 0; y < p.height; ++y) {
     auto* row = SPA_PTROFF(d.data, static_cast<size_t>(y) * p.stride, uint32_t);
-    for (int x = 0; x < p.width; ++x) row[x] = p.colour;
+    for (int x = 0; x < p.width; ++x) row[x] = cropped(p, x, y) ? 0xff000000u : p.colour;
   }
   const uint32_t whole = static_cast<uint32_t>(p.stride) * p.height;
   d.chunk->offset = 0;
@@ -99,7 +112,7 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
   p.stride = p.width * 4;
   uint8_t storage[1024];
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
-  const spa_pod* params[3];
+  const spa_pod* params[4];
   params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
       SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
@@ -111,7 +124,10 @@ void onParamChanged(void* data, uint32_t id, const spa_pod* param) {
   params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
       SPA_PARAM_META_size, SPA_POD_Int(kCursorMetaSize)));
-  pw_stream_update_params(p.stream, params, 3);
+  params[3] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+  pw_stream_update_params(p.stream, params, 4);
 }
 
 void onStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
@@ -141,6 +157,10 @@ bool apply(Producer& p, const std::string& line) {
     p.paused = value == "on";
   } else if (verb == "cursor" && words >> p.cursorX >> p.cursorY) {
     p.cursor = true;
+  } else if (verb == "crop") {
+    spa_region crop{};
+    if (!(words >> crop.position.x >> crop.position.y >> crop.size.width >> crop.size.height)) return false;
+    p.crop = crop;
   } else if (verb == "colour" && words >> value) {
     p.colour = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
   } else {

@@ -87,7 +87,9 @@ class WaylandCaptureTest : public ::testing::Test {
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("VUMO_CAPTURE_STATE_DIR", stateDir_.c_str(), 1);
     freshProducer();
-    held_->setPortalMode(R"("start_response": 0, "hold_start": false, "no_screencast": false, "cursor_modes": 7)");
+    held_->setPortalMode(
+        R"("start_response": 0, "hold_start": false, "no_screencast": false, "cursor_modes": 7, "source_types": 3, )"
+        R"("stream_type": 1)");
   }
 
   test::ScreenCastTestSession& session() { return *held_; }
@@ -294,6 +296,8 @@ TEST_F(WaylandCaptureTest, AStillSourceIsListedBeforeItsFirstFrameAndItsCaptureW
   const StillSource cases[] = {
       {R"("width": 320, "height": 240)", "the portal's size"},
       {R"("width": 0, "height": 0)", "the negotiated size, where the portal tells none"},
+      {R"("width": 320, "height": 240, "source_types": 1, "stream_type": 2)",
+       "a monitor the portal calls a window, though windows were not asked for"},
   };
   for (const StillSource& still : cases) {
     SCOPED_TRACE(still.what);
@@ -336,9 +340,58 @@ TEST_F(WaylandCaptureTest, AMetadataCursorIsDrawnWhereTheStreamSaysAndFollowsIt)
   ASSERT_TRUE(session().tellProducer("cursor 200 150"));
   EXPECT_TRUE(waitUntil([&] { return cursorAt(200, 150) && recorder->lastFramePixel(40, 30) == kProducerColour; }, 20s))
       << "the drawing moves with the cursor, and none is left behind";
+  // A cropped stream tells the cursor in its whole picture's pixels; the frames are the crop.
+  ASSERT_TRUE(session().tellProducer("crop 20 10 200 150"));
+  ASSERT_TRUE(session().tellProducer("cursor 100 80"));
+  EXPECT_TRUE(waitUntil([&] { return cursorAt(80, 70); }, 20s)) << recorder->lastFramePixel(80, 70);
+  ASSERT_TRUE(session().tellProducer("crop 0 0 0 0"));
   run.capture->stopRunning();
   mainQueue()->waitForQueued();
   EXPECT_EQ(recorder->runtimeErrors.load(), 0);
+}
+
+struct CropCase {
+  const char* crop;  // the producer's command
+  int width, height;  // of the listed display and its frames
+  const char* what;
+};
+
+TEST_F(WaylandCaptureTest, AWindowStreamIsListedAndCapturedAtItsCropAndACropThatDoesNotFitIsIgnored) {
+  ownProducer();
+  // As GNOME tells a window: its size is the stream's, 320x240.
+  session().setPortalMode(R"("stream_type": 2, "width": 320, "height": 240)");
+  ASSERT_TRUE(session().tellProducer("crop 8 4 100 60"));
+  auto platform = createWaylandPlatform(kFirstListingWaitMs);
+  const auto displays = platform->displays().displays();
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_EQ(displays[0].bounds.width(), 100) << "listed once its first frame told the window's size";
+  EXPECT_EQ(displays[0].bounds.height(), 60);
+
+  const CropCase cases[] = {
+      {"crop 8 4 100 60", 100, 60, "the window inside the picture"},
+      {"crop 16 32 50 20", 50, 20, "the window resized and moved within the picture"},
+      {"crop 300 0 40 40", 320, 240, "a crop reaching past the right edge"},
+      {"crop 0 200 10 41", 320, 240, "a crop reaching past the bottom"},
+      {"crop -4 0 10 10", 320, 240, "a crop starting before the picture"},
+      {"crop 0 0 0 0", 320, 240, "no crop"},
+  };
+  for (const CropCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(session().tellProducer(c.crop));
+    std::optional<Bitmap> bitmap;
+    const auto sized = [&] {
+      const auto listed = platform->displays().displays();
+      bitmap = platform->displays().displayBitmap(session().node());
+      return listed.size() == 1 && listed[0].bounds.width() == c.width && listed[0].bounds.height() == c.height &&
+             bitmap && bitmap->width() == c.width && bitmap->height() == c.height;
+    };
+    ASSERT_TRUE(waitUntil(sized, 20s)) << (bitmap ? bitmap->width() : 0) << "x" << (bitmap ? bitmap->height() : 0);
+    if (c.width < 320) {
+      const Image::Ptr image = std::move(*bitmap).intoImage();
+      EXPECT_EQ(image->pixel(0, 0), kProducerColour) << "the crop's own corner, not the picture's";
+      EXPECT_EQ(image->pixel(c.width - 1, c.height - 1), kProducerColour);
+    }
+  }
 }
 
 // vumo-capture, a host of the C interface, run in the test session; its summary is JSON.

@@ -74,8 +74,9 @@ ScreenStream::~ScreenStream() {
   pw_stream_destroy(stream_);
 }
 
-std::optional<Size> ScreenStream::negotiatedSize() const {
+std::optional<Size> ScreenStream::pictureSize() const {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (crop_) return Size{double(crop_->width), double(crop_->height)};
   if (width_ <= 0 || height_ <= 0) return std::nullopt;
   return Size{double(width_), double(height_)};
 }
@@ -87,7 +88,12 @@ uint64_t ScreenStream::frameSerial() const {
 
 std::optional<StreamCursor> ScreenStream::cursor() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return cursor_;
+  if (!cursor_ || !crop_) return cursor_;
+  // Told in the picture's pixels; the frames are the crop's.
+  StreamCursor inCrop = *cursor_;
+  inCrop.position.x -= crop_->x;
+  inCrop.position.y -= crop_->y;
+  return inCrop;
 }
 
 std::optional<Bitmap> ScreenStream::copyFrame() const {
@@ -95,13 +101,15 @@ std::optional<Bitmap> ScreenStream::copyFrame() const {
   if (!held_) return std::nullopt;
   // The producer does not touch a buffer we hold: read it in place, the one copy there is.
   const spa_data& d = held_->buffer->datas[0];
-  const int stride = d.chunk->stride > 0 ? d.chunk->stride : width_ * 4;
+  const size_t stride = d.chunk->stride > 0 ? static_cast<size_t>(d.chunk->stride) : static_cast<size_t>(width_) * 4;
+  const PixelArea area = crop_.value_or(PixelArea{0, 0, width_, height_});
   // Pooled and not cleared: every byte is written, and the pages of the last frame's block are warm.
-  const int rowBytes = width_ * 4;
-  auto bitmap = Bitmap::over(width_, height_, rowBytes,
-                             BufferPool::shared().take(static_cast<size_t>(rowBytes) * height_));
+  const int rowBytes = area.width * 4;
+  auto bitmap = Bitmap::over(area.width, area.height, rowBytes,
+                             BufferPool::shared().take(static_cast<size_t>(rowBytes) * area.height));
   if (!bitmap) return std::nullopt;
-  copyOpaque(static_cast<const uint8_t*>(d.data) + d.chunk->offset, stride, *bitmap);
+  const size_t start = d.chunk->offset + static_cast<size_t>(area.y) * stride + static_cast<size_t>(area.x) * 4;
+  copyOpaque(static_cast<const uint8_t*>(d.data) + start, static_cast<int>(stride), *bitmap);
   return bitmap;
 }
 
@@ -130,6 +138,7 @@ void ScreenStream::onParamChanged(void* data, uint32_t id, const spa_pod* param)
     self->held_ = nullptr;
     self->width_ = static_cast<int>(info.size.width);
     self->height_ = static_cast<int>(info.size.height);
+    self->crop_.reset();
   }
   if (older) pw_stream_queue_buffer(self->stream_, older);
   self->announceBuffers();
@@ -140,7 +149,7 @@ void ScreenStream::announceBuffers() {
   spa_pod_builder b = SPA_POD_BUILDER_INIT(storage, sizeof(storage));
   // Memory we can read in place: shared memory, or DMA-BUF that PipeWire can map for us.
   const int dataTypes = (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_DmaBuf);
-  const spa_pod* params[3];
+  const spa_pod* params[4];
   params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
       &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
       SPA_POD_CHOICE_RANGE_Int(8, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_dataType,
@@ -153,7 +162,10 @@ void ScreenStream::announceBuffers() {
       SPA_PARAM_META_size,
       SPA_POD_CHOICE_RANGE_Int(cursorMetaSize(64, 64), cursorMetaSize(1, 1),
                                cursorMetaSize(kLargestCursor, kLargestCursor))));
-  pw_stream_update_params(stream_, params, 3);
+  params[3] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+      &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+      SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+  pw_stream_update_params(stream_, params, 4);
 }
 
 bool ScreenStream::usable(const spa_buffer& buffer) const {
@@ -186,6 +198,19 @@ void ScreenStream::readCursor(spa_buffer& buffer) {
     }
   }
   cursor_ = cursor;
+}
+
+PixelArea ScreenStream::cropOf(spa_buffer& buffer) const {
+  const PixelArea whole{0, 0, width_, height_};
+  const auto* meta = static_cast<const spa_meta_region*>(
+      spa_buffer_find_meta_data(&buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+  if (!meta || !spa_meta_region_is_valid(meta)) return whole;
+  const spa_region& r = meta->region;
+  // Compared in 64 bits: the producer's numbers may be anything.
+  const bool fits = r.position.x >= 0 && r.position.y >= 0 && int64_t{r.position.x} + r.size.width <= width_ &&
+                    int64_t{r.position.y} + r.size.height <= height_;
+  if (!fits) return whole;
+  return PixelArea{r.position.x, r.position.y, static_cast<int>(r.size.width), static_cast<int>(r.size.height)};
 }
 
 void ScreenStream::onRemoveBuffer(void* data, pw_buffer* buffer) {
@@ -223,6 +248,11 @@ void ScreenStream::onProcess(void* data) {
   // than showing the last good picture as if nothing came.
   pw_buffer* previous = self->held_;
   self->held_ = usable ? newest : nullptr;
+  if (usable) {
+    const PixelArea crop = self->cropOf(*buffer);
+    const bool whole = crop.width == self->width_ && crop.height == self->height_;
+    self->crop_ = whole ? std::nullopt : std::optional<PixelArea>(crop);
+  }
   self->faulted_ = !usable;
   ++self->serial_;
   lock.unlock();

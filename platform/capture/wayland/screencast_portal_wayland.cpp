@@ -22,7 +22,6 @@ constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
 constexpr int kCallTimeoutMs = 5000;
 // The user may take a while in the dialog; release cancels the wait at once anyway.
 constexpr int kDialogTimeoutMs = 300000;
-constexpr uint32_t kSourceMonitor = 1, kSourceWindow = 2;
 constexpr uint32_t kCursorEmbedded = 2, kCursorMetadata = 4;
 constexpr uint32_t kPersistUntilRevoked = 2;
 
@@ -318,6 +317,8 @@ bool ScreenCastPortal::Run::handshake(std::string& failure) {
       g_variant_lookup(props, "position", "(ii)", &s.x, &s.y);
       g_variant_lookup(props, "size", "(ii)", &s.width, &s.height);
       g_variant_lookup(props, "source_type", "u", &s.sourceType);
+      // Only a type we asked for is believed: the wlr portal calls a monitor a window.
+      if (!(s.sourceType & types)) s.sourceType = kSourceMonitor;
       grant.streams.push_back(s);
       g_variant_unref(props);
     }

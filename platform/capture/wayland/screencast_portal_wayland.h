@@ -12,11 +12,14 @@
 
 namespace vumo::capture::wayland {
 
+// The portal's source types, as bits.
+constexpr uint32_t kSourceMonitor = 1, kSourceWindow = 2;
+
 // One source the user chose in the portal's dialog.
 struct PortalStream {
   uint32_t nodeId = 0;
   int32_t x = 0, y = 0, width = 0, height = 0;  // 0 x 0 when the portal did not say
-  uint32_t sourceType = 1;                       // 1 monitor, 2 window, 4 virtual
+  uint32_t sourceType = kSourceMonitor;         // kSourceMonitor, kSourceWindow, 4 virtual
 };
 
 // What the portal handed out: a PipeWire connection of our own and the chosen sources.

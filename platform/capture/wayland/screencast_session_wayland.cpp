@@ -107,9 +107,12 @@ std::vector<Monitor> ScreenCastSession::monitorsLocked() const {
   for (const PortalStream& source : sources_) {
     const ScreenStream* stream = streamLocked(source.nodeId);
     if (!stream) continue;
-    // A still screen sends no frame: the display is known by its size alone. The negotiated picture
-    // decides once there is one, so frames and display agree; until then the portal's word does.
-    std::optional<Size> size = stream->negotiatedSize();
+    // A still screen sends no frame: the display is known by its size alone. The picture decides once
+    // there is one, so frames and display agree; until then the portal's word does. A window's stream
+    // may be larger than the window (GNOME's is the monitor's size, as is the size its portal gives),
+    // so a window is listed only once its first frame's crop tells its size.
+    if (source.sourceType == kSourceWindow && stream->frameSerial() == 0) continue;
+    std::optional<Size> size = stream->pictureSize();
     if (!size && source.width > 0 && source.height > 0) size = Size{double(source.width), double(source.height)};
     if (!size) continue;
     Monitor m;
