@@ -23,26 +23,11 @@ class GnomeCaptureTest : public DesktopCaptureSuite {
   GnomeCaptureTest() : DesktopCaptureSuite("gnome_session.py", {VUMO_CAPTURE_TOOL}) {}
 
   std::string tokenFile() const { return home_ + "/state/screencast-restore-token"; }
-
-  // The token the library presents on its next start, written as the desktop's user would have.
-  void keepToken(const std::string& token) {
-    const ChildResult kept = runChild(session_->client(
-        "/bin/sh", {"-c", "mkdir -p -m 0700 \"$1\" && printf '%s\\n' \"$2\" > \"$1/screencast-restore-token\"", "sh",
-                    home_ + "/state", token}));
-    ASSERT_EQ(kept.exitCode(), 0) << kept.err;
-  }
-
-  ChildResult capture(const std::string& pngFolder) {
-    return runChild(session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
-                                     {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps",
-                                      "10", "--json", "--png", pngFolder, "--log", home_ + "/log"}),
-                    60s);
-  }
 };
 
 TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScreen) {
   keepToken(session_->value("TOKEN"));
-  const ChildResult run = capture(home_ + "/frames");
+  const ChildResult run = capture(home_ + "/frames", kFrames);
   ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
 
@@ -58,13 +43,13 @@ TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScre
 
 TEST_F(GnomeCaptureTest, TheTokenThePortalHandsBackServesTheNextStart) {
   keepToken(session_->value("TOKEN"));
-  const ChildResult first = capture(home_ + "/first");
+  const ChildResult first = capture(home_ + "/first", kFrames);
   ASSERT_EQ(first.exitCode(), 0) << first.out << first.err;
   const std::string handedBack = readFile(tokenFile());
   ASSERT_FALSE(handedBack.empty()) << "kept for the next start";
 
   // No one answers a dialog here: frames come only if the kept token skips it.
-  const ChildResult second = capture(home_ + "/second");
+  const ChildResult second = capture(home_ + "/second", kFrames);
   ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
   EXPECT_FALSE(readPicture(framePath(home_ + "/second", kFrames)).pixels.empty()) << second.out;
 }

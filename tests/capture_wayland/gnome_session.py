@@ -13,7 +13,6 @@ seeded token. The protocol on stdout is desktop_session.py's.
 import glob
 import os
 import sys
-import uuid
 
 from desktop_session import DesktopSession, missing_program, serve, write
 
@@ -23,8 +22,6 @@ PRINTING = "touch printing; while :; do date +%N; sleep 0.1; done"
 # What xdg-desktop-portal-gnome keeps for a monitor it may share again: mutter names a virtual
 # monitor by vendor, product and serial.
 RESTORE_DATA = "<('GNOME', uint32 1, <(int64 0, int64 0, [(uint32 0, uint32 1, <'MetaVendor:MetaVirtualMonitor:0x00'>)])>)>"
-PERMISSION_STORE = ["--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
-                    "/org/freedesktop/impl/portal/PermissionStore"]
 
 
 class GnomeSession(DesktopSession):
@@ -43,7 +40,7 @@ class GnomeSession(DesktopSession):
                    lambda: self.owns("org.freedesktop.impl.portal.desktop.gnome"))
         self.start_portal()
         self.start_terminal()
-        self.notes["TOKEN"] = self.seed_token()
+        self.notes["TOKEN"] = self.seed_token(RESTORE_DATA)
 
     def start_mutter(self):
         sockets = lambda: glob.glob(self.runtime + "/wayland-*[0-9]")
@@ -56,17 +53,6 @@ class GnomeSession(DesktopSession):
         write(config, "[main]\nworkers=1\n[colors]\nbackground=%s\nforeground=ffffff\n" % TERMINAL_BACKGROUND)
         self.start("foot", ["foot", "--config", config, "sh", "-c", PRINTING],
                    lambda: os.path.exists(os.path.join(self.home, "printing")))
-
-    def seed_token(self):
-        token = str(uuid.uuid4())
-        # A host program has the empty app id.
-        for method, args in (("SetPermission", ["screencast", "true", token, "", "['yes']"]),
-                             ("SetValue", ["screencast", "true", token, RESTORE_DATA])):
-            r = self.run(["gdbus", "call", "--session"] + PERMISSION_STORE +
-                         ["--method", "org.freedesktop.impl.portal.PermissionStore." + method] + args)
-            if r.returncode != 0:
-                raise RuntimeError("the permission store refused %s: %s" % (method, r.stderr.strip()))
-        return token
 
 
 def main():
