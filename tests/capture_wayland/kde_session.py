@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """A private headless KDE desktop for the capture tests.
 
-  kde_session.py TOOL [KWIN]
+  kde_session.py TOOL [LIBRARIES]
 
 Starts a session bus, kwin (the virtual backend, one 640x480 output, no Xwayland), PipeWire,
-WirePlumber, xdg-desktop-portal-kde, xdg-desktop-portal and a GTK dialog of a known colour whose bar
-moves all the time, each with a deadline. KWIN is the kwin_wayland to run (by default the system's).
+WirePlumber, xdg-desktop-portal-kde, xdg-desktop-portal and a GTK dialog of a known colour whose text
+changes all the time, each with a deadline. kwin loads the libraries of the folder LIBRARIES
+(build_kwin.sh's) ahead of the system's.
 Then seeds the permission store's screencast table with two restore tokens, one for the dialog's window
 and one for the output, so that a client presenting one starts without the chooser dialog. Notes beside
 desktop_session.py's: WINDOW_COLOUR, the dialog's colour (RRGGBB); WINDOW_TOKEN and MONITOR_TOKEN, the
 seeded tokens. The protocol on stdout is desktop_session.py's.
 """
+import glob
 import os
 import shutil
 import struct
@@ -23,6 +25,8 @@ KDE_PORTAL = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
 SOCKET = "wayland-kde"
 WINDOW_COLOUR = "30a070"
 WINDOW_APP_ID = "zenity"
+# A new line of text for the dialog ten times a second (digits: its width stays).
+TICKING = "while :; do echo \"# $(date +%N)\"; sleep 0.1; done"
 # The portal names an output by its position, a window by kwin's uuid for it.
 OUTPUT_ID = "0x0"
 # Prints the uuid of each window kwin manages, with its app id, into kwin's log.
@@ -56,16 +60,16 @@ def restore_data(outputs, windows):
 
 
 class KdeSession(DesktopSession):
-    def __init__(self, tool, kwin):
+    def __init__(self, tool, libraries):
         super().__init__("KDE")
-        self.tool_source, self.kwin_source = tool, kwin
+        self.tool_source, self.libraries = tool, libraries
         self.env.update({"QT_QPA_PLATFORM": "wayland", "KDE_FULL_SESSION": "true", "KDE_SESSION_VERSION": "5",
                          "QT_LOGGING_RULES": "js.info=true", "GDK_BACKEND": "wayland",
                          "NO_AT_BRIDGE": "1"})
         self.notes["WINDOW_COLOUR"] = WINDOW_COLOUR
 
     def begin(self):
-        self.prepare(self.tool_source)
+        self.prepare(self.tool_source, glob.glob(os.path.join(self.libraries, "*.so*")) if self.libraries else [])
         self.start_bus()
         self.start_kwin()
         self.start_pipewire()
@@ -79,7 +83,7 @@ class KdeSession(DesktopSession):
         # A plain copy: the installed binary carries a file capability that an unprivileged sandbox
         # refuses to execute. kwin loads its own Qt platform only under the name kwin_wayland.
         kwin = os.path.join(self.bin, "kwin_wayland")
-        shutil.copyfile(self.kwin_source, kwin)
+        shutil.copyfile(KWIN, kwin)
         os.chmod(kwin, 0o755)
         self.start("kwin", [kwin, "--virtual", "--width", "640", "--height", "480", "--no-lockscreen",
                             "--no-global-shortcuts", "--socket", SOCKET],
@@ -87,15 +91,15 @@ class KdeSession(DesktopSession):
         self.env["WAYLAND_DISPLAY"] = SOCKET
 
     def start_window(self):
-        """Its uuid. A GTK dialog in the colour of the desktop's style sheet, its bar always moving so
-        that kwin always has a new frame of it."""
+        """Its uuid. A GTK dialog in the colour of the desktop's style sheet, its text always changing
+        so that kwin always has a new frame of it."""
         style = os.path.join(self.home, ".config", "gtk-3.0")
         os.makedirs(style)
         write(os.path.join(style, "gtk.css"), "* { background-color: #%s; background-image: none; }\n" % WINDOW_COLOUR)
         if self.as_root:
             for path in (os.path.dirname(style), style):
                 os.chown(path, NOBODY, NOBODY)
-        return self.start("zenity", ["zenity", "--progress", "--pulsate", "--no-cancel", "--text", "shared"],
+        return self.start("zenity", ["sh", "-c", TICKING + " | zenity --progress --pulsate --no-cancel"],
                           self.window_uuid)
 
     def window_uuid(self):
@@ -118,8 +122,8 @@ class KdeSession(DesktopSession):
                          "--method", method] + list(args))
 
 def main():
-    kwin = sys.argv[2] if len(sys.argv) > 2 else KWIN
-    serve(lambda: KdeSession(sys.argv[1], kwin), missing_program([kwin, "zenity", KDE_PORTAL]))
+    libraries = sys.argv[2] if len(sys.argv) > 2 else None
+    serve(lambda: KdeSession(sys.argv[1], libraries), missing_program([KWIN, "zenity", KDE_PORTAL]))
 
 
 if __name__ == "__main__":
