@@ -19,7 +19,10 @@ class DesktopCaptureSuite : public ::testing::Test {
   DesktopCaptureSuite(std::string script, std::vector<std::string> arguments)
       : script_(std::move(script)), arguments_(std::move(arguments)) {}
 
-  static void TearDownTestSuite() { session_.reset(); }
+  static void TearDownTestSuite() {
+    session_.reset();
+    skipReason_.clear();
+  }
   void SetUp() override;
 
   static std::string readFile(const std::string& path);
