@@ -70,6 +70,21 @@ TEST_F(KdeCaptureTest, AWindowTokenGivesFramesOfTheWindowAtItsOwnSize) {
   EXPECT_GT(frames.last.count(frames.colour), long(frames.last.pixels.size() / 2)) << "the dialog fills its frames";
 }
 
+// The portal hands back a token (here the seeded one again) with what the KDE backend itself wrote
+// for the window; no dialog is answered here, so the second start has frames only if it skips it.
+TEST_F(KdeCaptureTest, TheTokenThePortalHandsBackServesTheNextStart) {
+  SourceFrames first;
+  ASSERT_NO_FATAL_FAILURE(captureSource("WINDOW_TOKEN", first));
+  const std::string handedBack = readFile(home_ + "/state/screencast-restore-token");
+  ASSERT_FALSE(handedBack.empty()) << "kept for the next start";
+
+  const ChildResult second = capture(home_ + "/second", kFrames);
+  ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
+  const Picture again = readPicture(framePath(home_ + "/second", kFrames));
+  EXPECT_EQ(again.width, first.last.width) << "the same window: " << second.out;
+  EXPECT_EQ(again.height, first.last.height);
+}
+
 // Monitor streams of stock kwin's virtual backend never deliver a buffer; build_kwin.sh's library
 // mends that. Built by hand (see the README), so the suite skips until it is.
 class KdePatchedKwinTest : public KdeCaptureSuite {
