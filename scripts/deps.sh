@@ -4,7 +4,7 @@
 #   build     build everything: the library, the updater and the client stand-ins
 #   test      build and run the test suites and the benchmarks (scripts/test.sh)
 #   wayland   the headless Wayland desktops of capture_wayland_sway_test (and the build of its patched
-#             portal) and capture_wayland_gnome_test
+#             portal), capture_wayland_gnome_test and capture_wayland_kde_test
 #   demo      run scripts/demo.sh
 # Idempotent: installs only what is missing, runs apt-get update at most once.
 set -euo pipefail
@@ -42,6 +42,8 @@ WAYLAND=(
   meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
   # the headless GNOME desktops of capture_wayland_gnome_test (gnome-shell for window sources)
   mutter gnome-shell xdg-desktop-portal-gnome python3-pyatspi
+  # the headless KDE desktop of capture_wayland_kde_test (zenity: a window kwin can share)
+  kwin-wayland xdg-desktop-portal-kde qtwayland5 zenity
 )
 DEMO=(
   xvfb openbox x11-utils xdotool psmisc python3 unzip ffmpeg curl fonts-dejavu-core

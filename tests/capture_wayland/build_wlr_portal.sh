@@ -11,10 +11,9 @@ cache="$(realpath -m "$1")"
 portal="$cache/xdg-desktop-portal-wlr"
 [ -x "$portal" ] && exit 0
 
-fail() {
-  echo "$*" >&2
-  exit 1
-}
+HERE="$(dirname "$(realpath "$0")")"
+# shellcheck source=debian_source.sh
+. "$HERE/debian_source.sh"
 for tool in apt-get dpkg-source meson ninja; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
@@ -22,15 +21,7 @@ done
 mkdir -p "$cache"
 work="$(mktemp -d "$cache/build.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lists/partial"
-echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-  "http://deb.debian.org/debian bookworm main" >"$work/sources.list"
-apt_options=(-q -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=-
-  -o "Dir::State::Lists=$work/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
-  -o Acquire::Retries=2 -o Acquire::http::Timeout=30 -o APT::Sandbox::User="$(id -un)")
-(cd "$work" && apt-get "${apt_options[@]}" update &&
-  apt-get "${apt_options[@]}" source xdg-desktop-portal-wlr=0.7.0-1) >"$work/fetch.log" 2>&1 ||
-  fail "the source of xdg-desktop-portal-wlr 0.7.0-1 could not be fetched: $(tail -1 "$work/fetch.log")"
+fetch_debian_source "$work" xdg-desktop-portal-wlr=0.7.0-1
 
 # "shm format invalid || (screencast_version >= 3 && dmabuf format invalid)" keeps its first part.
 source_dir="$work/xdg-desktop-portal-wlr-0.7.0"

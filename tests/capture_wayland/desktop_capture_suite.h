@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop_test_session.h"
+#include "vumo_test/child_process.h"
 
 namespace vumo::test {
 
@@ -26,6 +27,11 @@ class DesktopCaptureSuite : public ::testing::Test {
   void SetUp() override;
 
   static std::string readFile(const std::string& path);
+  // The restore token the library presents on its next start, kept in home_ as the desktop's user would have.
+  void keepToken(const std::string& token) const;
+  // vumo-capture in the desktop: `frames` frames at 10 a second into `pngFolder`, its state and log in home_.
+  ChildSpec captureSpec(const std::string& pngFolder, int frames) const;
+  ChildResult capture(const std::string& pngFolder, int frames) const;
 
   static std::unique_ptr<DesktopTestSession> session_;
   static std::string skipReason_;

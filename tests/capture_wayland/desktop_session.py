@@ -19,11 +19,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 DEADLINE_S = 20
 NOBODY = 65534
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 SYSTEM_LIBRARIES = ("/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/")
+PERMISSION_STORE = ["--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+                    "/org/freedesktop/impl/portal/PermissionStore"]
 EXPORTED = ["DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE",
             "XDG_CURRENT_DESKTOP", "HOME", "LD_LIBRARY_PATH"]
 
@@ -135,6 +138,19 @@ class DesktopSession:
 
     def start_portal(self):
         self.start("xdg-desktop-portal", [PORTAL], lambda: self.owns("org.freedesktop.portal.Desktop"))
+
+    def seed_token(self, data):
+        """A new restore token for what `data` (the portal backend's restore data, in GVariant text) stands
+        for, in the permission store's screencast table."""
+        token = str(uuid.uuid4())
+        # A host program has the empty app id.
+        for method, args in (("SetPermission", ["screencast", "true", token, "", "['yes']"]),
+                             ("SetValue", ["screencast", "true", token, data])):
+            r = self.run(["gdbus", "call", "--session"] + PERMISSION_STORE +
+                         ["--method", "org.freedesktop.impl.portal.PermissionStore." + method] + args)
+            if r.returncode != 0:
+                raise RuntimeError("the permission store refused %s: %s" % (method, r.stderr.strip()))
+        return token
 
     def close(self):
         # Latest first, so the bus goes last; one deadline for all.

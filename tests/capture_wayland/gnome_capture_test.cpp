@@ -29,22 +29,6 @@ class GnomeDesktopTest : public DesktopCaptureSuite {
 
   std::string tokenFile() const { return home_ + "/state/screencast-restore-token"; }
 
-  // The token the library presents on its next start, written as the desktop's user would have.
-  void keepToken(const std::string& token) {
-    const ChildResult kept = runChild(session_->client(
-        "/bin/sh", {"-c", "mkdir -p -m 0700 \"$1\" && printf '%s\\n' \"$2\" > \"$1/screencast-restore-token\"", "sh",
-                    home_ + "/state", token}));
-    ASSERT_EQ(kept.exitCode(), 0) << kept.err;
-  }
-
-  ChildSpec captureSpec(const std::string& pngFolder) const {
-    return session_->client("VUMO_CAPTURE_STATE_DIR=" + home_ + "/state",
-                            {session_->value("TOOL"), "capture", "--frames", std::to_string(kFrames), "--fps", "10",
-                             "--json", "--png", pngFolder, "--log", home_ + "/log"});
-  }
-
-  ChildResult capture(const std::string& pngFolder) { return runChild(captureSpec(pngFolder), 60s); }
-
   // Presses `button` in the portal's dialog once it shows, with `source` on dialog page `page` chosen
   // first where given.
   ChildResult answerDialog(const std::string& button, const std::string& page = "", const std::string& source = "") {
@@ -70,7 +54,7 @@ class GnomeShellCaptureTest : public GnomeDesktopTest {
 
 TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScreen) {
   keepToken(session_->value("TOKEN"));
-  const ChildResult run = capture(home_ + "/frames");
+  const ChildResult run = capture(home_ + "/frames", kFrames);
   ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"error\": 0"), std::string::npos) << run.out;
 
@@ -86,20 +70,20 @@ TEST_F(GnomeCaptureTest, ASeededTokenStartsWithoutADialogAndTheFramesShowTheScre
 
 TEST_F(GnomeCaptureTest, TheTokenThePortalHandsBackServesTheNextStart) {
   keepToken(session_->value("TOKEN"));
-  const ChildResult first = capture(home_ + "/first");
+  const ChildResult first = capture(home_ + "/first", kFrames);
   ASSERT_EQ(first.exitCode(), 0) << first.out << first.err;
   const std::string handedBack = readFile(tokenFile());
   ASSERT_FALSE(handedBack.empty()) << "kept for the next start";
 
   // No one answers a dialog here: frames come only if the kept token skips it.
-  const ChildResult second = capture(home_ + "/second");
+  const ChildResult second = capture(home_ + "/second", kFrames);
   ASSERT_EQ(second.exitCode(), 0) << second.out << second.err;
   EXPECT_FALSE(readPicture(framePath(home_ + "/second", kFrames)).pixels.empty()) << second.out;
 }
 
 TEST_F(GnomeCaptureTest, CancelInTheDialogLeavesNoScreenAndTheLogSaysWhy) {
   // No token kept: the portal asks.
-  ChildSpec spec = captureSpec(home_ + "/frames");
+  ChildSpec spec = captureSpec(home_ + "/frames", kFrames);
   spec.captureOutput = spec.captureErrors = true;
   ChildProcess tool = ChildProcess::spawn(spec);
   const ChildResult answered = answerDialog("Cancel");
@@ -115,7 +99,7 @@ TEST_F(GnomeCaptureTest, CancelInTheDialogLeavesNoScreenAndTheLogSaysWhy) {
 
 TEST_F(GnomeShellCaptureTest, AWindowSourceComesAtTheWindowsOwnSizeThoughItsStreamIsTheMonitors) {
   keepToken(session_->value("TOKEN"));
-  const ChildResult run = capture(home_ + "/frames");
+  const ChildResult run = capture(home_ + "/frames", kFrames);
   ASSERT_EQ(run.exitCode(), 0) << run.out << run.err;
 
   const Picture first = readPicture(framePath(home_ + "/frames", 1));
@@ -134,7 +118,7 @@ TEST_F(GnomeShellCaptureTest, AWindowSourceComesAtTheWindowsOwnSizeThoughItsStre
 }
 
 TEST_F(GnomeShellCaptureTest, TheWindowChosenInTheDialogIsCapturedAndItsTokenServesTheNextStart) {
-  ChildSpec spec = captureSpec(home_ + "/chosen");
+  ChildSpec spec = captureSpec(home_ + "/chosen", kFrames);
   spec.captureOutput = spec.captureErrors = true;
   ChildProcess tool = ChildProcess::spawn(spec);
   const ChildResult answered = answerDialog("Share", "Single Window", session_->value("TITLE"));
@@ -146,7 +130,7 @@ TEST_F(GnomeShellCaptureTest, TheWindowChosenInTheDialogIsCapturedAndItsTokenSer
   EXPECT_GT(chosen.count(terminalColour()), long(chosen.pixels.size() * 3 / 4));
 
   // No one answers now: frames come only if the token the dialog's choice earned skips it.
-  const ChildResult again = capture(home_ + "/again");
+  const ChildResult again = capture(home_ + "/again", kFrames);
   ASSERT_EQ(again.exitCode(), 0) << again.out << again.err;
   const Picture restored = readPicture(framePath(home_ + "/again", kFrames));
   EXPECT_EQ(restored.width, chosen.width) << "the same window";

@@ -17,7 +17,6 @@ import glob
 import importlib.util
 import os
 import sys
-import uuid
 
 from desktop_session import DesktopSession, missing_program, serve, write
 
@@ -30,8 +29,6 @@ TERMINAL_TITLE = "vumo-terminal"
 RESTORE_DATA = "<('GNOME', uint32 1, <(int64 0, int64 0, [(uint32 0, uint32 %s)])>)>"
 MONITOR = "1, <'MetaVendor:MetaVirtualMonitor:0x00'>"
 TERMINAL_WINDOW = "2, <('foot.desktop', '%s')>" % TERMINAL_TITLE
-PERMISSION_STORE = ["--dest", "org.freedesktop.impl.portal.PermissionStore", "--object-path",
-                    "/org/freedesktop/impl/portal/PermissionStore"]
 
 
 class GnomeSession(DesktopSession):
@@ -54,7 +51,7 @@ class GnomeSession(DesktopSession):
                    lambda: self.owns("org.freedesktop.impl.portal.desktop.gnome"))
         self.start_portal()
         self.start_terminal()
-        self.notes["TOKEN"] = self.seed_token()
+        self.notes["TOKEN"] = self.seed_token(RESTORE_DATA % (TERMINAL_WINDOW if self.shell else MONITOR))
 
     def start_mutter(self, program="mutter"):
         sockets = lambda: glob.glob(self.runtime + "/wayland-*[0-9]")
@@ -77,18 +74,6 @@ class GnomeSession(DesktopSession):
         size = ["--window-size-pixels=320x240"] if self.shell else []
         self.start("foot", ["foot", "--config", config, "--title", TERMINAL_TITLE] + size + ["sh", "-c", PRINTING],
                    lambda: os.path.exists(os.path.join(self.home, "printing")))
-
-    def seed_token(self):
-        token = str(uuid.uuid4())
-        # A host program has the empty app id.
-        for method, args in (("SetPermission", ["screencast", "true", token, "", "['yes']"]),
-                             ("SetValue", ["screencast", "true", token,
-                                           RESTORE_DATA % (TERMINAL_WINDOW if self.shell else MONITOR)])):
-            r = self.run(["gdbus", "call", "--session"] + PERMISSION_STORE +
-                         ["--method", "org.freedesktop.impl.portal.PermissionStore." + method] + args)
-            if r.returncode != 0:
-                raise RuntimeError("the permission store refused %s: %s" % (method, r.stderr.strip()))
-        return token
 
 
 def main():
