@@ -178,7 +178,9 @@ TEST_F(SwayCaptureTest, TheWindowListShowsTheTerminalsTitleAndStateAndItsCapture
       << log.out << log.err;
 
   second.stop();
-  EXPECT_TRUE(waitUntil([&] { return listedWindows().size() == 1; }, 30s)) << "a closed window leaves the list";
+  const auto focusBack = [&] { return states(listedWindows(), terminal.title) == "foot:active"; };
+  EXPECT_TRUE(waitUntil([&] { return listedWindows().size() == 1 && focusBack(); }, 30s))
+      << "a closed window leaves the list and the focus returns";
 }
 
 }  // namespace
