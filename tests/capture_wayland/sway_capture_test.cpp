@@ -81,6 +81,9 @@ TEST_F(SwayCaptureTest, TheToolChoosesWaylandAndWritesFramesOfTheScreenShowingTh
   const ChildResult log = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Platform", home_ + "/log"}}, 20s);
   EXPECT_NE(log.out.find("capture backend wayland: Wayland session with a ScreenCast portal"), std::string::npos)
       << "chosen by itself: " << log.out << log.err;
+  const ChildResult wayland = runChild(ChildSpec{VUMO_LOGCAT, {"--module", "Wayland", home_ + "/log"}}, 20s);
+  EXPECT_NE(wayland.out.find("the portal reports source type 2 for a stream asked as 1; taken as 1"), std::string::npos)
+      << "the wlr portal's own numbering of a monitor: " << wayland.out << wayland.err;
 }
 
 TEST_F(SwayCaptureTest, TheRestoreTokenOfTheFirstRunIsSentOnTheSecond) {

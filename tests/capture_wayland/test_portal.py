@@ -6,6 +6,7 @@ does is read at each call from the JSON file named by VUMO_TEST_PORTAL_MODE:
   node            the PipeWire node id to hand out
   version         the ScreenCast version (4)
   source_types    AvailableSourceTypes (1 monitor | 2 window)
+  stream_source_type  the source_type Start tells of the stream (1)
   cursor_modes    AvailableCursorModes (1 hidden | 2 embedded | 4 metadata)
   start_response  the Response code of Start (0 granted, 1 refused, 2 ended)
   hold_start      never answer Start
@@ -126,7 +127,7 @@ class Portal(dbus.service.Object):
         record("Start", options)
         props = dbus.Dictionary({"position": dbus.Struct((0, 0), signature="ii"),
                                  "size": dbus.Struct((m.get("width", 0), m.get("height", 0)), signature="ii"),
-                                 "source_type": dbus.UInt32(1)}, signature="sv")
+                                 "source_type": dbus.UInt32(m.get("stream_source_type", 1))}, signature="sv")
         results = {"streams": dbus.Array([dbus.Struct((dbus.UInt32(m.get("node", 0)), props), signature=None)],
                                          signature="(ua{sv})")}
         if getattr(self, "persist", False):
