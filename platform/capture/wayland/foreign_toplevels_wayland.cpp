@@ -179,9 +179,9 @@ void ForeignToplevelsWayland::Connection::announced(zwlr_foreign_toplevel_handle
 
 void ForeignToplevelsWayland::Connection::closed(Toplevel* toplevel) {
   zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
-  toplevels.erase(std::remove_if(toplevels.begin(), toplevels.end(),
-                                 [toplevel](const auto& t) { return t.get() == toplevel; }),
-                  toplevels.end());
+  toplevels.erase(
+      std::remove_if(toplevels.begin(), toplevels.end(), [toplevel](const auto& t) { return t.get() == toplevel; }),
+      toplevels.end());
 }
 
 std::unique_ptr<ForeignToplevelsWayland> ForeignToplevelsWayland::connect() {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "capture/window_image_service.h"
-#include "capture/window_list_service.h"
 #include "capture/wayland/foreign_toplevels_wayland.h"
 #include "capture/wayland/screencast_session_wayland.h"
+#include "capture/window_image_service.h"
+#include "capture/window_list_service.h"
 
 namespace vumo::capture::wayland {
 
@@ -14,7 +14,8 @@ namespace vumo::capture::wayland {
 // portal's dialog is one of the displays. Screen areas are cut out of the displays' latest frames.
 class WindowServicesWayland : public WindowListService, public WindowImageService {
  public:
-  WindowServicesWayland(std::shared_ptr<ScreenCastSession> session, std::unique_ptr<ForeignToplevelsWayland> toplevels)
+  WindowServicesWayland(std::shared_ptr<ScreenCastSession> session,
+                        std::unique_ptr<ForeignToplevelsWayland> toplevels)
       : session_(std::move(session)), toplevels_(std::move(toplevels)) {}
 
   std::vector<WindowInfo> windowList(uint32_t options, uint32_t windowId) override {
