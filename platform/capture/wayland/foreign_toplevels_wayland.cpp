@@ -43,6 +43,7 @@ struct ForeignToplevelsWayland::Connection {
   std::vector<std::unique_ptr<Toplevel>> toplevels;
   uint32_t nextId = kFirstId;
   bool broken = false;
+  bool slow = false;  // the last sync went unanswered
 
   ~Connection() {
     for (const auto& t : toplevels) zwlr_foreign_toplevel_handle_v1_destroy(t->handle);
@@ -133,8 +134,11 @@ bool ForeignToplevelsWayland::Connection::sync() {
   wl_callback_add_listener(callback, &kAnswerEvents, &answered);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
   bool late = false;
-  while (!answered && !late) {
-    while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+  bool failed = false;
+  while (!answered && !late && !failed) {
+    // A failed connection keeps its queue: dispatching then fails rather than empties it.
+    while (!failed && wl_display_prepare_read(display) != 0) failed = wl_display_dispatch_pending(display) < 0;
+    if (failed) break;
     if (answered) {
       wl_display_cancel_read(display);
       break;
@@ -159,10 +163,12 @@ bool ForeignToplevelsWayland::Connection::sync() {
     broken = true;
     platformLog(kPlatformLogWarning, kModule, __LINE__, "window list: the Wayland connection failed: %s",
                 std::strerror(error));
-  } else if (!answered) {
+  } else if (!answered && !slow) {
     platformLog(kPlatformLogNotice, kModule, __LINE__, "window list: the compositor did not answer within %d ms",
                 kAnswerWaitMs);
   }
+  // Told once for each time the compositor stops answering, not on every listing.
+  slow = !answered;
   // An answer that comes later finds no callback left to run.
   if (!answered) wl_callback_destroy(callback);
   return answered;
