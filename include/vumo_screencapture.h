@@ -97,7 +97,9 @@ VUMO_SCREENCAPTURE_API void vumo_screencapture_get_virtual_desktop_rect(void);
  * screen-sharing dialog. */
 VUMO_SCREENCAPTURE_API vumo_screencapture_screen_item *vumo_screencapture_enum_screen_list(uint32_t *count);
 VUMO_SCREENCAPTURE_API void vumo_screencapture_free_screen_list(vumo_screencapture_screen_item *list);
-/* Screens first ("desk 1", ...), then the capturable windows, front to back. flag has no effect. */
+/* Screens first ("desk 1", ...), then the capturable windows, front to back. flag has no effect. On a
+ * wlroots Wayland desktop the windows are the compositor's, in its order, by title alone: they have no
+ * rectangle, and capturing one fails once with VUMO_SCREENCAPTURE_ERROR_TARGET_GONE (no pictures). */
 VUMO_SCREENCAPTURE_API vumo_screencapture_window_item *vumo_screencapture_enum_window_list(int flag, int *count);
 VUMO_SCREENCAPTURE_API void vumo_screencapture_free_window_list(vumo_screencapture_window_item *list);
 

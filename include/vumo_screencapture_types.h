@@ -41,7 +41,7 @@ extern "C" {
 
 /* Error codes of the capture-error callback (kind 1). */
 #define VUMO_SCREENCAPTURE_ERROR_NO_TARGET 2      /* capture started while no target was set */
-#define VUMO_SCREENCAPTURE_ERROR_TARGET_GONE 3    /* the captured window or screen is gone */
+#define VUMO_SCREENCAPTURE_ERROR_TARGET_GONE 3    /* the captured window or screen is gone, or gives no pictures */
 #define VUMO_SCREENCAPTURE_ERROR_SCREEN_SESSION 4 /* the screen capture failed or was interrupted */
 
 /* Target window modes (vumo_screencapture_set_target_window_mode). */

@@ -14,8 +14,8 @@ LIBRARY=(
   libspdlog-dev libfmt-dev libpixman-1-dev libpng-dev zlib1g-dev librsvg2-dev
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-render0-dev
   libxcb-damage0-dev libxcb-res0-dev libxcb-xinput-dev
-  # Wayland capture: PipeWire streams, the portal over GDBus
-  libpipewire-0.3-dev libglib2.0-dev
+  # Wayland capture: PipeWire streams, the portal over GDBus, the compositor's window list
+  libpipewire-0.3-dev libglib2.0-dev libwayland-dev
 )
 UPDATER=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev libquazip1-qt5-dev libcurl4-openssl-dev
@@ -39,7 +39,7 @@ TEST=(
 )
 WAYLAND=(
   sway foot xdg-desktop-portal xdg-desktop-portal-wlr libglib2.0-bin dpkg-dev xz-utils
-  meson scdoc wayland-protocols libwayland-dev libinih-dev libgbm-dev libdrm-dev libsystemd-dev
+  meson scdoc wayland-protocols libinih-dev libgbm-dev libdrm-dev libsystemd-dev
   # the headless GNOME desktops of capture_wayland_gnome_test (gnome-shell for window sources)
   mutter gnome-shell xdg-desktop-portal-gnome python3-pyatspi
   # the headless KDE desktop of capture_wayland_kde_test (zenity: a window kwin can share)

@@ -30,6 +30,10 @@ struct WindowInfo {
   // Iconified (minimised, or taken away with its hidden application): off screen with no fresh picture,
   // yet still one of the user's windows.
   bool minimized = false;
+  // Listed by title and state alone (a wlroots toplevel): the window system gives no place, picture or
+  // process for it, and `minimized` and `active` are the window's own.
+  bool titleAndStateOnly = false;
+  bool active = false;  // the window has the keyboard focus; told only with titleAndStateOnly
 };
 
 class WindowListService {

@@ -42,6 +42,10 @@ class VumoWindow {
   void setIsWindowMoving(bool moving) { isWindowMoving_ = moving; }
   bool isDestroyed() const { return isDestroyed_; }
   void setIsDestroyed(bool destroyed) { isDestroyed_ = destroyed; }
+  // Known by title and state alone (a wlroots toplevel): no bounds, no picture, no process; its minimised
+  // and active flags are the window's own.
+  bool isTitleAndStateOnly() const { return isTitleAndStateOnly_; }
+  void setIsTitleAndStateOnly(bool only) { isTitleAndStateOnly_ = only; }
 
   // windowID is the main display's id, on the platform given.
   bool isMainScreen(vumo::capture::Platform& platform) const;
@@ -67,4 +71,5 @@ class VumoWindow {
   bool isWindowMinimized_ = false;
   bool isWindowMoving_ = false;
   bool isDestroyed_ = false;
+  bool isTitleAndStateOnly_ = false;
 };

@@ -104,6 +104,7 @@ void VumoWindowCaptureSession::startCapture() {
   const uint32_t generation = ++captureCount_;
   onCaptureQueueSetting(kSettingRunning, [generation](VumoWindowCaptureSession& self) {
     self.lastImage_.reset();
+    self.refusedWithoutPicture_.clear();
     if (!self.pointerWatch_) self.pointerWatch_ = self.windowManager_->platform().cursor().watchPointer();
     self.onTimer(generation);
   });
@@ -194,6 +195,10 @@ void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings
     lastImage_.reset();
     return;
   }
+  if (item.isTitleAndStateOnly()) {
+    refuseWithoutPicture(item);
+    return;
+  }
   const bool still = item.isWindowMinimized() || item.isWindowMoving();
   Image::Ptr image;
   bool drawnHere = false;
@@ -234,6 +239,17 @@ void VumoWindowCaptureSession::produceFrame(VumoWindow& item, const TickSettings
   // Images are immutable, so keeping a reference is as good as a copy.
   lastImage_ = image;
   if (image) handOff(std::move(image), item.windowID(), drawnHere);
+}
+
+void VumoWindowCaptureSession::refuseWithoutPicture(const VumoWindow& item) {
+  const uint32_t id = item.windowID();
+  if (std::find(refusedWithoutPicture_.begin(), refusedWithoutPicture_.end(), id) != refusedWithoutPicture_.end()) {
+    return;
+  }
+  refusedWithoutPicture_.push_back(id);
+  LogPrint(vumo::kLogWarning, log_module::kWindowCaptureSession, __LINE__,
+           "window %u cannot be captured: no window pictures on this compositor", id);
+  if (const auto d = delegate()) d->captureSessionRuntimeErrorOccur();
 }
 
 VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::screenPartWithCursor(VumoWindow& item,

@@ -91,6 +91,8 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   void armTick(std::chrono::nanoseconds delay);
   void onArmedTick();
   void produceFrame(VumoWindow &item, const TickSettings &settings, uint32_t generation);
+  // A target the window system gives no picture of fails once per capture, with a log line saying why.
+  void refuseWithoutPicture(const VumoWindow &item);
   // The item's whole frame with the cursor drawn on it; nullptr when there is no picture.
   Image::Ptr frameWithCursor(VumoWindow &item, const TickSettings &settings);
   // The part (points from the screen's top-left corner, inside it) of a screen with the cursor.
@@ -118,6 +120,7 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   std::chrono::steady_clock::time_point tickDue_;
   uint32_t tickGeneration_ = 0;
   std::shared_ptr<void> pointerWatch_;  // while capturing; used on the capture queue only
+  std::vector<uint32_t> refusedWithoutPicture_;  // this capture's; used on the capture queue only
 
   std::atomic<uint32_t> captureCount_{0};
   std::atomic<int32_t> fps_{0};

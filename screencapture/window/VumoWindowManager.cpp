@@ -168,6 +168,8 @@ bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWind
   }
   lastErrorTime_ = 0;
 
+  // A window known by its own state is active when it is, whatever its (unknown) application says.
+  const bool active = info->isTitleAndStateOnly() ? info->isActive() : app.isActive();
   int32_t status = 0;
   bool result = true;
   if (item->isWindowMinimized() != info->isWindowMinimized()) {
@@ -186,9 +188,9 @@ bool VumoWindowManager::checkWindowStatusIsNormal(const std::shared_ptr<VumoWind
     item->setIsOnScreen(info->isOnScreen());
     status = info->isOnScreen() ? VumoWindowStatusNormal : VumoWindowStatusOffScreen;
     result = info->isOnScreen();
-  } else if (item->isActive() != app.isActive()) {
-    item->setIsActive(app.isActive());
-    status = app.isActive() ? VumoWindowStatusActive : VumoWindowStatusInactive;
+  } else if (item->isActive() != active) {
+    item->setIsActive(active);
+    status = active ? VumoWindowStatusActive : VumoWindowStatusInactive;
   } else if (info->isOnScreen() && !(info->windowBounds() == item->windowBounds())) {
     item->setIsWindowMoving(true);
     item->setWindowBounds(info->windowBounds());

@@ -38,11 +38,14 @@ bool isCapturable(const capture::WindowInfo& info, capture::WindowImageService& 
   if (static_cast<int>(info.alpha) == 0) return false;
   if (info.layer > 0) return false;
   if (info.sharingState == 0) return false;
-  if (info.bounds.width() < kMinimumSide || info.bounds.height() < kMinimumSide) return false;
+  // A window listed by title and state alone has no size to test and no picture to read; it is offered
+  // all the same, and a capture of it fails once, saying why.
+  const bool sized = !info.titleAndStateOnly;
+  if (sized && (info.bounds.width() < kMinimumSide || info.bounds.height() < kMinimumSide)) return false;
   if (info.ownerName.empty() || isSystemOwner(info.ownerName)) return false;
   // An iconified window has no picture to test, but its last one still stands for it (a capture repeats
   // it), so it stays on offer.
-  if (info.minimized) return true;
+  if (info.minimized || info.titleAndStateOnly) return true;
   return images.windowImage(info.number) != nullptr;
 }
 
@@ -55,6 +58,11 @@ std::shared_ptr<VumoWindow> listedWindow(const capture::WindowInfo& info) {
   window->setOwnerPID(info.ownerPid);
   window->setWindowBounds(info.bounds);
   window->setIsOnScreen(info.onScreen);
+  if (info.titleAndStateOnly) {
+    window->setIsTitleAndStateOnly(true);
+    window->setIsWindowMinimized(info.minimized);
+    window->setIsActive(info.active);
+  }
   return window;
 }
 

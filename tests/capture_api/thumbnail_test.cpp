@@ -285,6 +285,20 @@ TEST_F(ThumbnailTest, WindowsWithoutASnapshotAreRefusedOrPushedWithoutAPicture) 
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].record->image, nullptr);
   EXPECT_NE(got[1].record->icon, nullptr);
+
+  // Listed by title and state alone (wlroots): no place, picture or process to draw from.
+  const uint32_t stateOnly = world.addWindow("Terminal", Rect(10, 10, 300, 200));
+  world.sim().updateWindow(stateOnly, [](auto &w) {
+    w.titleAndStateOnly = true;
+    w.bounds = Rect();
+    w.ownerPid = 0;
+  });
+  EXPECT_TRUE(vumo_windowthumbnail_register(stateOnly));
+  ThumbnailPushes::drain();
+  const auto all = pushes.pushes();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[2].record->image, nullptr);
+  EXPECT_NE(all[2].record->icon, nullptr) << "the owner's icon, found by its name";
 }
 
 TEST_F(ThumbnailTest, IconsComeFromTheRunningApplicationThenTheWorkspaceByName) {

@@ -501,6 +501,25 @@ TEST_F(WindowCaptureSessionTest, MinimisedTargetRepeatsTheLastFrameWithoutCursor
   EXPECT_EQ(delegate->count(), 0u);
 }
 
+TEST_F(WindowCaptureSessionTest, AWindowWithoutPicturesFailsOncePerCaptureWhileOthersGoOn) {
+  SimWindow listedOnly;
+  listedOnly.name = "Terminal";
+  listedOnly.ownerName = "foot";
+  listedOnly.titleAndStateOnly = true;
+  const uint32_t pictureless = sim->addWindow(listedOnly);
+  const uint32_t shown = addWindow(Rect(0, 0, 40, 30), kRed);
+  session->setTargetWindow(pictureless);
+  settle();
+  session->setExtraWindows(&shown, 1, true);
+  session->setFps(60);
+  for (int run = 1; run <= 2; ++run) {
+    // Every tick frames the shown window, so a dozen frames are a dozen checks of the other.
+    const auto frames = capture(12);
+    EXPECT_EQ(delegate->errors.load(), run) << "once per capture, not on every tick";
+    for (const Frame& f : frames) EXPECT_EQ(f.windowId, shown);
+  }
+}
+
 TEST_F(WindowCaptureSessionTest, CaptureStopsItselfWhenTheTargetScreenGoes) {
   sim->addDisplay(Monitor{2, Rect(1920, 0, 640, 480), false, 1.0});
   session->setTargetWindow(2);

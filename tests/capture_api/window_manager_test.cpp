@@ -58,6 +58,13 @@ TEST_F(WindowManagerTest, ListsScreensFirstThenWindowsFrontToBack) {
   EXPECT_EQ(all[3]->windowID(), back);
 }
 
+// Listed as a wlroots desktop lists windows: title, owner and state, no place and no picture.
+void stateOnly(SimWindow& w) {
+  w.titleAndStateOnly = true;
+  w.bounds = Rect();
+  w.ownerPid = 0;
+}
+
 struct ListingCase {
   const char* what;
   std::function<void(SimWindow&)> change;
@@ -83,6 +90,9 @@ TEST_F(WindowManagerTest, OffersOnlyOpaqueNormalShareableReadableWindowsOfNamedO
       {"no snapshot", [](SimWindow& w) { w.snapshotFails = true; }, false},
       {"off screen", [](SimWindow& w) { w.onScreen = false; }, true},
       {"desktop element", [](SimWindow& w) { w.desktopElement = true; }, false},
+      {"title and state only: no size, no picture", [](SimWindow& w) { stateOnly(w); }, true},
+      {"title and state only, without an owner name", [](SimWindow& w) { stateOnly(w), w.ownerName = ""; }, false},
+      {"title and state only, not shared", [](SimWindow& w) { stateOnly(w), w.sharingState = 0; }, false},
   };
   for (const auto& c : cases) {
     const uint32_t id = addWindow(c.change);

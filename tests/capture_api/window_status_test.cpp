@@ -229,6 +229,34 @@ TEST_F(WindowStatusTest, AWindowOfAnUnknownProcessIsTrackedByItsOwnState) {
   }
 }
 
+TEST_F(WindowStatusTest, AWindowListedByTitleAndStateIsTrackedByTheStateItLists) {
+  const uint32_t id = addWindow([](SimWindow& w) {
+    w.titleAndStateOnly = true;
+    w.bounds = Rect();
+    w.ownerPid = 0;
+    w.active = true;
+  });
+  manager->setTargetWindow(id);
+  auto activate = [](bool active) {
+    return [active](SimPlatform& s, uint32_t w) { s.updateWindow(w, [active](SimWindow& v) { v.active = active; }); };
+  };
+  auto nothing = [](SimPlatform&, uint32_t) {};
+  const Step steps[] = {
+      {"first check: as listed", nothing, true, true, {}},
+      {"another window took the focus", activate(false), true, true, {"status 5"}},
+      {"focused again", activate(true), true, true, {"status 4"}},
+      {"minimised", [](SimPlatform& s, uint32_t w) { minimize(s, w, true); }, true, false, {"status 3"}},
+      // Restored like any window: it counts as moving back onto the screen.
+      {"restored", [](SimPlatform& s, uint32_t w) { minimize(s, w, false); }, true, true, {"moved", "status 6"}},
+      {"closed", [](SimPlatform& s, uint32_t w) { s.destroyWindow(w); }, true, false, {"status 1"}},
+  };
+  for (const Step& step : steps) {
+    step.change(*sim, id);
+    EXPECT_EQ(manager->checkTargetWindowStatusIsNormal(id, step.notify), step.result) << step.what;
+    EXPECT_EQ(recorder.takeShort(), step.events) << step.what;
+  }
+}
+
 TEST_F(WindowStatusTest, ScreenTargetsAreValidWhileTheirDisplayExists) {
   manager->setTargetWindow(kSecondDisplay);
   EXPECT_TRUE(manager->checkTargetWindowStatusIsNormal(kSecondDisplay, true));

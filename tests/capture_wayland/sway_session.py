@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """A private headless sway desktop for the capture tests.
 
-  sway_session.py PORTAL_CACHE TOOL
+  sway_session.py PORTAL_CACHE TOOL WINDOW_LIST_PROBE
 
 Builds the patched xdg-desktop-portal-wlr into PORTAL_CACHE once (build_wlr_portal.sh), then starts a
 session bus, sway (headless, pixman: no display, GPU or systemd), PipeWire, WirePlumber, that portal,
 xdg-desktop-portal and a foot terminal that prints all the time (frames come only when the screen
 changes) except while a file "still" is in HOME (it then keeps a file "stilled" there and prints
 nothing), each with a deadline. Notes beside desktop_session.py's: BACKGROUND, the terminal's colour
-(RRGGBB). The protocol on stdout is desktop_session.py's.
+(RRGGBB); WINDOW_LIST, the session's copy of the window list probe; SWAYSOCK, for swaymsg. The protocol on stdout is desktop_session.py's.
 """
 import glob
 import os
@@ -27,14 +27,14 @@ PRINTING = "while :; do if [ -e still ]; then touch stilled; else rm -f stilled;
 
 
 class SwaySession(DesktopSession):
-    def __init__(self, wlr_portal, tool):
+    def __init__(self, wlr_portal, tool, window_list):
         super().__init__("sway")
         self.env.update({"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"})
-        self.wlr_portal, self.tool_source = wlr_portal, tool
+        self.wlr_portal, self.tool_source, self.window_list = wlr_portal, tool, window_list
         self.notes["BACKGROUND"] = TERMINAL_BACKGROUND
 
     def begin(self):
-        self.wlr_portal, = self.prepare(self.tool_source, [self.wlr_portal])
+        self.wlr_portal, self.notes["WINDOW_LIST"] = self.prepare(self.tool_source, [self.wlr_portal, self.window_list])
         self.start_bus()
         self.start_sway()
         self.start_pipewire()
@@ -50,6 +50,7 @@ class SwaySession(DesktopSession):
 
         ipc, wayland = self.start("sway", ["sway", "--config", config], sockets)
         self.env["SWAYSOCK"], self.env["WAYLAND_DISPLAY"] = ipc, os.path.basename(wayland)
+        self.notes["SWAYSOCK"] = ipc
 
     def start_portals(self):
         # The wlr portal first, with the session's environment: asked for its name, xdg-desktop-portal
@@ -87,7 +88,7 @@ def main():
     wlr_portal = None
     if not reason:
         wlr_portal, reason = build_wlr_portal(sys.argv[1])
-    serve(lambda: SwaySession(wlr_portal, sys.argv[2]), reason)
+    serve(lambda: SwaySession(wlr_portal, sys.argv[2], sys.argv[3]), reason)
 
 
 if __name__ == "__main__":

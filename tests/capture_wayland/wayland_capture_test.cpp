@@ -158,6 +158,33 @@ TEST_F(WaylandCaptureTest, TheCursorComesAsMetadataWhenTheCompositorCannotEmbedI
   session().setPortalMode(R"("source_types": 3)");
 }
 
+TEST_F(WaylandCaptureTest, AStreamIsTakenAsTheSourceTypeAskedWhenThePortalReportsAnother) {
+  struct Case {
+    const char* mode;
+    const char* logged;  // after "node N: the portal reports source type "; "" for nothing
+  };
+  const Case cases[] = {
+      // xdg-desktop-portal-wlr 0.7 offers monitors alone and reports 2 for each.
+      {R"("source_types": 1, "stream_type": 2)", "2 for a stream asked as 1; taken as 1"},
+      {R"("source_types": 1, "stream_type": 1)", ""},
+      {R"("source_types": 3, "stream_type": 2)", ""},  // a window the user chose
+      {R"("source_types": 3, "stream_type": 7)", "7 for a stream asked as 3; taken as 1"},
+  };
+  for (const Case& c : cases) {
+    session().setPortalMode(c.mode);
+    PlatformLogRecorder log;
+    auto platform = createWaylandPlatform(kFirstListingWaitMs);
+    const auto displays = platform->displays().displays();
+    ASSERT_EQ(displays.size(), 1u) << c.mode << ": the stream is a display whatever its type";
+    const std::string line = "Wayland: node " + std::to_string(displays[0].id) + ": the portal reports source type ";
+    EXPECT_EQ(log.saw(line), *c.logged != 0) << c.mode;
+    if (*c.logged) {
+      EXPECT_TRUE(log.saw(line + c.logged)) << c.mode;
+    }
+  }
+  session().setPortalMode(R"("source_types": 3)");
+}
+
 TEST_F(WaylandCaptureTest, FramesKeepTheRateRuleAndCropsOnThePipeline) {
   auto platform = createWaylandPlatform(kFirstListingWaitMs);
   const auto displays = platform->displays().displays();

@@ -44,6 +44,18 @@ bool isScreen(uint32_t id) {
   return found;
 }
 
+// A window with a place, or one the library lists without a place (a wlroots toplevel).
+bool isWindow(uint32_t id) {
+  vumo_screencapture_rect rect{};
+  if (vumo_screencapture_get_window_rect(id, &rect) && rect.right > rect.left) return true;
+  int count = 0;
+  vumo_screencapture_window_item *windows = vumo_screencapture_enum_window_list(0, &count);
+  bool found = false;
+  for (int i = 0; i < count; ++i) found = found || windows[i].handle == id;
+  vumo_screencapture_free_window_list(windows);
+  return found;
+}
+
 // Sets the target, or says why nothing could be captured from it.
 bool chooseTarget(const Options &options, std::string *reason) {
   if (!options.exclude.empty()) {
@@ -54,8 +66,7 @@ bool chooseTarget(const Options &options, std::string *reason) {
     vumo_screencapture_set_resolution_mode(options.resolutionMode);
   }
   if (options.window) {
-    vumo_screencapture_rect rect{};
-    if (!vumo_screencapture_get_window_rect(*options.window, &rect) || rect.right <= rect.left) {
+    if (!isWindow(*options.window)) {
       *reason = "no window has id " + std::to_string(*options.window);
       return false;
     }

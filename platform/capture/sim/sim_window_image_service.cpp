@@ -18,7 +18,7 @@ Image::Ptr SimWindowImageService::windowImage(uint32_t windowId) {
     std::lock_guard<std::mutex> lock(world_->mutex);
     ++world_->snapshots;
     const SimWindow* w = world_->findWindow(windowId);
-    if (w == nullptr || w->snapshotFails) return nullptr;
+    if (w == nullptr || w->snapshotFails || w->titleAndStateOnly) return nullptr;
     takes = w->snapshotTime;
     picture = world_->paint(w->bounds, w->scale, {w});
   }

@@ -10,9 +10,9 @@ std::vector<WindowInfo> SimWindowListService::windowList(uint32_t options, uint3
     if ((options & window_list_option::kIncludingWindow) && w.number != windowId) continue;
     if ((options & window_list_option::kOnScreenOnly) && !w.onScreen) continue;
     if ((options & window_list_option::kExcludeDesktopElements) && w.desktopElement) continue;
-    list.push_back(WindowInfo{w.number, w.name, w.ownerName, w.ownerPid, layout.toGlobal(w.bounds), w.layer,
-                              w.alpha, w.sharingState, w.onScreen,
-                              w.minimized || w.hiddenWithApplication});
+    list.push_back(WindowInfo{w.number, w.name, w.ownerName, w.ownerPid, layout.toGlobal(w.bounds), w.layer, w.alpha,
+                              w.sharingState, w.onScreen, w.minimized || w.hiddenWithApplication, w.titleAndStateOnly,
+                              w.titleAndStateOnly && w.active});
   }
   return list;
 }

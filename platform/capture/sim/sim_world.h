@@ -44,6 +44,8 @@ struct SimWindow {
   // Accessibility attributes that differ from what the window implies; nullopt: the attribute is missing.
   std::map<std::string, std::optional<AXValue>> axOverrides;
   bool hiddenWithApplication = false;  // taken off screen by hiding its application
+  bool titleAndStateOnly = false;      // listed as a wlroots desktop lists windows: no place or picture
+  bool active = false;                 // its own activation, listed with titleAndStateOnly
 };
 
 struct SimApplication {

@@ -22,6 +22,17 @@ constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
 constexpr int kCallTimeoutMs = 5000;
 // The user may take a while in the dialog; release cancels the wait at once anyway.
 constexpr int kDialogTimeoutMs = 300000;
+// The stream's source type as reported where it is one of those asked for; else what was asked (a monitor
+// when both were): xdg-desktop-portal-wlr 0.7 reports 2, its own "1 << monitor", for a monitor asked as 1.
+uint32_t sourceTypeOf(uint32_t node, uint32_t reported, uint32_t asked) {
+  const bool oneType = reported == kSourceMonitor || reported == kSourceWindow;
+  if (oneType && (reported & asked)) return reported;
+  const uint32_t taken = asked & kSourceMonitor ? kSourceMonitor : kSourceWindow;
+  platformLog(kPlatformLogNotice, kModule, __LINE__,
+              "node %u: the portal reports source type %u for a stream asked as %u; taken as %u", node, reported,
+              asked, taken);
+  return taken;
+}
 constexpr uint32_t kCursorEmbedded = 2, kCursorMetadata = 4;
 constexpr uint32_t kPersistUntilRevoked = 2;
 
@@ -316,9 +327,8 @@ bool ScreenCastPortal::Run::handshake(std::string& failure) {
       s.nodeId = node;
       g_variant_lookup(props, "position", "(ii)", &s.x, &s.y);
       g_variant_lookup(props, "size", "(ii)", &s.width, &s.height);
-      g_variant_lookup(props, "source_type", "u", &s.sourceType);
-      // Only a type we asked for is believed: the wlr portal calls a monitor a window.
-      if (!(s.sourceType & types)) s.sourceType = kSourceMonitor;
+      uint32_t reported = 0;
+      if (g_variant_lookup(props, "source_type", "u", &reported)) s.sourceType = sourceTypeOf(node, reported, types);
       grant.streams.push_back(s);
       g_variant_unref(props);
     }

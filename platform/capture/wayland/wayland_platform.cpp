@@ -15,7 +15,10 @@ namespace {
 class WaylandPlatform : public Platform {
  public:
   explicit WaylandPlatform(std::shared_ptr<ScreenCastSession> session)
-      : session_(session), displays_(session), windows_(session), cursor_(session),
+      : session_(session),
+        displays_(session),
+        windows_(session, ForeignToplevelsWayland::connect()),
+        cursor_(session),
         desktopEntries_(createNoDisplayPlatform()) {}
 
   DisplayService& displays() override { return displays_; }

@@ -13,7 +13,7 @@ bool waylandSessionDetected();
 bool screenCastPortalAnswers(int timeoutMs);
 
 // The platform on a Wayland desktop: screens through the ScreenCast portal and PipeWire, started at
-// once. The window list stays empty (the compositor tells no windows); applications are still found
+// once. Windows are listed where the compositor tells them (wlroots), with no picture; applications are found
 // through their desktop entries. `firstListingWaitMs` bounds how long the first display listing waits
 // for the user's choice.
 std::shared_ptr<Platform> createWaylandPlatform(int firstListingWaitMs = 5000);
