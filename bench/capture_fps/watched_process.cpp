@@ -5,58 +5,60 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+
+#include "vumo_posix/unique_fd.h"
+#include "vumo_test/child_process.h"
 
 namespace capture_fps {
+namespace {
+
+// User + system seconds of the children this process has reaped so far.
+double reapedChildrenCpuSeconds() {
+  struct rusage usage {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+}  // namespace
 
 ProcessResult runWatched(const std::vector<std::string> &argv, const std::string &display, const LineHandler &onLine,
                          const std::string &errorFile) {
   ProcessResult result;
-  int out[2];
-  if (pipe(out) != 0) return result;
-  std::vector<char *> args;
-  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-  args.push_back(nullptr);
+  const vumo::posix::UniqueFd errors(open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  vumo::test::ChildSpec spec{argv.front(), {argv.begin() + 1, argv.end()}, {{"DISPLAY", display}}};
+  if (errors.valid()) spec.fds.emplace_back(STDERR_FILENO, errors.get());
+  spec.captureOutput = true;
 
+  // The only child reaped meanwhile is this one, so the growth of the reaped children's time is its own
+  // (and that of the children it waited for).
+  const double cpuBefore = reapedChildrenCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, STDERR_FILENO);
-    close(out[0]);
-    close(out[1]);
-    setenv("DISPLAY", display.c_str(), 1);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(out[1]);
-  if (pid < 0) {
-    close(out[0]);
+  vumo::test::ChildProcess child;
+  try {
+    child = vumo::test::ChildProcess::spawn(spec);
+  } catch (const std::runtime_error &) {
     return result;
   }
-  FILE *stream = fdopen(out[0], "r");
-  char *line = nullptr;
-  size_t capacity = 0;
-  ssize_t length;
-  while ((length = getline(&line, &capacity, stream)) >= 0) {
+  size_t handled = 0;
+  const auto handleLines = [&](const std::string &out) {
     const auto when = std::chrono::steady_clock::now();
-    std::string text(line, static_cast<size_t>(length));
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    onLine(text, when);
-  }
-  std::free(line);
-  std::fclose(stream);
-
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) == pid) {
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                        usage.ru_stime.tv_usec / 1e6;
+    for (size_t end; (end = out.find('\n', handled)) != std::string::npos; handled = end + 1) {
+      onLine(out.substr(handled, end - handled), when);
+    }
+    return false;
+  };
+  // Until the program closes its output and ends; one that hangs is stopped after an hour.
+  child.readStdoutUntil(handleLines, std::chrono::hours(1));
+  if (handled < child.out().size()) onLine(child.out().substr(handled), std::chrono::steady_clock::now());
+  if (!child.waitForExit(std::chrono::hours(1))) child.stop();
+  if (const std::optional<int> status = child.exitStatus(); status && *status != -1) {
+    result.exitStatus = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    result.cpuSeconds = reapedChildrenCpuSeconds() - cpuBefore;
   }
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -27,6 +28,7 @@
 #include "screencapture/log/LogFacility.h"
 #include "screencapture/log/LogHolder.h"
 #include "screencapture/log/LogPrint.h"
+#include "vumo_test/temp_dir.h"
 
 namespace {
 
@@ -182,12 +184,10 @@ int main(int argc, char **argv) {
       extras = parse_sizes(argv[i + 1]);
     }
   }
+  std::optional<vumo::test::TempDir> own_folder;
   if (parent.empty()) {
-    char pattern[] = "/tmp/vumo-capture-log-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-      return 1;
-    }
-    parent = pattern;
+    own_folder.emplace("vumo-capture-log-bench");
+    parent = own_folder->path();
   }
 
   const side sides[] = {plain_spdlog_side(), capture_log_side()};

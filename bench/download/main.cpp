@@ -13,13 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <vector>
+
+#include "vumo_test/http_server.h"
 
 namespace {
 
@@ -40,20 +43,16 @@ bool writePackage(const QString &path, qint64 size)
     return file.flush();
 }
 
-// The tests' HTTP server over root; port 0 when it did not start.
-int startServer(QProcess &server, const QString &root)
+// The tests' HTTP server over root; none when it did not start.
+std::unique_ptr<vumo::test::HttpServer> startServer(const QString &root)
 {
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(VUMO_PYTHON3), {QStringLiteral(VUMO_HTTP_SERVER_SCRIPT), QStringLiteral("--root"), root});
-    while (server.waitForReadyRead(30000)) {
-        if (!server.canReadLine())
-            continue;
-        const QByteArray line = server.readLine().trimmed();
-        return line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
+    try {
+        return vumo::test::HttpServer::start(QFile::encodeName(root).toStdString());
+    } catch (const std::runtime_error &error) {
+        std::fprintf(stderr, "bench_download: %s\n", error.what());
+        return nullptr;
     }
-    return 0;
 }
-
 
 struct Side {
     std::vector<double> seconds;
@@ -89,10 +88,9 @@ int main(int argc, char **argv)
     const QTemporaryDir work;
     const QString root = work.filePath(QStringLiteral("www"));
     const QString out = work.filePath(QStringLiteral("out"));
-    QProcess server;
-    const int port = work.isValid() && QDir().mkpath(root + QStringLiteral("/pkg")) && QDir().mkpath(out)
-        ? startServer(server, root) : 0;
-    if (port == 0) {
+    const std::unique_ptr<vumo::test::HttpServer> server =
+        work.isValid() && QDir().mkpath(root + QStringLiteral("/pkg")) && QDir().mkpath(out) ? startServer(root) : nullptr;
+    if (!server) {
         std::fprintf(stderr, "bench_download: cannot start the HTTP server in %s\n", qPrintable(work.path()));
         return 1;
     }
@@ -103,7 +101,7 @@ int main(int argc, char **argv)
         const QString name = QStringLiteral("package_%1m.bin").arg(sizeText);
         const QString served = root + QStringLiteral("/pkg/") + name;
         const QString landed = out + QLatin1Char('/') + name;
-        const QString url = QStringLiteral("http://127.0.0.1:%1/pkg/%2").arg(port).arg(name);
+        const QString url = QString::fromStdString(server->url("/pkg/" + QFile::encodeName(name).toStdString()));
         if (size <= 0 || !writePackage(served, size)) {
             std::fprintf(stderr, "bench_download: cannot write a %s MiB package\n", qPrintable(sizeText));
             return 1;
@@ -156,7 +154,5 @@ int main(int argc, char **argv)
         peaks << QStringLiteral("%1 MiB at %2 MiB").arg(ours.peakKib / 1024.0, 0, 'f', 1).arg(sizeText);
     }
     std::printf("VumoHttpDownloader peak memory: %s (must not grow with the package)\n", qPrintable(peaks.join(QStringLiteral(", "))));
-    server.kill();
-    server.waitForFinished(30000);
     return 0;
 }

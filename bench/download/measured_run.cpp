@@ -3,13 +3,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <cerrno>
-#include <spawn.h>
+#include <algorithm>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <time.h>
-#include <vector>
 
-extern char **environ;
+#include "vumo_test/child_process.h"
 
 namespace {
 
@@ -31,34 +30,29 @@ long highWaterKib(pid_t pid)
 
 MeasuredRun runMeasured(const QString &program, const QStringList &arguments)
 {
-    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    vumo::test::ChildSpec spec{QFile::encodeName(program).toStdString()};
     for (const QString &argument : arguments)
-        storage.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
+        spec.args.push_back(argument.toLocal8Bit().toStdString());
 
     MeasuredRun run;
     QElapsedTimer timer;
     timer.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    vumo::test::ChildProcess child;
+    try {
+        child = vumo::test::ChildProcess::spawn(spec);
+    } catch (const std::runtime_error &) {
         return run;
+    }
     // The high-water mark only rises, so polling it every 2 ms misses at most the last moments.
     const struct timespec pollInterval {0, 2'000'000};
-    int status = 0;
     for (;;) {
-        const long peak = highWaterKib(pid);
-        const pid_t waited = waitpid(pid, &status, WNOHANG);
-        if (waited == pid)
-            break;
-        if (waited < 0 && errno != EINTR)
+        const long peak = highWaterKib(child.pid());
+        if (const std::optional<int> status = child.exitStatus()) {
+            run.seconds = timer.nsecsElapsed() / 1e9;
+            run.succeeded = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
             return run;
+        }
         run.peakKib = std::max(run.peakKib, peak);
         nanosleep(&pollInterval, nullptr);
     }
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
 }

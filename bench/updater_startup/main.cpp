@@ -7,17 +7,15 @@
 
 #include "support/median.h"
 
+#include <vumo_test/child_process.h>
+#include <vumo_test/temp_dir.h>
 #include <vumo_test/x_connection.h>
 #include <vumo_test/x_session.h>
 
 #include <xcb/xcb.h>
 
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,8 +28,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -42,21 +38,6 @@ struct Map {
   double msecs = 0;
   int width = 0, height = 0;
 };
-
-pid_t spawn(const std::vector<std::string> &argv) {
-  std::vector<char *> args;
-  for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + argv[0]);
-  return pid;
-}
-
-void stop(pid_t pid) {
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
 
 // Drops the events of earlier runs.
 void drain(xcb_connection_t *connection) {
@@ -69,7 +50,7 @@ std::optional<Map> timeToMap(const vumo::test::XConnection &x, const std::vector
   xcb_connection_t *connection = x.get();
   drain(connection);
   const Clock::time_point start = Clock::now();
-  const pid_t pid = spawn(argv);
+  vumo::test::ChildProcess child = vumo::test::ChildProcess::spawn({argv.front(), {argv.begin() + 1, argv.end()}});
   const Clock::time_point deadline = start + std::chrono::seconds(30);
   std::optional<Map> map;
   while (!map && Clock::now() < deadline) {
@@ -91,7 +72,7 @@ std::optional<Map> timeToMap(const vumo::test::XConnection &x, const std::vector
     }
     free(event);
   }
-  stop(pid);
+  child.stop();
   return map;
 }
 
@@ -108,8 +89,8 @@ int main(int argc, char **argv) {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x.get(), x.root(), XCB_CW_EVENT_MASK, &mask);
 
-    char folderTemplate[] = "/tmp/bench_updater_startup.XXXXXX";
-    const std::filesystem::path folder = mkdtemp(folderTemplate);
+    const vumo::test::TempDir temp("bench_updater_startup");
+    const std::filesystem::path folder = temp.path();
     std::filesystem::create_directories(folder / "AppData");
     std::filesystem::create_directories(folder / "temp");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -139,7 +120,6 @@ int main(int argc, char **argv) {
         msecs[i].push_back(map->msecs);
       }
     }
-    std::filesystem::remove_all(folder);
     std::printf("window %dx%d, %d rounds, the three started in turn\n", first->width, first->height, rounds);
     const char *names[] = {"updater", "bare Qt 5, Qt's defaults", "like for like (GL off, same widgets)"};
     for (size_t i = 0; i < runs.size(); ++i) {

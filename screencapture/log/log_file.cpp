@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "screencapture/log/folders.h"
+#include "vumo_posix/write_all.h"
 
 namespace vumo::log {
 namespace {
@@ -30,8 +31,8 @@ void log_file::open(const std::string &name, bool truncate) {
     if (attempt > 0) {
       std::this_thread::sleep_for(kOpenRetryDelay);
     }
-    fd_ = ::open(name.c_str(), flags, 0666);
-    if (fd_ >= 0) {
+    fd_.reset(::open(name.c_str(), flags, 0666));
+    if (fd_.valid()) {
       return;
     }
     error = errno;
@@ -40,26 +41,18 @@ void log_file::open(const std::string &name, bool truncate) {
 }
 
 void log_file::write(const char *data, std::size_t size) {
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     throw spdlog::spdlog_ex("Failed writing to file " + name_ + " (not open)");
   }
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t written = ::write(fd_, data + done, size - done);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0) {
-      const int error = errno;
-      cut_back(done);
-      throw spdlog::spdlog_ex("Failed writing to file " + name_, error);
-    }
-    if (written == 0) {
-      cut_back(done);
-      throw spdlog::spdlog_ex("Failed writing to file " + name_);
-    }
-    done += static_cast<std::size_t>(written);
+  const posix::WriteResult result = posix::writeAll(fd_.get(), data, size);
+  if (result.complete) {
+    return;
   }
+  cut_back(result.written);
+  if (result.error != 0) {
+    throw spdlog::spdlog_ex("Failed writing to file " + name_, result.error);
+  }
+  throw spdlog::spdlog_ex("Failed writing to file " + name_);
 }
 
 void log_file::cut_back(std::size_t written) {
@@ -67,9 +60,9 @@ void log_file::cut_back(std::size_t written) {
     return;
   }
   // Appending leaves the offset at the end of what this call wrote.
-  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t end = ::lseek(fd_.get(), 0, SEEK_CUR);
   // A cut that fails leaves the partial line: there is nothing better to do with a file that refuses it.
-  if (end >= static_cast<off_t>(written) && ::ftruncate(fd_, end - static_cast<off_t>(written)) != 0) {
+  if (end >= static_cast<off_t>(written) && ::ftruncate(fd_.get(), end - static_cast<off_t>(written)) != 0) {
     return;
   }
 }
@@ -77,21 +70,15 @@ void log_file::cut_back(std::size_t written) {
 bool log_file::still_at_its_name() const {
   struct stat open_file;
   struct stat named;
-  return fd_ >= 0 && ::fstat(fd_, &open_file) == 0 && open_file.st_nlink > 0 &&
-         ::stat(name_.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
-         named.st_ino == open_file.st_ino;
+  return fd_.valid() && ::fstat(fd_.get(), &open_file) == 0 && open_file.st_nlink > 0 &&
+         ::stat(name_.c_str(), &named) == 0 && named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
 }
 
-void log_file::close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
+void log_file::close() { fd_.reset(); }
 
 std::size_t log_file::size() const {
   struct stat info;
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+  if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0) {
     return 0;
   }
   return static_cast<std::size_t>(info.st_size);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "vumo_posix/unique_fd.h"
+
 namespace vumo::log {
 
 // One log file, written straight to the kernel: nothing is buffered in the process, so every line
@@ -22,7 +24,7 @@ class log_file {
   void write(const char *data, std::size_t size);
   void close();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_.valid(); }
   std::size_t size() const;
   const std::string &name() const { return name_; }
   // False once the file was unlinked, or its name leads to another file (or none).
@@ -31,7 +33,7 @@ class log_file {
  private:
   void cut_back(std::size_t written);
 
-  int fd_ = -1;
+  posix::UniqueFd fd_;
   std::string name_;
 };
 

@@ -16,7 +16,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 # Where the targets' include folders let a name resolve, in the compiler's order after the file's own folder.
 SEARCH_ROOTS = ["", "include", "vumoupgrade", "platform", "platform/crash/include", "platform/appdc/include",
-                "platform/upgradeutils/include"]
+                "platform/upgradeutils/include", "platform/posix/include"]
 CHECKED = ["screencapture", "vumoupgrade", "include", "platform"]
 SOURCES = {".h", ".hpp", ".c", ".cc", ".cpp", ".inc"}
 

@@ -5,21 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+#include "vumo_posix/write_all.h"
 
-void writeAll(int fd, const void *data, size_t size)
-{
-    const char *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        bytes += written;
-        size -= size_t(written);
-    }
-}
+namespace {
 
 // The grandchild: becomes the application, or reports why it could not.
 [[noreturn]] void becomeApplication(const std::string &executable, int reportFd)
@@ -33,7 +21,7 @@ void writeAll(int fd, const void *data, size_t size)
     char *const argv[] = {const_cast<char *>(executable.c_str()), nullptr};
     execv(executable.c_str(), argv);
     const int error = errno;
-    writeAll(reportFd, &error, sizeof(error));
+    vumo::posix::writeAll(reportFd, &error, sizeof(error));
     _exit(127);
 }
 
@@ -59,7 +47,7 @@ int launchDetached(const std::string &executable)
         const pid_t application = fork();
         if (application < 0) {
             const int error = errno;
-            writeAll(report[1], &error, sizeof(error));
+            vumo::posix::writeAll(report[1], &error, sizeof(error));
             _exit(127);
         }
         if (application == 0)

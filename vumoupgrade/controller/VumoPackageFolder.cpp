@@ -2,7 +2,7 @@
 
 #include "VumoLog.h"
 #include "installer/VumoFolderTrust.h"
-#include "installer/VumoUniqueFd.h"
+#include "vumo_posix/unique_fd.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +45,7 @@ bool emptyFolder(int folderFd)
             ok = false;
             continue;
         }
-        const VumoUniqueFd child(openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const vumo::posix::UniqueFd child(openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         ok = child.get() >= 0 && emptyFolder(child.get()) && unlinkat(folderFd, name, AT_REMOVEDIR) == 0 && ok;
     }
     closedir(listing);
@@ -62,9 +62,10 @@ QString prepare(const QString &path)
     const QString parent = info.absolutePath();
     QDir().mkpath(parent);
     // Whoever may rename entries of the parent could swap the whole folder after the checks below.
-    const VumoUniqueFd parentFolder(open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const vumo::posix::UniqueFd parentFolder(
+        open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat parentInfo;
-    if (!parentFolder.isValid() || fstat(parentFolder.get(), &parentInfo) != 0)
+    if (!parentFolder.valid() || fstat(parentFolder.get(), &parentInfo) != 0)
         return errnoText("cannot open the package folder's parent", parent);
     if (!VumoFolderTrust::othersCannotReplaceEntries(parentInfo))
         return QStringLiteral("the package folder's parent %1 (user %2, mode %3) lets another user replace it")
@@ -76,7 +77,8 @@ QString prepare(const QString &path)
         return errnoText("cannot create the package folder", path);
 
     // O_NOFOLLOW refuses a link in place of the folder; the checks then hold for what we really opened.
-    const VumoUniqueFd folder(openat(parentFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const vumo::posix::UniqueFd folder(
+        openat(parentFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
         if (errno == ELOOP || errno == ENOTDIR)
             return QStringLiteral("the package folder %1 is a link or not a folder").arg(path);

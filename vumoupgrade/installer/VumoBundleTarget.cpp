@@ -23,7 +23,7 @@ VumoBundleTarget::VumoBundleTarget(const QString &root, const QString &relativeP
     folders = components;
     // The root itself is the caller's choice and may be reached through links.
     folder.reset(open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isValid())
+    if (folder.valid())
         descend();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer/VumoUniqueFd.h"
+#include "vumo_posix/unique_fd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,6 +50,6 @@ private:
     QStringList folders; // below root, the first of them not opened yet
     int opened = 0;
     QByteArray leaf;
-    VumoUniqueFd folder;
+    vumo::posix::UniqueFd folder;
     State walkState = State::Refused;
 };

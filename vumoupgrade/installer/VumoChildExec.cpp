@@ -1,7 +1,8 @@
 #include "installer/VumoChildExec.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include "vumo_posix/write_all.h"
 
 VumoChildExec::VumoChildExec(const QString &program, const QStringList &args, const QByteArray &failureLine)
     : failureLine(failureLine)
@@ -18,16 +19,6 @@ VumoChildExec::VumoChildExec(const QString &program, const QStringList &args, co
 void VumoChildExec::execInChild() const noexcept
 {
     execv(argv.front(), argv.data());
-    const char *line = failureLine.constData();
-    size_t left = size_t(failureLine.size());
-    while (left > 0) {
-        const ssize_t written = write(STDERR_FILENO, line, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        line += written;
-        left -= size_t(written);
-    }
+    vumo::posix::writeAll(STDERR_FILENO, failureLine.constData(), size_t(failureLine.size()));
     _exit(127);
 }

@@ -1,6 +1,6 @@
 #include "installer/VumoFileCopy.h"
 
-#include "installer/VumoUniqueFd.h"
+#include "vumo_posix/unique_fd.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -48,15 +48,16 @@ bool copyContent(int from, int to, off_t length)
 }
 
 // A new file of our own beside the target: O_EXCL and O_NOFOLLOW refuse anything already there.
-VumoUniqueFd createTemporary(int folderFd, const QByteArray &name, QByteArray *temporary)
+vumo::posix::UniqueFd createTemporary(int folderFd, const QByteArray &name, QByteArray *temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temporary = name + ".vumo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        VumoUniqueFd fd(openat(folderFd, temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.isValid() || errno != EEXIST)
+        vumo::posix::UniqueFd fd(
+            openat(folderFd, temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.valid() || errno != EEXIST)
             return fd;
     }
-    return VumoUniqueFd();
+    return vumo::posix::UniqueFd();
 }
 
 } // namespace
@@ -69,8 +70,8 @@ bool copyDescriptorInto(int sourceFd, int folderFd, const QByteArray &name)
     if (fstat(sourceFd, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     QByteArray temporary;
-    VumoUniqueFd target = createTemporary(folderFd, name, &temporary);
-    if (!target.isValid())
+    vumo::posix::UniqueFd target = createTemporary(folderFd, name, &temporary);
+    if (!target.valid())
         return false;
     const bool ok = copyContent(sourceFd, target.get(), status.st_size)
         && fchmod(target.get(), status.st_mode & 07777) == 0 && target.close()
@@ -82,8 +83,8 @@ bool copyDescriptorInto(int sourceFd, int folderFd, const QByteArray &name)
 
 bool copyInto(const QString &from, int folderFd, const QByteArray &name)
 {
-    const VumoUniqueFd source(open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    return source.isValid() && copyDescriptorInto(source.get(), folderFd, name);
+    const vumo::posix::UniqueFd source(open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return source.valid() && copyDescriptorInto(source.get(), folderFd, name);
 }
 
 bool moveInto(const QString &from, int folderFd, const QByteArray &name)

@@ -11,26 +11,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "vumo_posix/unique_fd.h"
+#include "vumo_posix/write_all.h"
+
 namespace {
 
 const QByteArray kHeader = "vumo-install-journal 1\n";
 
 QMutex journalMutex;
 QString journalFolder;
-int journalFd = -1;
+vumo::posix::UniqueFd journalFd;
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool appendToJournal(const QByteArray &bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
+    return vumo::posix::writeAll(journalFd.get(), bytes.constData(), size_t(bytes.size())).complete;
 }
 
 QByteArray line(const char *key, const QString &value)
@@ -40,11 +34,9 @@ QByteArray line(const char *key, const QString &value)
 
 void syncFolder(const QString &folder)
 {
-    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    const vumo::posix::UniqueFd fd(open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        fsync(fd.get());
 }
 
 struct Journal {
@@ -104,13 +96,11 @@ bool begin(const QString &bundle, const QString &backup)
     const QMutexLocker lock(&journalMutex);
     if (file.isEmpty())
         return false;
-    if (journalFd >= 0)
-        close(journalFd);
     // Absolute paths: the next start may run from another working folder.
     const QByteArray header = kHeader + line("bundle", QFileInfo(bundle).absoluteFilePath())
         + line("backup", QFileInfo(backup).absoluteFilePath());
-    journalFd = open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool ok = journalFd >= 0 && writeAll(journalFd, header) && fsync(journalFd) == 0;
+    journalFd.reset(open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const bool ok = journalFd.valid() && appendToJournal(header) && fsync(journalFd.get()) == 0;
     if (ok)
         syncFolder(journalFolder);
     VUMO_LOG(VumoLogModule::Installer, "install journal %s: %s", vumoBoolText(ok), VUMO_UTF8(file));
@@ -120,18 +110,17 @@ bool begin(const QString &bundle, const QString &backup)
 void addEntry(const QString &relativePath)
 {
     const QMutexLocker lock(&journalMutex);
-    if (journalFd >= 0)
-        writeAll(journalFd, line("entry", relativePath));
+    if (journalFd.valid())
+        appendToJournal(line("entry", relativePath));
 }
 
 void finish()
 {
     const QString file = path();
     const QMutexLocker lock(&journalMutex);
-    if (journalFd < 0)
+    if (!journalFd.valid())
         return;
-    close(journalFd);
-    journalFd = -1;
+    journalFd.reset();
     QFile::remove(file);
     syncFolder(journalFolder);
 }

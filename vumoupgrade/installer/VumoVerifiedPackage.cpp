@@ -42,7 +42,7 @@ VumoVerifiedPackage::VumoVerifiedPackage(const QString &path) : packagePath(path
 {
     file.reset(open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!file.isValid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         file.reset();
         return;
     }
@@ -57,7 +57,7 @@ VumoVerifiedPackage::~VumoVerifiedPackage()
 
 QString VumoVerifiedPackage::hexDigest(QCryptographicHash::Algorithm algorithm) const
 {
-    if (!file.isValid())
+    if (!file.valid())
         return QString();
     return QString::fromLatin1(VumoUpgradeInstaller::getFileChecksum(file.get(), algorithm).toHex()).toUpper();
 }
@@ -68,7 +68,7 @@ QString VumoVerifiedPackage::pin()
     if (!pinFolder.isEmpty())
         return pinFolder + QLatin1Char('/') + name;
     const QString parent = pinParent(packagePath);
-    if (!file.isValid() || parent.isEmpty()) {
+    if (!file.valid() || parent.isEmpty()) {
         VUMO_LOG(VumoLogModule::Installer, "no private folder to hand the checked package on from: %s",
                  VUMO_UTF8(packagePath));
         return QString();
@@ -77,11 +77,11 @@ QString VumoVerifiedPackage::pin()
     if (!mkdtemp(folder.data()))
         return QString();
     pinFolder = QFile::decodeName(folder);
-    const VumoUniqueFd pinned(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const vumo::posix::UniqueFd pinned(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const QByteArray leaf = QFile::encodeName(name);
     // The descriptor's own file, linked through /proc, never whatever the package path names now.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
-    const bool ok = pinned.isValid()
+    const bool ok = pinned.valid()
         && (linkat(AT_FDCWD, self.constData(), pinned.get(), leaf.constData(), AT_SYMLINK_FOLLOW) == 0
             || VumoFileCopy::copyDescriptorInto(file.get(), pinned.get(), leaf));
     if (!ok) {

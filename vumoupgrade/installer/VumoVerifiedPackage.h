@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installer/VumoUniqueFd.h"
+#include "vumo_posix/unique_fd.h"
 
 #include <QCryptographicHash>
 #include <QString>
@@ -18,7 +18,7 @@ public:
     VumoVerifiedPackage &operator=(const VumoVerifiedPackage &) = delete;
 
     // False when there is no regular file at the path (a link counts as none).
-    bool isOpen() const { return file.isValid(); }
+    bool isOpen() const { return file.valid(); }
     qint64 size() const { return fileSize; }
     // Upper-case hex digest of the opened file; empty when it cannot be read.
     QString hexDigest(QCryptographicHash::Algorithm algorithm) const;
@@ -33,7 +33,7 @@ public:
 
 private:
     QString packagePath;
-    VumoUniqueFd file;
+    vumo::posix::UniqueFd file;
     qint64 fileSize = 0;
     QString pinFolder;
     bool keep = false;

@@ -1,6 +1,7 @@
 #include "logger.h"
 
 #include "file_system.h"
+#include "vumo_posix/write_all.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -32,17 +33,6 @@ std::string timeStamp() {
   const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>(now.tv_nsec / 1000000));
   return text;
-}
-
-bool writeAll(int fd, const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
@@ -109,7 +99,7 @@ bool Logger::write(LogLevel level, const char *line) {
   appendEscaped(text, line, length);
   text += '\n';
   std::lock_guard<std::mutex> lock(mutex_);
-  return writeAll(fd_, text);
+  return vumo::posix::writeAll(fd_, text.data(), text.size()).complete;
 }
 
 void logLine(LogLevel level, const char *format, ...) {

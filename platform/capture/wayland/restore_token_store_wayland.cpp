@@ -11,29 +11,18 @@
 #include <utility>
 
 #include "capture/platform_log.h"
+#include "vumo_posix/unique_fd.h"
+#include "vumo_posix/write_all.h"
 
 namespace vumo::capture::wayland {
 namespace {
 
+using posix::UniqueFd;
+using posix::writeAll;
+
 constexpr const char* kModule = "Wayland";
 constexpr const char* kFileName = "screencast-restore-token";
 constexpr size_t kLongestToken = 512;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 std::string stateFolder() {
   if (const char* dir = std::getenv("VUMO_CAPTURE_STATE_DIR"); dir && dir[0] == '/') return dir;
@@ -56,8 +45,8 @@ bool makeFolders(const std::string& path) {
 
 // Everything below goes through this descriptor, so the folder that was checked is the one used.
 // A folder someone else owns or may write in could hold their links or files under our names.
-Descriptor openPrivateFolder(const std::string& folder) {
-  Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+UniqueFd openPrivateFolder(const std::string& folder) {
+  UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid()) return dir;
   struct stat info {};
   const bool statted = fstat(dir.get(), &info) == 0;
@@ -66,19 +55,9 @@ Descriptor openPrivateFolder(const std::string& folder) {
                 "restore token folder %s is not private to this user (owner %d, mode %03o): no token kept",
                 folder.c_str(), statted ? static_cast<int>(info.st_uid) : -1,
                 statted ? static_cast<unsigned>(info.st_mode & 07777) : 0u);
-    return Descriptor(-1);
+    return UniqueFd();
   }
   return dir;
-}
-
-bool writeAll(int fd, const std::string& text) {
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -106,10 +85,10 @@ std::string RestoreTokenStore::fileName() const { return path_.substr(path_.rfin
 
 std::optional<std::string> RestoreTokenStore::load() const {
   if (path_.empty()) return std::nullopt;
-  const Descriptor dir = openPrivateFolder(folder());
+  const UniqueFd dir = openPrivateFolder(folder());
   if (!dir.valid()) return std::nullopt;
   // Never follows a link, never waits on a FIFO's writer, and reads no more than a token can be.
-  const Descriptor in(openat(dir.get(), fileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const UniqueFd in(openat(dir.get(), fileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!in.valid() && errno == ENOENT) return std::nullopt;
   struct stat info {};
   if (!in.valid() || fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -138,16 +117,16 @@ std::optional<std::string> RestoreTokenStore::load() const {
 
 bool RestoreTokenStore::save(const std::string& token) const {
   if (path_.empty() || !wellFormed(token) || !makeFolders(folder())) return false;
-  const Descriptor dir = openPrivateFolder(folder());
+  const UniqueFd dir = openPrivateFolder(folder());
   if (!dir.valid()) return false;
   // Written beside and renamed, so a crash never leaves half a token. Whatever has the side name
   // already (a link, someone's file with its own mode) is removed, and only a new file is written.
   const std::string partial = fileName() + ".part";
   unlinkat(dir.get(), partial.c_str(), 0);
-  const Descriptor out(
-      openat(dir.get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const UniqueFd out(openat(dir.get(), partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.valid()) return false;
-  const bool written = writeAll(out.get(), token + "\n") && fsync(out.get()) == 0;
+  const std::string line = token + "\n";
+  const bool written = writeAll(out.get(), line.data(), line.size()).complete && fsync(out.get()) == 0;
   if (!written || renameat(dir.get(), partial.c_str(), dir.get(), fileName().c_str()) != 0) {
     unlinkat(dir.get(), partial.c_str(), 0);
     return false;
@@ -158,7 +137,7 @@ bool RestoreTokenStore::save(const std::string& token) const {
 
 void RestoreTokenStore::forget() const {
   if (path_.empty()) return;
-  const Descriptor dir = openPrivateFolder(folder());
+  const UniqueFd dir = openPrivateFolder(folder());
   if (dir.valid()) unlinkat(dir.get(), fileName().c_str(), 0);
 }
 

@@ -4,17 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "vumo_posix/write_all.h"
+
 namespace vumo::crash {
 
-void SignalSafeWriter::bytes(const char *data, unsigned long size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<unsigned long>(n);
-  }
-}
+void SignalSafeWriter::bytes(const char *data, unsigned long size) { vumo::posix::writeAll(fd_, data, size); }
 
 SignalSafeWriter &SignalSafeWriter::text(const char *text) {
   unsigned long length = 0;

@@ -8,6 +8,9 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+#include "vumo_posix/write_all.h"
 
 namespace Vumo {
 namespace Upgrade {
@@ -26,8 +29,8 @@ int VumoHttpDownloaderPartFile::open(const QString &folder, const QString &name)
     // A leftover of an earlier run is never reused, and O_EXCL | O_NOFOLLOW keep a planted link
     // from redirecting the write elsewhere.
     ::unlink(m_partPath.constData());
-    m_fd = ::open(m_partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    return m_fd < 0 ? errno : 0;
+    m_fd.reset(::open(m_partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    return m_fd.valid() ? 0 : errno;
 }
 
 int VumoHttpDownloaderPartFile::reopen(const QString &folder, const QString &name, qint64 *size)
@@ -36,15 +39,13 @@ int VumoHttpDownloaderPartFile::reopen(const QString &folder, const QString &nam
     const QString finalPath = QDir(folder).filePath(name);
     const QByteArray partPath = QFile::encodeName(finalPath + QStringLiteral(".part"));
     // Only a regular file of this run's own attempt is continued; a link is never followed.
-    const int fd = ::open(partPath.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    vumo::posix::UniqueFd file(::open(partPath.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid())
         return errno;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return EINVAL;
-    }
-    m_fd = fd;
+    m_fd = std::move(file);
     m_finalPath = QFile::encodeName(finalPath);
     m_partPath = partPath;
     *size = status.st_size;
@@ -53,36 +54,28 @@ int VumoHttpDownloaderPartFile::reopen(const QString &folder, const QString &nam
 
 int VumoHttpDownloaderPartFile::truncate()
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return EBADF;
-    return ::ftruncate(m_fd, 0) == 0 ? 0 : errno;
+    return ::ftruncate(m_fd.get(), 0) == 0 ? 0 : errno;
 }
 
 int VumoHttpDownloaderPartFile::write(const char *data, qint64 size)
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return EBADF;
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= written;
-    }
-    return 0;
+    if (size <= 0)
+        return 0;
+    const vumo::posix::WriteResult result = vumo::posix::writeAll(m_fd.get(), data, static_cast<size_t>(size));
+    // A write that takes nothing is a failure too, not something to try forever.
+    return result.complete ? 0 : result.error != 0 ? result.error : EIO;
 }
 
 int VumoHttpDownloaderPartFile::commit()
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return EBADF;
     // Some file systems report a full disk only when the file is closed.
-    const int closed = ::close(m_fd);
-    m_fd = -1;
-    int error = closed == 0 ? 0 : errno;
+    int error = m_fd.close() ? 0 : errno;
     if (error == 0 && ::rename(m_partPath.constData(), m_finalPath.constData()) != 0)
         error = errno;
     if (error != 0)
@@ -93,20 +86,18 @@ int VumoHttpDownloaderPartFile::commit()
 
 void VumoHttpDownloaderPartFile::discard()
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return;
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     ::unlink(m_partPath.constData());
     m_partPath.clear();
 }
 
 void VumoHttpDownloaderPartFile::keep()
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return;
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     m_partPath.clear();
 }
 

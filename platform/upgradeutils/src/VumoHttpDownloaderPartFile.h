@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "vumo_posix/unique_fd.h"
+
 namespace Vumo {
 namespace Upgrade {
 
@@ -33,7 +35,7 @@ public:
     static bool isOutOfSpace(int error);
 
 private:
-    int m_fd = -1;
+    vumo::posix::UniqueFd m_fd;
     QByteArray m_partPath;
     QByteArray m_finalPath;
 };

@@ -14,6 +14,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "vumo_posix/write_all.h"
+
 namespace {
 
 bool readAll(const char *path, std::string *content)
@@ -27,19 +29,6 @@ bool readAll(const char *path, std::string *content)
         content->append(block, size_t(got));
     close(fd);
     return got == 0;
-}
-
-bool writeAll(int fd, const std::string &content)
-{
-    for (size_t done = 0; done < content.size();) {
-        const ssize_t put = write(fd, content.data() + done, content.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += size_t(put);
-    }
-    return true;
 }
 
 } // namespace
@@ -61,7 +50,7 @@ int main(int argc, char **argv)
 
     const char *staged = ".swap-in";
     const int stagedFd = openat(folderFd, staged, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (stagedFd < 0 || !writeAll(stagedFd, replacement) || close(stagedFd) != 0)
+    if (stagedFd < 0 || !vumo::posix::writeAll(stagedFd, replacement.data(), replacement.size()).complete || close(stagedFd) != 0)
         return 5;
     std::puts("ready");
     std::fflush(stdout);
