@@ -1,14 +1,18 @@
 // Drives the C interface with random call sequences on the simulated platform. Every input is a program:
 // one byte picks a call, the bytes after it give its arguments. Arrays handed to the library are never
 // shorter than the count says (that would be the host's fault), but counts may be negative or zero with a
-// null array, and ids, rates, rectangles and formats take any value. Each input ends with uninit, so frames
+// null array, and ids, rates, rectangles and formats take any value. Pixel-buffer handles may be live ones a
+// frame callback kept, released ones, foreign pointers or null. Each input ends with uninit, so frames
 // still in flight race with the release.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "VumoCaptureSession.h"
 #include "VumoScreenCapture.h"
+#include "capture/image/image.h"
 #include "capture/sim/sim_platform.h"
 #include "vumo_pixel_buffer.h"
 #include "vumo_screencapture.h"
@@ -82,10 +86,94 @@ World &world() {
 // Host callbacks that read what they are given, so that a bad pointer or length shows.
 volatile uint32_t g_sink;
 
+// Pixel-buffer handles as a host has them: buffers it retained in a frame callback, ones it released since
+// (dead, and never named again by a new buffer), a pointer that was never a buffer, and null.
+class Handles {
+ public:
+  void keepNextFrame() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepNext_ = true;
+  }
+  // In a frame callback with format 100.
+  void offer(VumoPixelBuffer *buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!keepNext_ || kept_.size() >= 4) return;
+    keepNext_ = false;
+    kept_.push_back(vumo_pixel_buffer_retain(buffer));
+  }
+  VumoPixelBuffer *pick(uint8_t choice) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (choice % 4) {
+      case 0: return kept_.empty() ? nullptr : kept_[choice / 4 % kept_.size()];
+      case 1: return released_.empty() ? nullptr : released_[choice / 4 % released_.size()];
+      case 2: return reinterpret_cast<VumoPixelBuffer *>(notABuffer_);
+      default: return nullptr;
+    }
+  }
+  // False when nothing was kept.
+  bool releaseOne(uint8_t choice) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.empty()) return false;
+    const size_t at = choice % kept_.size();
+    vumo_pixel_buffer_release(kept_[at]);
+    if (released_.size() < 16) released_.push_back(kept_[at]);
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+  }
+  void releaseAll() {
+    while (releaseOne(0)) {
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  bool keepNext_ = false;
+  std::vector<VumoPixelBuffer *> kept_;
+  std::vector<VumoPixelBuffer *> released_;
+  int notABuffer_[16] = {};
+};
+
+Handles &handles() {
+  static Handles *h = new Handles;
+  return *h;
+}
+
+// Every call that takes a handle, with any flags; the lock and unlock need not match.
+void useHandle(Input &in, VumoPixelBuffer *buffer) {
+  switch (in.byte() % 6) {
+    case 0:
+      g_sink = static_cast<uint32_t>(vumo_pixel_buffer_get_width(buffer) + vumo_pixel_buffer_get_height(buffer) +
+                                     vumo_pixel_buffer_get_bytes_per_row(buffer) +
+                                     vumo_pixel_buffer_get_pixel_format(buffer));
+      break;
+    case 1: {
+      const uint64_t flags = in.byte() % 3;
+      if (vumo_pixel_buffer_lock(buffer, flags) != VUMO_PIXEL_BUFFER_SUCCESS) break;
+      const auto *bytes = static_cast<const uint8_t *>(vumo_pixel_buffer_get_base_address(buffer));
+      const size_t size = vumo_pixel_buffer_get_data_size(buffer);
+      if (bytes && size) g_sink = bytes[0] + bytes[size - 1];
+      if (in.byte() & 1) vumo_pixel_buffer_unlock(buffer, flags);
+      break;
+    }
+    case 2: vumo_pixel_buffer_unlock(buffer, in.byte() % 3); break;
+    case 3: vumo_pixel_buffer_release(vumo_pixel_buffer_retain(buffer)); break;
+    case 4: {
+      const VumoScreenCaptureSize size{static_cast<double>(in.byte() % 64), static_cast<double>(in.byte() % 64)};
+      vumo_pixel_buffer_release(VumoCaptureSession::cropAndResize(buffer, size));
+      g_sink = static_cast<uint32_t>(VumoCaptureSession::getCropRect(buffer).width);
+      break;
+    }
+    default:
+      if (const auto image = VumoCaptureSession::ImageFromPixelBuffer(buffer)) g_sink = image->pixel(0, 0);
+      break;
+  }
+}
+
 void onFrame(const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format, uint64_t, uint32_t,
              void *) {
   if (format->video_pixel_format == VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER) {
     auto *buffer = static_cast<VumoPixelBuffer *>(const_cast<void *>(data));
+    handles().offer(buffer);
     vumo_pixel_buffer_lock(buffer, VUMO_PIXEL_BUFFER_LOCK_READ_ONLY);
     const auto *bytes = static_cast<const uint8_t *>(vumo_pixel_buffer_get_base_address(buffer));
     const size_t size = vumo_pixel_buffer_get_data_size(buffer);
@@ -132,7 +220,7 @@ int countFor(Input &in, const std::vector<uint32_t> &ids) {
 void step(Input &in) {
   World &w = world();
   const std::vector<uint32_t> &known = w.ids;
-  switch (in.byte() % 46) {
+  switch (in.byte() % 49) {
     case 0: vumo_screencapture_init(); break;
     case 1: vumo_screencapture_uninit(); break;
     case 2: vumo_screencapture_start_capture(); break;
@@ -260,6 +348,9 @@ void step(Input &in) {
       vumo_windowthumbnail_show_source_window(in.id(known), in.number());
       vumo_windowthumbnail_unregister(in.id(known));
       break;
+    case 45: handles().keepNextFrame(); break;
+    case 46: useHandle(in, handles().pick(in.byte())); break;
+    case 47: handles().releaseOne(in.byte()); break;
     default: VumoScreenCapture::sharedInstance()->enumScreenList(); break;
   }
 }
@@ -275,5 +366,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Input in(data, size);
   for (int steps = 0; !in.done() && steps < 64; ++steps) step(in);
   vumo_screencapture_uninit();
+  handles().releaseAll();
   return 0;
 }
