@@ -169,8 +169,8 @@ void PixelBuffer::dropReference() {
 
 void PixelBuffer::destroy(PixelBuffer* buffer) noexcept {
   // The release callback may take long or touch other buffers: it runs outside the lock. The buffer is gone
-  // whatever the callback does.
-  guardedAccess("release", 0, [buffer] {
+  // whatever the callback does. Logged under the exported release's name, whoever let the buffer go.
+  guardedAccess("vumo_pixel_buffer_release", 0, [buffer] {
     if (buffer->release_) buffer->release_();
     return 0;
   });

@@ -74,16 +74,11 @@ class PixelBuffer {
 class PixelBufferRef {
  public:
   PixelBufferRef() = default;
-  // A host's handle: looked up once among the live buffers (null gives an empty reference; any other
-  // pointer that is not a live buffer is logged and gives one too). adopt takes over the reference the host owns;
+  // A host's handle, looked up once among the live buffers: null gives an empty reference, and so does
+  // any other pointer that is not a live buffer (logged). adopt takes over the reference the host owns;
   // retain adds one of its own.
   static PixelBufferRef adopt(VumoPixelBuffer* handle);
   static PixelBufferRef retain(VumoPixelBuffer* handle);
-  // A second reference to a buffer the caller holds one to.
-  static PixelBufferRef retain(PixelBuffer& buffer) {
-    buffer.addReference();
-    return PixelBufferRef(&buffer);
-  }
 
   PixelBufferRef(const PixelBufferRef& o) : buffer_(o.buffer_) {
     if (buffer_) buffer_->addReference();
