@@ -4,6 +4,8 @@
 // null array, and ids, rates, rectangles and formats take any value. Pixel-buffer handles may be live ones a
 // frame callback kept, released ones, foreign pointers or null. Each input ends with uninit, so frames
 // still in flight race with the release.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -87,12 +89,16 @@ World &world() {
 volatile uint32_t g_sink;
 
 // Pixel-buffer handles as a host has them: buffers it retained in a frame callback, ones it released since
-// (dead, and never named again by a new buffer), a pointer that was never a buffer, and null.
+// (dead, and never named again by a new buffer), a pointer that was never a buffer, and null. The foreign
+// pointer is a one-byte block, so that any read through it shows.
 class Handles {
  public:
+  // Waits a little for a frame to keep while a capture runs.
   void keepNextFrame() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const bool capturing = vumo_screencapture_is_capturing();
+    std::unique_lock<std::mutex> lock(mutex_);
     keepNext_ = true;
+    if (capturing) offered_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !keepNext_; });
   }
   // In a frame callback with format 100.
   void offer(VumoPixelBuffer *buffer) {
@@ -100,6 +106,7 @@ class Handles {
     if (!keepNext_ || kept_.size() >= 4) return;
     keepNext_ = false;
     kept_.push_back(vumo_pixel_buffer_retain(buffer));
+    offered_.notify_all();
   }
   VumoPixelBuffer *pick(uint8_t choice) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -108,6 +115,16 @@ class Handles {
       case 1: return released_.empty() ? nullptr : released_[choice / 4 % released_.size()];
       case 2: return reinterpret_cast<VumoPixelBuffer *>(notABuffer_);
       default: return nullptr;
+    }
+  }
+  // A buffer the host made from a kept one, which it owns like a kept one.
+  void keepMade(VumoPixelBuffer *made) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!made) return;
+    if (kept_.size() < 8) {
+      kept_.push_back(made);
+    } else {
+      vumo_pixel_buffer_release(made);
     }
   }
   // False when nothing was kept.
@@ -127,10 +144,11 @@ class Handles {
 
  private:
   std::mutex mutex_;
+  std::condition_variable offered_;
   bool keepNext_ = false;
   std::vector<VumoPixelBuffer *> kept_;
   std::vector<VumoPixelBuffer *> released_;
-  int notABuffer_[16] = {};
+  char *const notABuffer_ = new char[1];
 };
 
 Handles &handles() {
@@ -159,7 +177,7 @@ void useHandle(Input &in, VumoPixelBuffer *buffer) {
     case 3: vumo_pixel_buffer_release(vumo_pixel_buffer_retain(buffer)); break;
     case 4: {
       const VumoScreenCaptureSize size{static_cast<double>(in.byte() % 64), static_cast<double>(in.byte() % 64)};
-      vumo_pixel_buffer_release(VumoCaptureSession::cropAndResize(buffer, size));
+      handles().keepMade(VumoCaptureSession::cropAndResize(buffer, size));
       g_sink = static_cast<uint32_t>(VumoCaptureSession::getCropRect(buffer).width);
       break;
     }
