@@ -197,24 +197,31 @@ TEST(PixelBuffer, ConcurrentRetainReleaseAndReadsKeepOneReleaseAtTheEnd) {
   EXPECT_EQ(released.load(), 1);
 }
 
-// The last reference may be the library's or a host's, and go on any thread: the buffer is released once and
-// its handle is dead afterwards.
+// The last reference may be the library's or a host's, and go on any thread, also while another thread
+// hands out the buffer's handle for the first time: the buffer is released once and its handle is dead
+// afterwards.
 TEST(PixelBuffer, TheLastReferenceOfEitherKindReleasesOnce) {
-  for (int round = 0; round < 200; ++round) {
-    std::atomic<int> released{0};
-    std::vector<uint8_t> memory(16);
-    PixelBufferRef own =
-        createPixelBufferWithBytes(2, 2, VUMO_PIXEL_FORMAT_32BGRA, memory.data(), 8, [&] { ++released; });
-    VumoPixelBuffer* handle = own.get();
-    VumoPixelBuffer* host = vumo_pixel_buffer_retain(handle);
-    PixelBufferRef second = own;
-    std::thread hostThread([host] { vumo_pixel_buffer_release(host); });
-    std::thread ownThread([moved = std::move(second)]() mutable { moved = PixelBufferRef(); });
-    own = PixelBufferRef();
-    hostThread.join();
-    ownThread.join();
-    ASSERT_EQ(released.load(), 1);
-    ASSERT_EQ(vumo_pixel_buffer_get_width(handle), 0u);
+  for (const bool handedOutFirst : {true, false}) {
+    SCOPED_TRACE(handedOutFirst ? "handle handed out before the race" : "handle handed out during the race");
+    for (int round = 0; round < 200; ++round) {
+      std::atomic<int> released{0};
+      std::vector<uint8_t> memory(16);
+      PixelBufferRef own =
+          createPixelBufferWithBytes(2, 2, VUMO_PIXEL_FORMAT_32BGRA, memory.data(), 8, [&] { ++released; });
+      PixelBufferRef second = own;
+      std::atomic<VumoPixelBuffer*> handle{handedOutFirst ? own.get() : nullptr};
+      std::thread hostThread([&handle, moved = std::move(second)]() mutable {
+        VumoPixelBuffer* host = vumo_pixel_buffer_retain(moved.get());
+        handle = host;
+        moved = PixelBufferRef();
+        vumo_pixel_buffer_release(host);
+      });
+      own = PixelBufferRef();
+      hostThread.join();
+      ASSERT_EQ(released.load(), 1);
+      ASSERT_NE(handle.load(), nullptr);
+      ASSERT_EQ(vumo_pixel_buffer_get_width(handle.load()), 0u);
+    }
   }
 }
 

@@ -49,11 +49,11 @@ R guardedAccess(const char* operation, R fallback, Body&& body) noexcept {
 
 }  // namespace
 
-// Every live buffer is listed under its handle, so that the exported functions can refuse pointers that are
-// not (or no longer) buffers instead of reading through them. Handles are never reused: a stale pointer
-// kept after its buffer was released cannot name a newer buffer, even one made at the same address. The
-// library's own code holds the objects and never looks here; only a buffer's birth and its last release
-// take the lock.
+// Every buffer a host was handed is listed under its handle, so that the exported functions can refuse
+// pointers that are not (or no longer) buffers instead of reading through them. Handles are never reused:
+// a stale pointer kept after its buffer was released cannot name a newer buffer, even one made at the same
+// address. The library's own code holds the objects and never looks here; only the first hand-out of a
+// handle and the last release of a listed buffer take the lock.
 struct PixelBufferList {
   std::mutex mutex;
   std::unordered_map<const VumoPixelBuffer*, PixelBuffer*> live;
@@ -65,35 +65,29 @@ struct PixelBufferList {
     return *list;
   }
 
-  static PixelBufferRef add(size_t width, size_t height, size_t bytesPerRow, uint32_t pixelFormat, uint8_t* base,
-                            std::function<void()> release) {
-    auto* buffer = new (std::nothrow) PixelBuffer(width, height, bytesPerRow, pixelFormat, base, std::move(release));
-    if (buffer == nullptr) return {};
+  static PixelBufferRef make(size_t width, size_t height, size_t bytesPerRow, uint32_t pixelFormat, uint8_t* base,
+                             std::function<void()> release) {
+    return PixelBufferRef(new (std::nothrow)
+                              PixelBuffer(width, height, bytesPerRow, pixelFormat, base, std::move(release)));
+  }
+
+  // The caller holds a reference, so the buffer cannot go meanwhile.
+  static VumoPixelBuffer* handOut(PixelBuffer& buffer) {
     PixelBufferList& list = shared();
     std::lock_guard<std::mutex> lock(list.mutex);
+    if (VumoPixelBuffer* listed = buffer.handle_.load(std::memory_order_relaxed)) return listed;
     // Aligned like a real object, and far too many to ever run out.
     list.lastHandle += alignof(std::max_align_t);
-    buffer->handle_ = reinterpret_cast<VumoPixelBuffer*>(list.lastHandle);
-    list.live.emplace(buffer->handle_, buffer);
-    return PixelBufferRef(buffer);
+    auto* handle = reinterpret_cast<VumoPixelBuffer*>(list.lastHandle);
+    list.live.emplace(handle, &buffer);
+    buffer.handle_.store(handle, std::memory_order_release);
+    return handle;
   }
 
-  // Drops one reference under the lock; true when it was the last, which unlists the buffer. A host's
-  // retain through the handle also runs under the lock, so it cannot revive a buffer on its way out.
-  bool dropUnderLock(PixelBuffer& buffer) {
-    if (buffer.references_.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
-    live.erase(buffer.handle_);
-    return true;
-  }
-
-  static void drop(PixelBuffer& buffer) {
+  static void unlist(PixelBuffer& buffer) {
     PixelBufferList& list = shared();
-    bool last;
-    {
-      std::lock_guard<std::mutex> lock(list.mutex);
-      last = list.dropUnderLock(buffer);
-    }
-    if (last) PixelBuffer::destroy(&buffer);
+    std::lock_guard<std::mutex> lock(list.mutex);
+    list.live.erase(buffer.handle_.load(std::memory_order_relaxed));
   }
 
   // The door of every exported function: runs f on the buffer behind `handle` under the lock, so that no
@@ -113,21 +107,51 @@ struct PixelBufferList {
     });
   }
 
-  static PixelBufferRef take(VumoPixelBuffer* handle, const char* operation, bool addReference) {
-    PixelBuffer* found =
-        withLive(handle, operation, static_cast<PixelBuffer*>(nullptr), [addReference](PixelBuffer& b) {
-          if (addReference) b.addReference();
-          return &b;
-        });
+  // A reference for a host's handle: empty for one that is not a live buffer, or whose last reference just
+  // went. adopt takes over the reference the host owns instead.
+  static PixelBufferRef take(VumoPixelBuffer* handle, const char* operation, bool adopt) {
+    PixelBuffer* found = withLive(handle, operation, static_cast<PixelBuffer*>(nullptr), [adopt](PixelBuffer& b) {
+      const bool held = adopt ? b.references_.load(std::memory_order_relaxed) > 0 : b.addReferenceIfAny();
+      return held ? &b : nullptr;
+    });
     return PixelBufferRef(found);
   }
 
+  // A host's release. Taking the last reference is decided under the lock, so the buffer leaves the list
+  // before another door can find it.
   static void release(VumoPixelBuffer* handle, const char* operation) {
-    PixelBuffer* last = withLive(handle, operation, static_cast<PixelBuffer*>(nullptr),
-                                 [](PixelBuffer& b) { return shared().dropUnderLock(b) ? &b : nullptr; });
+    PixelBuffer* last = withLive(handle, operation, static_cast<PixelBuffer*>(nullptr), [](PixelBuffer& b) {
+      long held = b.references_.load(std::memory_order_relaxed);
+      do {
+        if (held == 0) return static_cast<PixelBuffer*>(nullptr);  // already on its way out
+      } while (!b.references_.compare_exchange_weak(held, held - 1, std::memory_order_acq_rel));
+      if (held != 1) return static_cast<PixelBuffer*>(nullptr);
+      shared().live.erase(b.handle_.load(std::memory_order_relaxed));
+      return &b;
+    });
     if (last != nullptr) PixelBuffer::destroy(last);
   }
 };
+
+VumoPixelBuffer* PixelBuffer::handle() {
+  VumoPixelBuffer* listed = handle_.load(std::memory_order_acquire);
+  return listed != nullptr ? listed : PixelBufferList::handOut(*this);
+}
+
+bool PixelBuffer::addReferenceIfAny() {
+  long held = references_.load(std::memory_order_relaxed);
+  do {
+    if (held == 0) return false;
+  } while (!references_.compare_exchange_weak(held, held + 1, std::memory_order_relaxed));
+  return true;
+}
+
+void PixelBuffer::lastReferenceGone() {
+  // A buffer that was listed stays findable until it is unlisted, but with no reference left a door can
+  // neither take one nor release one; the accessors it may still run finish under the lock first.
+  if (handle_.load(std::memory_order_acquire) != nullptr) PixelBufferList::unlist(*this);
+  destroy(this);
+}
 
 size_t PixelBuffer::dataSize() const {
   return readableBytes(width_, height_, bytesPerRow_, bytesPerPixel(pixelFormat_));
@@ -158,15 +182,6 @@ int32_t PixelBuffer::unlock(uint64_t flags) {
 
 void* PixelBuffer::baseAddress() const { return readLocks_.load() + writeLocks_.load() > 0 ? base_ : nullptr; }
 
-void PixelBuffer::dropReference() {
-  // While others hold references this is not the last one, and no lock is needed.
-  long held = references_.load(std::memory_order_relaxed);
-  while (held > 1) {
-    if (references_.compare_exchange_weak(held, held - 1, std::memory_order_acq_rel)) return;
-  }
-  PixelBufferList::drop(*this);
-}
-
 void PixelBuffer::destroy(PixelBuffer* buffer) noexcept {
   // The release callback may take long or touch other buffers: it runs outside the lock. The buffer is gone
   // whatever the callback does. Logged under the exported release's name, whoever let the buffer go.
@@ -179,12 +194,12 @@ void PixelBuffer::destroy(PixelBuffer* buffer) noexcept {
 
 PixelBufferRef PixelBufferRef::adopt(VumoPixelBuffer* handle) {
   if (handle == nullptr) return {};
-  return PixelBufferList::take(handle, "PixelBufferRef::adopt", false);
+  return PixelBufferList::take(handle, "PixelBufferRef::adopt", true);
 }
 
 PixelBufferRef PixelBufferRef::retain(VumoPixelBuffer* handle) {
   if (handle == nullptr) return {};
-  return PixelBufferList::take(handle, "PixelBufferRef::retain", true);
+  return PixelBufferList::take(handle, "PixelBufferRef::retain", false);
 }
 
 PixelBufferRef createPixelBuffer(size_t width, size_t height, uint32_t pixelFormat, size_t bytesPerRow) {
@@ -203,8 +218,8 @@ PixelBufferRef createPixelBufferWithBytes(size_t width, size_t height, uint32_t 
   if (baseAddress == nullptr || bytesPerRow == 0) return {};
   const size_t rowBytes = checkedBytesPerRow(width, height, pixelFormat, bytesPerRow);
   if (rowBytes == 0) return {};
-  return PixelBufferList::add(width, height, rowBytes, pixelFormat, static_cast<uint8_t*>(baseAddress),
-                              std::move(release));
+  return PixelBufferList::make(width, height, rowBytes, pixelFormat, static_cast<uint8_t*>(baseAddress),
+                               std::move(release));
 }
 
 }  // namespace vumo::capture
@@ -250,7 +265,7 @@ void* vumo_pixel_buffer_get_base_address(VumoPixelBuffer* buffer) {
 }
 
 VumoPixelBuffer* vumo_pixel_buffer_retain(VumoPixelBuffer* buffer) {
-  return PixelBufferList::take(buffer, __func__, true).release();
+  return PixelBufferList::take(buffer, __func__, false).release();
 }
 
 void vumo_pixel_buffer_release(VumoPixelBuffer* buffer) { PixelBufferList::release(buffer, __func__); }

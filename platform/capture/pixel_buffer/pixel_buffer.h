@@ -14,7 +14,9 @@ struct PixelBufferList;
 
 // A pixel buffer as the library's own code sees it. Hosts only ever hold its handle (a VumoPixelBuffer*
 // that is never dereferenced); the exported accessors look the handle up among the live buffers once and
-// then call in here. Geometry never changes; locks and references may be taken from any thread.
+// then call in here. A buffer is listed there only once its handle is first asked for, so a frame that
+// never reaches a host as a buffer takes no lock at all. Geometry never changes; locks and references may
+// be taken from any thread.
 class PixelBuffer {
  public:
   PixelBuffer(const PixelBuffer&) = delete;
@@ -26,8 +28,8 @@ class PixelBuffer {
   uint32_t pixelFormat() const { return pixelFormat_; }
   // The bytes readable from the base address (see readableBytes below).
   size_t dataSize() const;
-  // What hosts are handed.
-  VumoPixelBuffer* handle() const { return handle_; }
+  // What hosts are handed; the first call lists the buffer.
+  VumoPixelBuffer* handle();
 
   // flags: 0 or VUMO_PIXEL_BUFFER_LOCK_READ_ONLY; unlock takes the flags of the lock it ends. The results
   // are those of the exported lock and unlock.
@@ -54,7 +56,12 @@ class PixelBuffer {
   // One more reference, for a caller that holds one already.
   void addReference() { references_.fetch_add(1, std::memory_order_relaxed); }
   // Drops a reference; the last one unlists the buffer, runs its release callback and frees it.
-  void dropReference();
+  void dropReference() {
+    if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) lastReferenceGone();
+  }
+  void lastReferenceGone();
+  // A reference for a host's handle, unless the last one already went (the buffer is on its way out).
+  bool addReferenceIfAny();
   // After the last reference went: the release callback (what it throws is logged), then the object.
   static void destroy(PixelBuffer* buffer) noexcept;
 
@@ -64,7 +71,7 @@ class PixelBuffer {
   const uint32_t pixelFormat_;
   uint8_t* const base_;
   std::function<void()> release_;
-  VumoPixelBuffer* handle_ = nullptr;
+  std::atomic<VumoPixelBuffer*> handle_{nullptr};
   std::atomic<long> references_{1};
   std::atomic<long> readLocks_{0};
   std::atomic<long> writeLocks_{0};
