@@ -4,6 +4,7 @@
 // null array, and ids, rates, rectangles and formats take any value. Pixel-buffer handles may be live ones a
 // frame callback kept, released ones, foreign pointers or null. Each input ends with uninit, so frames
 // still in flight race with the release.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -93,12 +94,14 @@ volatile uint32_t g_sink;
 // pointer is a one-byte block, so that any read through it shows.
 class Handles {
  public:
-  // Waits a little for a frame to keep while a capture runs.
+  // Whether the host last asked for frames as buffers.
+  void setBuffersAsked(bool asked) { buffersAsked_ = asked; }
+  // Waits a little for a frame to keep while a capture runs that may deliver buffers.
   void keepNextFrame() {
-    const bool capturing = vumo_screencapture_is_capturing();
+    const bool coming = buffersAsked_ && vumo_screencapture_is_capturing();
     std::unique_lock<std::mutex> lock(mutex_);
     keepNext_ = true;
-    if (capturing) offered_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !keepNext_; });
+    if (coming) offered_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !keepNext_; });
   }
   // In a frame callback with format 100.
   void offer(VumoPixelBuffer *buffer) {
@@ -145,6 +148,7 @@ class Handles {
  private:
   std::mutex mutex_;
   std::condition_variable offered_;
+  std::atomic<bool> buffersAsked_{false};
   bool keepNext_ = false;
   std::vector<VumoPixelBuffer *> kept_;
   std::vector<VumoPixelBuffer *> released_;
@@ -293,7 +297,12 @@ void step(Input &in) {
       vumo_screencapture_free_window_list(list);
       break;
     }
-    case 25: vumo_screencapture_set_capture_video_pixel_format(in.byte() & 1 ? 100 : in.number()); break;
+    case 25: {
+      const int format = in.byte() & 1 ? 100 : in.number();
+      handles().setBuffersAsked(format == VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER);
+      vumo_screencapture_set_capture_video_pixel_format(format);
+      break;
+    }
     case 26: {
       vumo_screencapture_rect rect{};
       vumo_screencapture_get_window_rect(in.id(known), in.byte() & 1 ? &rect : nullptr);
