@@ -10,6 +10,7 @@
 #include "vumo_screencapture_export.h"
 #include "vumo_screencapture_types.h"
 
+class SessionWindowDelegate;
 class VumoCaptureSettings;
 class VumoWindowCaptureSession;
 struct ScreenFrame;
@@ -17,6 +18,7 @@ struct ScreenFrame;
 namespace vumo::capture {
 class ScreenCapturePipeline;
 class Image;
+class PixelBuffer;
 class Platform;
 class ScreenInput;
 class SerialQueue;
@@ -80,7 +82,7 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
   void captureOutput(const ScreenFrame &frame);
   // The screen path failed or was interrupted: kind 1 with code 4.
   void captureSessionRuntimeErrorDidOccur(const std::string &description);
-  // Window frames, from the window path's image queue.
+  // Window frames handed in by their handle (the window path itself hands the buffer object).
   void onCapturedWindowImage(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime);
   void notifyImageRef(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime);
   // The window path's target is gone: kind 1 with code 3.
@@ -117,6 +119,7 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
 
  private:
   class Private;
+  friend class SessionWindowDelegate;
 
   bool requireInit() const;
   // Runs work on the task queue while the session exists.
@@ -129,8 +132,12 @@ class VUMO_SCREENCAPTURE_API VumoCaptureSession : public std::enable_shared_from
   void restartCaptureOnQueue();
   bool retargetWindowPath(int setting, std::function<void(VumoWindowCaptureSession &)> apply);
   void cropScreenInput(uint32_t screen, int left, int top, int width, int height);
-  void deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pixels, int32_t width, int32_t height,
-                    int32_t bytesPerRow, uint64_t referenceTime, const uint32_t *windowID);
+  // A window frame from the window path's image queue.
+  void onWindowImage(vumo::capture::PixelBuffer &buffer, uint32_t windowID, uint64_t recordTime);
+  // Logs and answers false while the window path is not the source.
+  bool windowPathIsSource() const;
+  // Kind 3 (and 4 with a window id) for a frame, its buffer locked for reading meanwhile.
+  void deliverFrame(vumo::capture::PixelBuffer &buffer, uint64_t referenceTime, const uint32_t *windowID);
 
   VumoCaptureSession(std::shared_ptr<VumoCaptureSettings> settings, std::shared_ptr<vumo::capture::Platform> platform);
 

@@ -15,6 +15,8 @@
 #include "vumo_screencapture_types.h"
 
 using vumo::kLogNotice;
+using vumo::capture::PixelBuffer;
+using vumo::capture::PixelBufferRef;
 using vumo::capture::Rect;
 using vumo::capture::SerialQueue;
 
@@ -460,36 +462,34 @@ void VumoCaptureSession::cropScreenInput(uint32_t screenId, int left, int top, i
 
 void VumoCaptureSession::captureOutput(const ScreenFrame &frame) {
   if (d->released || d->captureSource > kCaptureSourceScreenRect || !frame.buffer) return;
-  const vumo::capture::PixelBufferReadLock lock(frame.buffer);
-  const auto bytesPerRow = static_cast<int32_t>(vumo_pixel_buffer_get_bytes_per_row(frame.buffer));
-  // The display size, but never more than the buffer holds.
-  const auto width = static_cast<int32_t>(std::min<double>(frame.displaySize.width,
-                                                           vumo_pixel_buffer_get_width(frame.buffer)));
-  const auto height = static_cast<int32_t>(std::min<double>(frame.displaySize.height,
-                                                            vumo_pixel_buffer_get_height(frame.buffer)));
-  deliverFrame(frame.buffer, lock.data(), width, height, bytesPerRow,
-               milliseconds(frame.presentationValue, frame.presentationTimescale), nullptr);
+  deliverFrame(*frame.buffer, milliseconds(frame.presentationValue, frame.presentationTimescale), nullptr);
 }
 
 void VumoCaptureSession::onCapturedWindowImage(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime) {
-  if (d->captureSource != kCaptureSourceWindow) {
-    SESSION_LOG("CaptureSession is not window !!!!!");
-    return;
-  }
-  notifyImageRef(buffer, windowID, recordTime);
+  if (windowPathIsSource()) notifyImageRef(buffer, windowID, recordTime);
 }
 
 void VumoCaptureSession::notifyImageRef(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime) {
-  if (!buffer) return;
-  const vumo::capture::PixelBufferReadLock lock(buffer);
-  deliverFrame(buffer, lock.data(), static_cast<int32_t>(vumo_pixel_buffer_get_width(buffer)),
-               static_cast<int32_t>(vumo_pixel_buffer_get_height(buffer)),
-               static_cast<int32_t>(vumo_pixel_buffer_get_bytes_per_row(buffer)), recordTime, &windowID);
+  if (const PixelBufferRef found = PixelBufferRef::retain(buffer)) deliverFrame(*found, recordTime, &windowID);
 }
 
-void VumoCaptureSession::deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pixels, int32_t width, int32_t height,
-                                      int32_t bytesPerRow, uint64_t referenceTime, const uint32_t *windowID) {
-  if (!pixels) return;
+void VumoCaptureSession::onWindowImage(PixelBuffer &buffer, uint32_t windowID, uint64_t recordTime) {
+  if (windowPathIsSource()) deliverFrame(buffer, recordTime, &windowID);
+}
+
+bool VumoCaptureSession::windowPathIsSource() const {
+  if (d->captureSource == kCaptureSourceWindow) return true;
+  SESSION_LOG("CaptureSession is not window !!!!!");
+  return false;
+}
+
+void VumoCaptureSession::deliverFrame(PixelBuffer &buffer, uint64_t referenceTime, const uint32_t *windowID) {
+  // A frame's display size is its buffer's on every platform here.
+  const auto width = static_cast<int32_t>(buffer.width());
+  const auto height = static_cast<int32_t>(buffer.height());
+  const auto bytesPerRow = static_cast<int32_t>(buffer.bytesPerRow());
+  const vumo::capture::PixelBufferReadLock lock(buffer);
+  if (!lock.data()) return;
   vumo_screencapture_video_frame_format format{};
   format.width = width;
   format.height = height;
@@ -498,12 +498,11 @@ void VumoCaptureSession::deliverFrame(VumoPixelBuffer *buffer, const uint8_t *pi
   const bool handOverBuffer = d->format == VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER;
   format.video_pixel_format =
       handOverBuffer ? VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER : VUMO_SCREENCAPTURE_PIXEL_FORMAT_BGRA;
-  const void *data = handOverBuffer ? static_cast<const void *>(buffer) : pixels;
+  const void *data = handOverBuffer ? static_cast<const void *>(buffer.handle()) : lock.data();
   // Exactly the bytes behind the first pixel that belong to the frame: a cropped frame is a view whose last
   // row ends at its last pixel.
-  const auto length = static_cast<uint32_t>(vumo::capture::readableBytes(
-      static_cast<size_t>(std::max(width, 0)), static_cast<size_t>(std::max(height, 0)),
-      static_cast<size_t>(std::max(bytesPerRow, 0)), 4));
+  const auto length =
+      static_cast<uint32_t>(vumo::capture::readableBytes(buffer.width(), buffer.height(), buffer.bytesPerRow(), 4));
   d->frameGate.pass([&] {
     raise<vumo_screencapture_captured_frame_available_callback>(
         d->settings, VUMO_SCREENCAPTURE_KIND_CAPTURED_FRAME_AVAILABLE, data, length,

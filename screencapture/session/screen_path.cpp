@@ -59,11 +59,8 @@ void ScreenPath::setCropRect(const Rect &rect) {
 }
 
 void ScreenPath::captureOutput(const SampleBuffer &sample) {
-  VumoPixelBuffer *buffer = sample.pixelBuffer.get();
-  if (!buffer) return;
-  onFrame_(ScreenFrame{buffer, sample.presentationTime.value, sample.presentationTime.timescale,
-                       Size{static_cast<double>(vumo_pixel_buffer_get_width(buffer)),
-                            static_cast<double>(vumo_pixel_buffer_get_height(buffer))}});
+  if (!sample.pixelBuffer) return;
+  onFrame_(ScreenFrame{&*sample.pixelBuffer, sample.presentationTime.value, sample.presentationTime.timescale});
 }
 
 void ScreenPath::pipelineRuntimeError(const ScreenCapturePipelineError &error) {

@@ -7,14 +7,13 @@
 
 #include "capture/geometry.h"
 #include "capture/pipeline/screen_capture_pipeline.h"
-#include "vumo_pixel_buffer.h"
+#include "capture/pixel_buffer/pixel_buffer.h"
 
 // One frame of the screen path.
 struct ScreenFrame {
-  VumoPixelBuffer *buffer = nullptr;  // valid during the handler only
-  int64_t presentationValue = 0;      // presentation time = value / timescale seconds
+  vumo::capture::PixelBuffer *buffer = nullptr;  // valid during the handler only; its size is the display's
+  int64_t presentationValue = 0;                 // presentation time = value / timescale seconds
   int32_t presentationTimescale = 0;
-  vumo::capture::Size displaySize;    // pixels
 };
 
 // The capture session's screen path: the platform's screen capture pipeline with one screen input and a

@@ -10,8 +10,8 @@ class SessionWindowDelegate : public VumoWindowCaptureSessionDelegate {
  public:
   explicit SessionWindowDelegate(std::weak_ptr<VumoCaptureSession> session) : session_(std::move(session)) {}
 
-  void onCapturedWindowImage(VumoPixelBuffer *buffer, uint32_t windowID, uint64_t recordTime) override {
-    if (const auto session = session_.lock()) session->onCapturedWindowImage(buffer, windowID, recordTime);
+  void onCapturedWindowImage(vumo::capture::PixelBuffer &buffer, uint32_t windowID, uint64_t recordTime) override {
+    if (const auto session = session_.lock()) session->onWindowImage(buffer, windowID, recordTime);
   }
   void onCapturedAreaChange(vumo_screencapture_rect rect) override {
     if (const auto session = session_.lock()) session->notifyCapturedAreaChange(rect);

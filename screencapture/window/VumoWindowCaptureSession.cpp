@@ -297,7 +297,7 @@ void VumoWindowCaptureSession::handOff(Image::Ptr image, uint32_t windowId, bool
     const auto buffer = vumo::window::frameBuffer(image, drawnHere);
     const uint64_t recordTime = self->uOffset_.load() + static_cast<uint64_t>(secondsSince1970() * 1000);
     const auto d = self->delegate();
-    if (d && buffer) d->onCapturedWindowImage(buffer.get(), windowId, recordTime);
+    if (d && buffer) d->onCapturedWindowImage(*buffer, windowId, recordTime);
   });
 }
 

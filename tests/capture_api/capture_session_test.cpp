@@ -189,7 +189,7 @@ TEST_F(CaptureSessionTest, PresentationTimeBecomesMillisecondsAtScaleThousand) {
   };
   for (const Case &c : cases) {
     recorder.clearFrames();
-    session->captureOutput(ScreenFrame{buffer.get(), c.value, c.timescale, {4, 2}});
+    session->captureOutput(ScreenFrame{&*buffer, c.value, c.timescale});
     ASSERT_EQ(recorder.frameCount(), 1u);
     EXPECT_EQ(recorder.frames()[0].referenceTime, c.milliseconds) << c.value << "/" << c.timescale;
     EXPECT_EQ(recorder.frames()[0].timeScale, 1000u);
@@ -198,7 +198,7 @@ TEST_F(CaptureSessionTest, PresentationTimeBecomesMillisecondsAtScaleThousand) {
   // Screen frames are dropped while the window path is the source.
   session->setTargetWindow(kMainDisplay);
   recorder.clearFrames();
-  session->captureOutput(ScreenFrame{buffer.get(), 90000, 90000, {4, 2}});
+  session->captureOutput(ScreenFrame{&*buffer, 90000, 90000});
   EXPECT_EQ(recorder.frameCount(), 0u);
 }
 
@@ -336,6 +336,17 @@ TEST_F(CaptureSessionTest, WindowFramesReachKindsThreeAndFourOnlyWhileTheWindowP
   }
   EXPECT_EQ(frames[0].windowId, 0u);   // kind 3
   EXPECT_EQ(frames[1].windowId, 77u);  // kind 4
+
+  // The members that take a handle look it up first: a null, foreign or released one delivers nothing.
+  int notABuffer[16] = {};
+  VumoPixelBuffer *released = vumo::capture::createPixelBuffer(6, 3, VUMO_PIXEL_FORMAT_32BGRA).get();
+  recorder.clearFrames();
+  for (VumoPixelBuffer *bad : {static_cast<VumoPixelBuffer *>(nullptr), reinterpret_cast<VumoPixelBuffer *>(notABuffer),
+                               released}) {
+    session->onCapturedWindowImage(bad, 77, 1);
+    session->notifyImageRef(bad, 77, 1);
+  }
+  EXPECT_EQ(recorder.frameCount(), 0u);
 
   session->captureSessionRuntimeErrorOccur();
   ASSERT_EQ(recorder.errors().size(), 1u);

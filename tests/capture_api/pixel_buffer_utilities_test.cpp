@@ -130,4 +130,16 @@ TEST(PixelBufferUtilitiesTest, ImageSharesThePixelsAndKeepsTheBufferReadableWhil
   EXPECT_EQ(VumoCaptureSession::ImageFromPixelBuffer(nullptr), nullptr);
 }
 
+// The utilities take a host's handle and look it up first: a foreign or released one reads nothing.
+TEST(PixelBufferUtilitiesTest, ForeignAndReleasedHandlesGiveNothing) {
+  int notABuffer[16] = {};
+  VumoPixelBuffer *released = redBlueBuffer().get();
+  for (VumoPixelBuffer *bad : {reinterpret_cast<VumoPixelBuffer *>(notABuffer), released}) {
+    EXPECT_EQ(VumoCaptureSession::cropAndResize(bad, {2, 2}), nullptr);
+    EXPECT_EQ(VumoCaptureSession::getCropRect(bad).width, 0);
+    EXPECT_EQ(VumoCaptureSession::ImageFromPixelBuffer(bad), nullptr);
+  }
+  for (int v : notABuffer) EXPECT_EQ(v, 0) << "a foreign pointer was written through";
+}
+
 }  // namespace

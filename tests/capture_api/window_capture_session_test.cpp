@@ -78,12 +78,12 @@ void onRect(vumo_screencapture_rect rect, void* data) {
 // Copies every frame whole: reading all dataSize bytes is what a host does, and ASan checks it.
 class RecordingDelegate : public VumoWindowCaptureSessionDelegate {
  public:
-  void onCapturedWindowImage(VumoPixelBuffer* buffer, uint32_t windowID, uint64_t recordTime) override {
+  void onCapturedWindowImage(vumo::capture::PixelBuffer& buffer, uint32_t windowID, uint64_t recordTime) override {
     Frame f;
-    f.width = static_cast<int>(vumo_pixel_buffer_get_width(buffer));
-    f.height = static_cast<int>(vumo_pixel_buffer_get_height(buffer));
-    f.bytesPerRow = vumo_pixel_buffer_get_bytes_per_row(buffer);
-    f.dataSize = vumo_pixel_buffer_get_data_size(buffer);
+    f.width = static_cast<int>(buffer.width());
+    f.height = static_cast<int>(buffer.height());
+    f.bytesPerRow = buffer.bytesPerRow();
+    f.dataSize = buffer.dataSize();
     f.windowId = windowID;
     f.recordTime = recordTime;
     f.arrived = std::chrono::steady_clock::now();

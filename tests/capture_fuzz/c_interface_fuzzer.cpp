@@ -1,14 +1,21 @@
 // Drives the C interface with random call sequences on the simulated platform. Every input is a program:
 // one byte picks a call, the bytes after it give its arguments. Arrays handed to the library are never
 // shorter than the count says (that would be the host's fault), but counts may be negative or zero with a
-// null array, and ids, rates, rectangles and formats take any value. Each input ends with uninit, so frames
+// null array, and ids, rates, rectangles and formats take any value. Pixel-buffer handles may be live ones a
+// frame callback kept, released ones, foreign pointers or null. Each input ends with uninit, so frames
 // still in flight race with the release.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "VumoCaptureSession.h"
 #include "VumoScreenCapture.h"
+#include "capture/image/image.h"
 #include "capture/sim/sim_platform.h"
 #include "vumo_pixel_buffer.h"
 #include "vumo_screencapture.h"
@@ -82,10 +89,113 @@ World &world() {
 // Host callbacks that read what they are given, so that a bad pointer or length shows.
 volatile uint32_t g_sink;
 
+// Pixel-buffer handles as a host has them: buffers it retained in a frame callback, ones it released since
+// (dead, and never named again by a new buffer), a pointer that was never a buffer, and null. The foreign
+// pointer is a one-byte block, so that any read through it shows.
+class Handles {
+ public:
+  // Whether the host last asked for frames as buffers.
+  void setBuffersAsked(bool asked) { buffersAsked_ = asked; }
+  // Waits a little for a frame to keep while a capture runs that may deliver buffers.
+  void keepNextFrame() {
+    const bool coming = buffersAsked_ && vumo_screencapture_is_capturing();
+    std::unique_lock<std::mutex> lock(mutex_);
+    keepNext_ = true;
+    if (coming) offered_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !keepNext_; });
+  }
+  // In a frame callback with format 100.
+  void offer(VumoPixelBuffer *buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!keepNext_ || kept_.size() >= 4) return;
+    keepNext_ = false;
+    kept_.push_back(vumo_pixel_buffer_retain(buffer));
+    offered_.notify_all();
+  }
+  VumoPixelBuffer *pick(uint8_t choice) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (choice % 4) {
+      case 0: return kept_.empty() ? nullptr : kept_[choice / 4 % kept_.size()];
+      case 1: return released_.empty() ? nullptr : released_[choice / 4 % released_.size()];
+      case 2: return reinterpret_cast<VumoPixelBuffer *>(notABuffer_);
+      default: return nullptr;
+    }
+  }
+  // A buffer the host made from a kept one, which it owns like a kept one.
+  void keepMade(VumoPixelBuffer *made) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!made) return;
+    if (kept_.size() < 8) {
+      kept_.push_back(made);
+    } else {
+      vumo_pixel_buffer_release(made);
+    }
+  }
+  // False when nothing was kept.
+  bool releaseOne(uint8_t choice) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.empty()) return false;
+    const size_t at = choice % kept_.size();
+    vumo_pixel_buffer_release(kept_[at]);
+    if (released_.size() < 16) released_.push_back(kept_[at]);
+    kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+  }
+  void releaseAll() {
+    while (releaseOne(0)) {
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable offered_;
+  std::atomic<bool> buffersAsked_{false};
+  bool keepNext_ = false;
+  std::vector<VumoPixelBuffer *> kept_;
+  std::vector<VumoPixelBuffer *> released_;
+  char *const notABuffer_ = new char[1];
+};
+
+Handles &handles() {
+  static Handles *h = new Handles;
+  return *h;
+}
+
+// Every call that takes a handle, with any flags; the lock and unlock need not match.
+void useHandle(Input &in, VumoPixelBuffer *buffer) {
+  switch (in.byte() % 6) {
+    case 0:
+      g_sink = static_cast<uint32_t>(vumo_pixel_buffer_get_width(buffer) + vumo_pixel_buffer_get_height(buffer) +
+                                     vumo_pixel_buffer_get_bytes_per_row(buffer) +
+                                     vumo_pixel_buffer_get_pixel_format(buffer));
+      break;
+    case 1: {
+      const uint64_t flags = in.byte() % 3;
+      if (vumo_pixel_buffer_lock(buffer, flags) != VUMO_PIXEL_BUFFER_SUCCESS) break;
+      const auto *bytes = static_cast<const uint8_t *>(vumo_pixel_buffer_get_base_address(buffer));
+      const size_t size = vumo_pixel_buffer_get_data_size(buffer);
+      if (bytes && size) g_sink = bytes[0] + bytes[size - 1];
+      if (in.byte() & 1) vumo_pixel_buffer_unlock(buffer, flags);
+      break;
+    }
+    case 2: vumo_pixel_buffer_unlock(buffer, in.byte() % 3); break;
+    case 3: vumo_pixel_buffer_release(vumo_pixel_buffer_retain(buffer)); break;
+    case 4: {
+      const VumoScreenCaptureSize size{static_cast<double>(in.byte() % 64), static_cast<double>(in.byte() % 64)};
+      handles().keepMade(VumoCaptureSession::cropAndResize(buffer, size));
+      g_sink = static_cast<uint32_t>(VumoCaptureSession::getCropRect(buffer).width);
+      break;
+    }
+    default:
+      if (const auto image = VumoCaptureSession::ImageFromPixelBuffer(buffer)) g_sink = image->pixel(0, 0);
+      break;
+  }
+}
+
 void onFrame(const void *data, uint32_t length, const vumo_screencapture_video_frame_format *format, uint64_t, uint32_t,
              void *) {
   if (format->video_pixel_format == VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER) {
     auto *buffer = static_cast<VumoPixelBuffer *>(const_cast<void *>(data));
+    handles().offer(buffer);
     vumo_pixel_buffer_lock(buffer, VUMO_PIXEL_BUFFER_LOCK_READ_ONLY);
     const auto *bytes = static_cast<const uint8_t *>(vumo_pixel_buffer_get_base_address(buffer));
     const size_t size = vumo_pixel_buffer_get_data_size(buffer);
@@ -132,7 +242,7 @@ int countFor(Input &in, const std::vector<uint32_t> &ids) {
 void step(Input &in) {
   World &w = world();
   const std::vector<uint32_t> &known = w.ids;
-  switch (in.byte() % 46) {
+  switch (in.byte() % 49) {
     case 0: vumo_screencapture_init(); break;
     case 1: vumo_screencapture_uninit(); break;
     case 2: vumo_screencapture_start_capture(); break;
@@ -187,7 +297,12 @@ void step(Input &in) {
       vumo_screencapture_free_window_list(list);
       break;
     }
-    case 25: vumo_screencapture_set_capture_video_pixel_format(in.byte() & 1 ? 100 : in.number()); break;
+    case 25: {
+      const int format = in.byte() & 1 ? 100 : in.number();
+      handles().setBuffersAsked(format == VUMO_SCREENCAPTURE_PIXEL_FORMAT_PIXEL_BUFFER);
+      vumo_screencapture_set_capture_video_pixel_format(format);
+      break;
+    }
     case 26: {
       vumo_screencapture_rect rect{};
       vumo_screencapture_get_window_rect(in.id(known), in.byte() & 1 ? &rect : nullptr);
@@ -260,6 +375,9 @@ void step(Input &in) {
       vumo_windowthumbnail_show_source_window(in.id(known), in.number());
       vumo_windowthumbnail_unregister(in.id(known));
       break;
+    case 45: handles().keepNextFrame(); break;
+    case 46: useHandle(in, handles().pick(in.byte())); break;
+    case 47: handles().releaseOne(in.byte()); break;
     default: VumoScreenCapture::sharedInstance()->enumScreenList(); break;
   }
 }
@@ -275,5 +393,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Input in(data, size);
   for (int steps = 0; !in.done() && steps < 64; ++steps) step(in);
   vumo_screencapture_uninit();
+  handles().releaseAll();
   return 0;
 }

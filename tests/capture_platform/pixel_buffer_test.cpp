@@ -98,6 +98,15 @@ TEST(PixelBuffer, BaseAddressIsReachableOnlyWhileLockedAndLocksMustMatch) {
   EXPECT_EQ(vumo_pixel_buffer_unlock(b, 0), VUMO_PIXEL_BUFFER_SUCCESS);
   EXPECT_EQ(vumo_pixel_buffer_get_base_address(b), nullptr);
 
+  // The library's own locks and a host's are the same locks.
+  {
+    const PixelBufferReadLock own(*buffer);
+    EXPECT_EQ(vumo_pixel_buffer_get_base_address(b), memory.data());
+    EXPECT_EQ(vumo_pixel_buffer_unlock(b, 0), VUMO_PIXEL_BUFFER_ERROR) << "a read lock is no write lock";
+  }
+  EXPECT_EQ(vumo_pixel_buffer_get_base_address(b), nullptr);
+  EXPECT_EQ(vumo_pixel_buffer_unlock(b, VUMO_PIXEL_BUFFER_LOCK_READ_ONLY), VUMO_PIXEL_BUFFER_ERROR);
+
   PixelBufferRef own = createPixelBuffer(3, 3, VUMO_PIXEL_FORMAT_24RGB);
   PixelBufferReadLock lock(own.get());
   ASSERT_TRUE(lock.locked());
@@ -154,6 +163,8 @@ TEST(PixelBuffer, EveryAccessorSurvivesNullAndForeignPointers) {
   for (int v : notABuffer) EXPECT_EQ(v, 0) << "a foreign pointer was written through";
 }
 
+// The library's own copies take no lock while others hold references; hosts go through the handle. Mixed on
+// several threads, the buffer is released once, after the last reference of either kind.
 TEST(PixelBuffer, ConcurrentRetainReleaseAndReadsKeepOneReleaseAtTheEnd) {
   std::atomic<int> released{0};
   std::vector<uint8_t> memory(64 * 4 * 4);
@@ -169,6 +180,14 @@ TEST(PixelBuffer, ConcurrentRetainReleaseAndReadsKeepOneReleaseAtTheEnd) {
         ASSERT_TRUE(lock.locked());
         ASSERT_NE(lock.data(), nullptr);
         ASSERT_EQ(vumo_pixel_buffer_get_width(ref.get()), 64u);
+        PixelBufferRef copy = ref;
+        ref = PixelBufferRef();
+        const PixelBufferReadLock inside(*copy);
+        ASSERT_EQ(inside.data(), lock.data());
+        VumoPixelBuffer* host = vumo_pixel_buffer_retain(copy.get());
+        copy = PixelBufferRef();
+        ASSERT_EQ(vumo_pixel_buffer_get_height(host), 4u);
+        vumo_pixel_buffer_release(host);
       }
     });
   }
@@ -176,6 +195,34 @@ TEST(PixelBuffer, ConcurrentRetainReleaseAndReadsKeepOneReleaseAtTheEnd) {
   EXPECT_EQ(released.load(), 0);
   vumo_pixel_buffer_release(b);
   EXPECT_EQ(released.load(), 1);
+}
+
+// The last reference may be the library's or a host's, and go on any thread, also while another thread
+// hands out the buffer's handle for the first time: the buffer is released once and its handle is dead
+// afterwards.
+TEST(PixelBuffer, TheLastReferenceOfEitherKindReleasesOnce) {
+  for (const bool handedOutFirst : {true, false}) {
+    SCOPED_TRACE(handedOutFirst ? "handle handed out before the race" : "handle handed out during the race");
+    for (int round = 0; round < 200; ++round) {
+      std::atomic<int> released{0};
+      std::vector<uint8_t> memory(16);
+      PixelBufferRef own =
+          createPixelBufferWithBytes(2, 2, VUMO_PIXEL_FORMAT_32BGRA, memory.data(), 8, [&] { ++released; });
+      PixelBufferRef second = own;
+      std::atomic<VumoPixelBuffer*> handle{handedOutFirst ? own.get() : nullptr};
+      std::thread hostThread([&handle, moved = std::move(second)]() mutable {
+        VumoPixelBuffer* host = vumo_pixel_buffer_retain(moved.get());
+        handle = host;
+        moved = PixelBufferRef();
+        vumo_pixel_buffer_release(host);
+      });
+      own = PixelBufferRef();
+      hostThread.join();
+      ASSERT_EQ(released.load(), 1);
+      ASSERT_NE(handle.load(), nullptr);
+      ASSERT_EQ(vumo_pixel_buffer_get_width(handle.load()), 0u);
+    }
+  }
 }
 
 }  // namespace
