@@ -131,7 +131,9 @@ TEST(LogFacilityTest, ARecordCarriesTimeThreadAndSource) {
     });
     writer.join();
   }
-  const std::time_t after = std::time(nullptr);
+  // time() reads the coarse clock, which may lag the logger's by a tick: a record stamped just after a
+  // second turned can still see `after` in the second before.
+  const std::time_t after = std::time(nullptr) + 1;
   const std::vector<std::string> lines = decoded_lines(log_file(dir.path(), 1));
   ASSERT_EQ(lines.size(), 5u);
   std::smatch match;
