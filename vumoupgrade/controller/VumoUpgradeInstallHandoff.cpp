@@ -80,13 +80,9 @@ void VumoUpgradeControllerPrivate::installPackage()
     if (!installer)
         return;
 
-    installer->setCaller(callerName);
-    installer->setInstalledApplicationDirPath(installedAppDirPath);
-    installer->setPkgMd5(versionReader.packageHash().toUpper());
-    installer->setPkgFileName(getPackageName());
-    installer->setAnswerProof(answerProofOf(versionReader));
-    processesShouldKill.append(kVumoAppName);
-    installer->setProcessesShouldKill(processesShouldKill);
+    request.processesShouldKill.append(kVumoAppName);
+    installer->setRequest({request.caller, request.installedAppDirPath, versionReader.packageHash().toUpper(),
+                           getPackageName(), answerProofOf(versionReader), request.processesShouldKill});
     connect(installer, &VumoUpgradeInstaller::installBegin, this, &VumoUpgradeControllerPrivate::onInstallBegin,
             Qt::UniqueConnection);
     connect(installer, &VumoUpgradeInstaller::installFinished, this,
@@ -230,7 +226,7 @@ void VumoUpgradeControllerPrivate::onCancelConfirmed()
 
 void VumoUpgradeControllerPrivate::relaunchClient()
 {
-    const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kVumoAppName);
+    const QString path = QStringLiteral("%1/%2").arg(request.installedAppDirPath, kVumoAppName);
     const int result =
         VumoUpgradeInstaller::executeForExitCode(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
     VUMO_LOG(VumoLogModule::Upgrade, "path:%s, result:%d", VUMO_UTF8(path), result);

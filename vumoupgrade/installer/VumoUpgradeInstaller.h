@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signing/VumoAnswerProof.h"
+#include "installer/VumoInstallRequest.h"
 
 #include <functional>
 
@@ -47,6 +47,9 @@ public:
     virtual void abort() = 0;
     virtual bool canCancel() const = 0;
     virtual void rollback();
+
+    // The whole hand-over in one call, through the setters below in the order the log has always shown.
+    void setRequest(const VumoInstallRequest &request);
 
     void setPackagePath(const QString &path);
     QString packagePath() const;
