@@ -1,14 +1,15 @@
 #include "controller/VumoUpgradeController.h"
 #include "controller/VumoUpgradeController_p.h"
 
+#include "VumoAppName.h"
 #include "VumoLog.h"
-#include "installer/VumoProcessKiller.h"
 #include "controller/VumoBundleWriteAccess.h"
 #include "controller/VumoPackageFolder.h"
+#include "controller/VumoUpdateType.h"
+#include "installer/VumoProcessKiller.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "window/VumoUpgradeWindow.h"
 #include "wordings/VumoWordings.h"
-#include "VumoAppName.h"
 
 #include <vumo_upgrade/VumoHttpDownloader.h>
 #include <vumo_upgrade/VumoOwnThread.h>
@@ -122,7 +123,7 @@ bool VumoUpgradeControllerPrivate::bundleCanTakeAnswer()
 {
     Vumo::Upgrade::VumoOnlineVersionReader answer;
     if (request.responseJson.isEmpty() || !answer.parse(request.responseJson.toUtf8())
-        || answer.localVersion() >= answer.targetVersion() || answer.updateType() != 1)
+        || answer.localVersion() >= answer.targetVersion() || answer.updateType() != VumoUpdateType::Incremental)
         return true;
     return !refuseUnwritableBundle();
 }

@@ -40,6 +40,16 @@ public:
     };
     Q_ENUM(InstallCode)
 
+    // The second argument of installFinished, read with the code; elsewhere it is a program's exit code
+    // (DetachProcessFailed) or minus the index of a bundle program (ChmodAppFailed).
+    enum SubCode {
+        NoSubCode = -1,          // the code says it all
+        SubCodeSucceeded = 0,    // with InstallSucceeded and RollbackSucceeded
+        DecompressDiskFull = -1, // DecompressFailed: the disk filled up
+        DecompressDamaged = -2,  // DecompressFailed: anything else
+        UnopenablePackage = -3,  // DetachProcessFailed: the desktop has no opener for the package kind
+    };
+
     explicit VumoUpgradeInstaller(QObject *parent = nullptr);
     ~VumoUpgradeInstaller() override;
 
