@@ -163,6 +163,7 @@ private slots:
         QVERIFY(installer.isAbortActived());
     }
 
+    // One rule picks both behaviours.
     void versionRule_data()
     {
         QTest::addColumn<QString>("version");
@@ -183,7 +184,8 @@ private slots:
     {
         QFETCH(QString, version);
         QFETCH(bool, newer);
-        QCOMPARE(VumoUpgradePrograms::isNewerThan1014(version), newer);
+        QCOMPARE(VumoUpgradePrograms::forksPrograms(version), newer);
+        QCOMPARE(VumoUpgradePrograms::elevatesThroughPrompt(version), newer);
     }
 
     void programTable()
@@ -197,7 +199,8 @@ private slots:
         QCOMPARE(VumoUpgradePrograms::chmod(), QStringLiteral("/bin/chmod"));
         QCOMPARE(VumoUpgradePrograms::cp(), QStringLiteral("cp"));
         QCOMPARE(VumoUpgradePrograms::osVersion(), QStringLiteral("10.14"));
-        QVERIFY(!VumoUpgradePrograms::isNewerThan1014());
+        QVERIFY(!VumoUpgradePrograms::forksPrograms());
+        QVERIFY(!VumoUpgradePrograms::elevatesThroughPrompt());
 
         const QList<QPair<const char *, std::function<QString()>>> overrides = {
             {"VUMO_UPGRADE_OPEN", VumoUpgradePrograms::open},
@@ -212,7 +215,8 @@ private slots:
             QCOMPARE(entry.second(), QStringLiteral("/opt/stand in/") + entry.first);
         }
         const ScopedEnv newer("VUMO_UPGRADE_OS_VERSION", "10.15");
-        QVERIFY(VumoUpgradePrograms::isNewerThan1014());
+        QVERIFY(VumoUpgradePrograms::forksPrograms());
+        QVERIFY(VumoUpgradePrograms::elevatesThroughPrompt());
     }
 
     // In the bundle the open program lies beside the updater, where the table looks for it.

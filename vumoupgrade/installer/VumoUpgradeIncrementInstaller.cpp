@@ -147,7 +147,7 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
     if (!QFile::remove(packagePath()))
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to remove local package:%s", VUMO_UTF8(packagePath()));
 
-    const bool elevated = VumoUpgradePrograms::isNewerThan1014();
+    const bool elevated = VumoUpgradePrograms::elevatesThroughPrompt();
     for (int i = 0; i < int(std::size(kBundleExecutables)); ++i) {
         const BundleExecutable &executable = kBundleExecutables[i];
         const VumoBundleTarget program(installedApplicationDirPath(), QLatin1String(executable.folder)

@@ -98,11 +98,12 @@ public:
 
     // Starts program with args as administrator in the background; the status of system().
     static int executeAsAdminByAppleScript(const QString &program, const QStringList &args);
-    // Runs program (a path) with args and waits. Newer than 10.14: 1 once the child ended, -1 when fork
-    // failed. Otherwise the exit code, -2 when the program cannot start, -1 when it crashed.
+    // Runs program (a path) with args and waits. Forked (VumoUpgradePrograms::forksPrograms): 1 once the
+    // child ended, -1 when fork failed. Otherwise the exit code, -2 when the program cannot start, -1
+    // when it crashed.
     static int processExecute(const QString &program, const QStringList &args);
-    // Runs program (a path) with args and waits, in both ways of the version rule: its exit code, -2
-    // when it cannot start, -1 when it crashed. Only 0 means it did its work.
+    // Runs program (a path) with args and waits, forked or not: its exit code, -2 when it cannot start,
+    // -1 when it crashed. Only 0 means it did its work.
     static int executeForExitCode(const QString &program, const QStringList &args);
     static void killProcess(const QString &name);
     static bool isProcessRunning(const QString &name);
