@@ -50,6 +50,14 @@ public:
         UnopenablePackage = -3,  // DetachProcessFailed: the desktop has no opener for the package kind
     };
 
+    // What processExecute and executeForExitCode answer instead of an exit code; QProcess::execute's own
+    // -1 and -2.
+    enum ProgramResult {
+        ProgramFailed = -1,       // it crashed, or fork failed
+        ProgramCannotStart = -2,  // no such program, or not runnable
+        ProgramForkedAndEnded = 1 // processExecute on a system that forks: the exit code is not read
+    };
+
     explicit VumoUpgradeInstaller(QObject *parent = nullptr);
     ~VumoUpgradeInstaller() override;
 

@@ -81,7 +81,7 @@ int VumoUpgradeInstaller::processExecute(const QString &program, const QStringLi
         return result;
     }
     int status = 0;
-    return forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) ? 1 : -1;
+    return forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) ? ProgramForkedAndEnded : ProgramFailed;
 }
 
 int VumoUpgradeInstaller::executeForExitCode(const QString &program, const QStringList &args)
@@ -93,9 +93,9 @@ int VumoUpgradeInstaller::executeForExitCode(const QString &program, const QStri
         int status = -1;
         // The child ends with 127 when execv failed, as a shell reports a program it cannot run.
         if (!forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) || status < 0 || !WIFEXITED(status))
-            result = -1;
+            result = ProgramFailed;
         else
-            result = WEXITSTATUS(status) == 127 ? -2 : WEXITSTATUS(status);
+            result = WEXITSTATUS(status) == 127 ? ProgramCannotStart : WEXITSTATUS(status);
     } else {
         result = QProcess::execute(program, args);
     }
