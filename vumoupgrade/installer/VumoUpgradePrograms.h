@@ -16,8 +16,8 @@ QString cp();          // VUMO_UPGRADE_CP
 // The operating-system version the version rule reads (VUMO_UPGRADE_OS_VERSION off macOS).
 QString osVersion();
 
-// The version rule (a product version above 10.14001) picks both behaviours below together; the
-// number is the installer's documented behaviour, so they never differ.
+// One version rule (a product version above 10.14001) picks both behaviours below: they always go
+// together, and the number stays as the installer has always documented it.
 
 // Programs are forked and waited for, and processExecute answers 1 instead of their exit code;
 // otherwise they run through QProcess, which reports it.
