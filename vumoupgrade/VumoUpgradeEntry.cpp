@@ -81,10 +81,10 @@ int VumoUpgradeEntryPrivate::getCurrentLanguage() const
 }
 
 VumoUpgradeEntry::VumoUpgradeEntry(int &argc, char **argv)
-    : QApplication(argc, argv),
-      officialWebsite(QStringLiteral(VUMO_OFFICIAL_WEBSITE)),
-      d(new VumoUpgradeEntryPrivate(this))
+    : QApplication(argc, argv)
+    , d(new VumoUpgradeEntryPrivate(this))
 {
+    request.officialWebsite = QStringLiteral(VUMO_OFFICIAL_WEBSITE);
     parseCommandLine();
     connect(this, &VumoUpgradeEntry::appdcInitFinished, this, &VumoUpgradeEntry::onAppDCInitFinished,
             Qt::QueuedConnection);
@@ -104,31 +104,31 @@ void VumoUpgradeEntry::parseCommandLine()
     parser.process(*this);
 
     if (parser.isSet(d->appNameOption))
-        callerName = parser.value(d->appNameOption);
+        request.caller = parser.value(d->appNameOption);
     if (parser.isSet(d->sdkVersionOption))
-        sdkVersion = parser.value(d->sdkVersionOption);
+        request.sdkVersion = parser.value(d->sdkVersionOption);
     if (parser.isSet(d->engineVersionOption))
-        engineVersion = parser.value(d->engineVersionOption);
+        request.engineVersion = parser.value(d->engineVersionOption);
     if (parser.isSet(d->officialWebsiteOption))
-        officialWebsite = parser.value(d->officialWebsiteOption);
+        request.officialWebsite = parser.value(d->officialWebsiteOption);
     if (parser.isSet(d->responseJsonOption))
-        appResponseJson = percentDecoded(parser.value(d->responseJsonOption));
+        request.responseJson = percentDecoded(parser.value(d->responseJsonOption));
     if (parser.isSet(d->appDirPathOption))
-        installedAppDirPath = parser.value(d->appDirPathOption);
+        request.installedAppDirPath = parser.value(d->appDirPathOption);
     if (parser.isSet(d->processShouldKillOption)) {
         const QString decoded = percentDecoded(parser.value(d->processShouldKillOption));
         if (!decoded.isEmpty())
-            processesShouldKill = decoded.split(QLatin1Char(','), Qt::KeepEmptyParts, Qt::CaseSensitive);
+            request.processesShouldKill = decoded.split(QLatin1Char(','), Qt::KeepEmptyParts, Qt::CaseSensitive);
     }
     if (parser.isSet(d->standAppDataPathOption))
-        standardAppDataPath = percentDecoded(parser.value(d->standAppDataPathOption));
+        request.standardAppDataPath = percentDecoded(parser.value(d->standAppDataPathOption));
     if (parser.isSet(d->standTempPathOption))
-        standardTempPath = percentDecoded(parser.value(d->standTempPathOption));
+        request.standardTempPath = percentDecoded(parser.value(d->standTempPathOption));
 
     // Without them the folders would be made at the file-system root and the package folder emptied
     // in the working folder: end as the parser ends on its own errors, before anything is touched.
-    for (const auto &required : {qMakePair(d->standAppDataPathOption, standardAppDataPath),
-                                 qMakePair(d->standTempPathOption, standardTempPath)}) {
+    for (const auto &required : {qMakePair(d->standAppDataPathOption, request.standardAppDataPath),
+                                 qMakePair(d->standTempPathOption, request.standardTempPath)}) {
         if (required.second.isEmpty()) {
             const QString error =
                 QCoreApplication::translate("QCommandLineParser", "Missing value after '%1'.")
@@ -147,7 +147,7 @@ QString VumoUpgradeEntry::appFolder() const
     static const QString folder = [this] {
         // No clean-up of the path first: a trailing separator makes the given folder itself the parent,
         // which is where earlier versions kept settings, logs and dumps.
-        const QString parent = QFileInfo(standardAppDataPath).absolutePath();
+        const QString parent = QFileInfo(request.standardAppDataPath).absolutePath();
         const QString path = parent + QDir::separator() + kVumoAppName;
         QDir().mkpath(path);
         return path;
@@ -180,11 +180,11 @@ bool VumoUpgradeEntry::initialize()
     VUMO_LOG(VumoLogModule::Entry,
              "caller: %s, sdk version:%s, engine version:%s, website:%s, installed application dir "
              "path:%s, process names should kill:%s",
-             VUMO_UTF8(callerName), VUMO_UTF8(sdkVersion), VUMO_UTF8(engineVersion),
-             VUMO_UTF8(Vumo::Upgrade::urlForLog(officialWebsite)), VUMO_UTF8(installedAppDirPath),
-             VUMO_UTF8(processesShouldKill.join(QStringLiteral(","))));
+             VUMO_UTF8(request.caller), VUMO_UTF8(request.sdkVersion), VUMO_UTF8(request.engineVersion),
+             VUMO_UTF8(Vumo::Upgrade::urlForLog(request.officialWebsite)), VUMO_UTF8(request.installedAppDirPath),
+             VUMO_UTF8(request.processesShouldKill.join(QStringLiteral(","))));
     VUMO_LOG(VumoLogModule::Entry, "standard app data location:%s, standard temp location:%s",
-             VUMO_UTF8(standardAppDataPath), VUMO_UTF8(standardTempPath));
+             VUMO_UTF8(request.standardAppDataPath), VUMO_UTF8(request.standardTempPath));
     return true;
 }
 
@@ -242,14 +242,7 @@ bool VumoUpgradeEntry::start()
     if (controller)
         return true;
     controller = new VumoUpgradeController(this);
-    controller->setCaller(callerName);
-    controller->setSdkVersion(sdkVersion);
-    controller->setEngineVersion(engineVersion);
-    controller->setInstalledApplicationDirPath(installedAppDirPath);
-    controller->setWebsite(QStringLiteral("%1/download").arg(officialWebsite));
-    controller->setAppResponseJson(appResponseJson);
-    controller->setProcessesShouldKill(processesShouldKill);
-    controller->setStandardTempLocation(standardTempPath);
+    controller->setRequest(request);
     connect(new VumoQuitSignals(this), &VumoQuitSignals::quitRequested, controller,
             &VumoUpgradeController::requestQuit);
     return true;

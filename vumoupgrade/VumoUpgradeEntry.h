@@ -1,7 +1,8 @@
 #pragma once
 
+#include "controller/VumoUpgradeRequest.h"
+
 #include <QApplication>
-#include <QStringList>
 
 class QTranslator;
 class VumoUpgradeController;
@@ -40,16 +41,8 @@ private:
     QTranslator *initTranslator(const QString &name, const QString &lang);
     void parseCommandLine();
 
-    QString callerName;
-    QString sdkVersion;
-    QString engineVersion;
-    QString installedAppDirPath;
-    QString officialWebsite;
-    QString appResponseJson;
-    QStringList processesShouldKill;
+    VumoUpgradeRequest request;
     VumoUpgradeController *controller = nullptr;
-    QString standardTempPath;
-    QString standardAppDataPath;
     VumoUpgradeEntryPrivate *d;
 
     friend class VumoUpgradeEntryPrivate;

@@ -89,25 +89,26 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("subCode");
         QTest::addColumn<bool>("begins");
+        QTest::addColumn<int>("checkLogged");
 
         QTest::newRow("matching md5, opened") << "app_1001.tar.gz" << true << Md5::Upper << QByteArray("0")
-                                              << int(VumoUpgradeInstaller::InstallSucceeded) << 0 << true;
+                                              << int(VumoUpgradeInstaller::InstallSucceeded) << 0 << true << 0;
         QTest::newRow("lower-case md5 never matches") << "app_1001.tar.gz" << true << Md5::Lower << QByteArray("0")
-                                                      << int(VumoUpgradeInstaller::HashCompareFailed) << -1 << false;
+                                                      << int(VumoUpgradeInstaller::HashCompareFailed) << -1 << false << -1;
         QTest::newRow("missing package") << "app_1001.tar.gz" << false << Md5::Upper << QByteArray("0")
-                                         << int(VumoUpgradeInstaller::PackageNotExist) << -1 << false;
+                                         << int(VumoUpgradeInstaller::PackageNotExist) << -1 << false << -2;
         // A fallback that ran and failed has not opened the package.
         QTest::newRow("fallback exits 1") << "app_1001.zip" << true << Md5::Upper << QByteArray("1")
-                                          << int(VumoUpgradeInstaller::DetachProcessFailed) << 1 << true;
+                                          << int(VumoUpgradeInstaller::DetachProcessFailed) << 1 << true << 0;
         QTest::newRow("debian package") << "app_1001.deb" << true << Md5::Upper << QByteArray("0")
-                                        << int(VumoUpgradeInstaller::InstallSucceeded) << 0 << true;
+                                        << int(VumoUpgradeInstaller::InstallSucceeded) << 0 << true << 0;
         // No opener is registered for it on a Debian desktop: refused before anything is closed.
         QTest::newRow("AppImage") << "app_1001.AppImage" << true << Md5::Upper << QByteArray("0")
-                                  << int(VumoUpgradeInstaller::DetachProcessFailed) << -3 << false;
+                                  << int(VumoUpgradeInstaller::DetachProcessFailed) << -3 << false << 0;
     }
 
     // One result per run; the processes are closed and the package handed over only after a good
-    // checksum.
+    // checksum. The check's finding is logged as the number support staff know.
     void installResults()
     {
         QFETCH(QString, fileName);
@@ -117,6 +118,8 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, subCode);
         QFETCH(bool, begins);
+        QFETCH(int, checkLogged);
+        const qint64 mark = LogFile::instance().mark();
         if (present)
             writePackage(fileName);
         const ScopedEnv exitCode("VUMO_TEST_EXIT_CODE", openExitCode);
@@ -131,6 +134,8 @@ private slots:
         QCOMPARE(outcome.code, code);
         QCOMPARE(outcome.subCode, subCode);
         QCOMPARE(began.size(), begins ? 1 : 0);
+        QVERIFY(LogFile::instance().messagesUntilMarker(mark).contains(
+            QStringLiteral("[Upgrade][void VumoUpgradeFullInstaller::onCheckSumFinished()] %1").arg(checkLogged)));
         QTest::qWait(20);
         QCOMPARE(finished.size(), 1);
         QList<QStringList> records = RecordFile(recordPath()).records();

@@ -122,6 +122,36 @@ private slots:
             QCOMPARE(get(installer), QStringLiteral("/Applications/Tamo Video %1.app"));
     }
 
+    // The controller hands everything over in one call; the log still shows each setter's line.
+    void requestGoesThroughTheSetters()
+    {
+        VumoInstallRequest request;
+        request.caller = QStringLiteral("TamoVideoConference");
+        request.installedAppDirPath = QStringLiteral("/opt/Tamo.app");
+        request.packageMd5 = QStringLiteral("ABC123");
+        request.packageFileName = QStringLiteral("app_1.2.zip");
+        request.answerProof.packageSha256 = QStringLiteral("feed");
+        request.processesShouldKill = QStringList{"VumoRecord", "TamoVideoConference"};
+        PlainInstaller installer;
+        const qint64 mark = LogFile::instance().mark();
+        installer.setRequest(request);
+        QCOMPARE(LogFile::instance().messagesUntilMarker(mark),
+                 (QStringList{
+                     installerLine("void VumoUpgradeInstaller::setCaller(QString)", "caller:TamoVideoConference"),
+                     installerLine("void VumoUpgradeInstaller::setInstalledApplicationDirPath(const QString&)",
+                                   "path:/opt/Tamo.app"),
+                     installerLine("void VumoUpgradeInstaller::setPkgMd5(const QString&)", "md5:ABC123"),
+                     installerLine("void VumoUpgradeInstaller::setPkgFileName(const QString&)", "name:app_1.2.zip"),
+                     installerLine("void VumoUpgradeInstaller::setProcessesShouldKill(const QStringList&)",
+                                   "process:VumoRecord,TamoVideoConference"),
+                 }));
+        QCOMPARE(installer.caller(), request.caller);
+        QCOMPARE(installer.installedApplicationDirPath(), request.installedAppDirPath);
+        QCOMPARE(installer.packageMd5(), request.packageMd5);
+        QCOMPARE(installer.packageFileName(), request.packageFileName);
+        QCOMPARE(installer.answerProof().packageSha256, request.answerProof.packageSha256);
+    }
+
     void flags()
     {
         PlainInstaller installer;
@@ -133,6 +163,7 @@ private slots:
         QVERIFY(installer.isAbortActived());
     }
 
+    // One rule picks both behaviours.
     void versionRule_data()
     {
         QTest::addColumn<QString>("version");
@@ -153,7 +184,8 @@ private slots:
     {
         QFETCH(QString, version);
         QFETCH(bool, newer);
-        QCOMPARE(VumoUpgradePrograms::isNewerThan1014(version), newer);
+        QCOMPARE(VumoUpgradePrograms::forksPrograms(version), newer);
+        QCOMPARE(VumoUpgradePrograms::elevatesThroughPrompt(version), newer);
     }
 
     void programTable()
@@ -167,7 +199,8 @@ private slots:
         QCOMPARE(VumoUpgradePrograms::chmod(), QStringLiteral("/bin/chmod"));
         QCOMPARE(VumoUpgradePrograms::cp(), QStringLiteral("cp"));
         QCOMPARE(VumoUpgradePrograms::osVersion(), QStringLiteral("10.14"));
-        QVERIFY(!VumoUpgradePrograms::isNewerThan1014());
+        QVERIFY(!VumoUpgradePrograms::forksPrograms());
+        QVERIFY(!VumoUpgradePrograms::elevatesThroughPrompt());
 
         const QList<QPair<const char *, std::function<QString()>>> overrides = {
             {"VUMO_UPGRADE_OPEN", VumoUpgradePrograms::open},
@@ -182,7 +215,8 @@ private slots:
             QCOMPARE(entry.second(), QStringLiteral("/opt/stand in/") + entry.first);
         }
         const ScopedEnv newer("VUMO_UPGRADE_OS_VERSION", "10.15");
-        QVERIFY(VumoUpgradePrograms::isNewerThan1014());
+        QVERIFY(VumoUpgradePrograms::forksPrograms());
+        QVERIFY(VumoUpgradePrograms::elevatesThroughPrompt());
     }
 
     // In the bundle the open program lies beside the updater, where the table looks for it.

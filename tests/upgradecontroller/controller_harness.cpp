@@ -128,15 +128,17 @@ QString ControllerHarness::packageFolder() const { return temp.filePath(QStringL
 
 std::unique_ptr<VumoUpgradeController> makeController(const QStringList &processes, const QString &clientAnswer)
 {
+    VumoUpgradeRequest request;
+    request.caller = QStringLiteral("TamoVideoConference");
+    request.sdkVersion = QStringLiteral("6.28.0");
+    request.engineVersion = QStringLiteral("6.28.0.35963");
+    request.installedAppDirPath = QStringLiteral("/opt/TamoVideoConference.app");
+    request.officialWebsite = QStringLiteral("https://w.example");
+    request.responseJson = clientAnswer;
+    request.processesShouldKill = processes;
+    request.standardTempPath = ControllerHarness::instance().tempPath();
     auto controller = std::make_unique<VumoUpgradeController>();
-    controller->setCaller(QStringLiteral("TamoVideoConference"));
-    controller->setSdkVersion(QStringLiteral("6.28.0"));
-    controller->setEngineVersion(QStringLiteral("6.28.0.35963"));
-    controller->setInstalledApplicationDirPath(QStringLiteral("/opt/TamoVideoConference.app"));
-    controller->setWebsite(QStringLiteral("https://w.example/download"));
-    controller->setAppResponseJson(clientAnswer);
-    controller->setProcessesShouldKill(processes);
-    controller->setStandardTempLocation(ControllerHarness::instance().tempPath());
+    controller->setRequest(request);
     return controller;
 }
 

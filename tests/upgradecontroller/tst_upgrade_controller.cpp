@@ -183,7 +183,7 @@ void TestUpgradeController::clientAnswerStartsDownloadWithoutLibraryCheck()
     controller->startUpgrade();
     QVERIFY(reachesInstallStep(*controller));
     QCOMPARE(harness.requestCount("/update"), checksBefore);
-    QVERIFY(controller->d->appResponseJson.isEmpty());
+    QVERIFY(controller->d->request.responseJson.isEmpty());
 }
 
 void TestUpgradeController::rejectedClientAnswerIsRetriedThroughLibrary()

@@ -53,6 +53,10 @@ void WindowPingProbe::run()
         int elapsedMs = 0;
         if (pingOnce(serial, &elapsedMs)) {
             ++result.answered;
+        } else if (elapsedMs < limitMs) {
+            // Stopped before the limit was up. Tests stop once the window is gone, which the X server
+            // may not have heard yet: the GUI thread, blocked in the join, has not flushed the request.
+            return;
         } else if (windowExists()) {
             ++result.late;
         } else {
@@ -89,7 +93,7 @@ bool WindowPingProbe::pingOnce(uint32_t serial, int *elapsedMs)
     const auto elapsed = [&] {
         return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     };
-    while ((*elapsedMs = elapsed()) < limitMs) {
+    while ((*elapsedMs = elapsed()) < limitMs && !stopping) {
         while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
             const auto *reply = reinterpret_cast<const xcb_client_message_event_t *>(event);
             const bool answer = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && reply->type == protocols

@@ -23,6 +23,7 @@ public:
     WindowPingProbe(const WindowPingProbe &) = delete;
     WindowPingProbe &operator=(const WindowPingProbe &) = delete;
 
+    // A ping still within its limit when stopped counts neither way.
     Result stop();
 
 private:

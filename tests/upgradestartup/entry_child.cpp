@@ -21,20 +21,20 @@ int runEntryChild(int argc, char **argv)
     applyScaleFactor(entry);
 
     const QString firstFolder = entry.appFolder();
-    entry.standardAppDataPath = QStringLiteral("/somewhere/else/AppData");
+    entry.request.standardAppDataPath = QStringLiteral("/somewhere/else/AppData");
     const QString secondFolder = entry.appFolder();
     entry.start();
     const VumoUpgradeControllerPrivate &controller = *entry.controller->d;
 
     QJsonObject result;
-    result[QStringLiteral("caller")] = controller.callerName;
-    result[QStringLiteral("sdk_version")] = controller.sdkVersion;
-    result[QStringLiteral("engine_version")] = controller.engineVersion;
-    result[QStringLiteral("app_dir_path")] = controller.installedAppDirPath;
+    result[QStringLiteral("caller")] = controller.request.caller;
+    result[QStringLiteral("sdk_version")] = controller.request.sdkVersion;
+    result[QStringLiteral("engine_version")] = controller.request.engineVersion;
+    result[QStringLiteral("app_dir_path")] = controller.request.installedAppDirPath;
     result[QStringLiteral("website")] = controller.website;
-    result[QStringLiteral("response_json")] = controller.appResponseJson;
-    result[QStringLiteral("temp_path")] = controller.standardTempPath;
-    result[QStringLiteral("processes")] = QJsonArray::fromStringList(controller.processesShouldKill);
+    result[QStringLiteral("response_json")] = controller.request.responseJson;
+    result[QStringLiteral("temp_path")] = controller.request.standardTempPath;
+    result[QStringLiteral("processes")] = QJsonArray::fromStringList(controller.request.processesShouldKill);
     result[QStringLiteral("app_folder_first")] = firstFolder;
     result[QStringLiteral("app_folder_second")] = secondFolder;
     result[QStringLiteral("scale_factor")] = entry.property("scale_factor").toString();

@@ -266,6 +266,18 @@ void TestUpgradeStartup::normalStartupReachesTheUpgrade()
     QVERIFY(log.contains("[Entry][void VumoUpgradeEntry::onAppDCInitFinished(int)] code:0"));
     QVERIFY(log.contains("[Upgrade][void VumoUpgradeController::setProcessesShouldKill(const QStringList&)] "
                          "process:VumoRecord"));
+    // The request reaches the controller through its setters, in the order log readers know.
+    QStringList handOver;
+    for (const QString &line : log.filter("[Upgrade][void VumoUpgradeController::set"))
+        handOver << line.section(QLatin1Char(']'), 1, 1).mid(1);
+    QCOMPARE(handOver, (QStringList{"void VumoUpgradeController::setCaller(const QString&)",
+                                    "void VumoUpgradeController::setSdkVersion(const QString&)",
+                                    "void VumoUpgradeController::setEngineVersion(const QString&)",
+                                    "void VumoUpgradeController::setInstalledApplicationDirPath(const QString&)",
+                                    "void VumoUpgradeController::setWebsite(const QString&)",
+                                    "void VumoUpgradeController::setAppResponseJson(const QString&)",
+                                    "void VumoUpgradeController::setProcessesShouldKill(const QStringList&)",
+                                    "void VumoUpgradeController::setStandardTempLocation(const QString&)"}));
     QVERIFY(log.contains("[Entry][void VumoUpgradeEntry::onPreferenceUpdated(bool)] success:true"));
     QCOMPARE(log.count(kStartUpgrade), 1);
     QVERIFY(QDir(run.appFolder() + "/misc").exists());

@@ -50,10 +50,10 @@ bool VumoUpgradeControllerPrivate::regAppDCCheckUpdateCallback(bool reg)
 bool VumoUpgradeControllerPrivate::requestCheckUpgrade()
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
-    if (!appResponseJson.isEmpty()) {
+    if (!request.responseJson.isEmpty()) {
         VUMO_LOG(VumoLogModule::Upgrade, "use response from main app");
-        onAppDCCheckUpdateFinish(0, appResponseJson);
-        appResponseJson.clear();
+        onAppDCCheckUpdateFinish(0, request.responseJson);
+        request.responseJson.clear();
         return true;
     }
 
@@ -99,7 +99,8 @@ void VumoUpgradeControllerPrivate::onAppDCCheckUpdateFinish(int code, QString js
         VUMO_LOG(VumoLogModule::Upgrade, "online version:%s", VUMO_UTF8(versionReader.toString()));
         if (versionReader.localVersion() < versionReader.targetVersion()) {
             // A bundle that holds the publisher's key downloads nothing an unsigned answer names.
-            if (VumoPackageTrust::answerIsTrusted(installedAppDirPath, answerProofOf(versionReader), VumoLogModule::Upgrade))
+            if (VumoPackageTrust::answerIsTrusted(request.installedAppDirPath, answerProofOf(versionReader),
+                                                  VumoLogModule::Upgrade))
                 startDownload();
             else
                 showFatal(VumoWordings::m_upgrade_error_hash_compare_p, true);

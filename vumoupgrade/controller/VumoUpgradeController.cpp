@@ -1,14 +1,15 @@
 #include "controller/VumoUpgradeController.h"
 #include "controller/VumoUpgradeController_p.h"
 
+#include "VumoAppName.h"
 #include "VumoLog.h"
-#include "installer/VumoProcessKiller.h"
 #include "controller/VumoBundleWriteAccess.h"
 #include "controller/VumoPackageFolder.h"
+#include "controller/VumoUpdateType.h"
+#include "installer/VumoProcessKiller.h"
 #include "installer/VumoUpgradeInstaller.h"
 #include "window/VumoUpgradeWindow.h"
 #include "wordings/VumoWordings.h"
-#include "VumoAppName.h"
 
 #include <vumo_upgrade/VumoHttpDownloader.h>
 #include <vumo_upgrade/VumoOwnThread.h>
@@ -97,7 +98,7 @@ void VumoUpgradeControllerPrivate::onCheckAppIsRunningRequest()
         return;
     }
     ++appCheckCount;
-    VumoProcessKiller::killThen(this, QStringList{kVumoAppName} + processesShouldKill,
+    VumoProcessKiller::killThen(this, QStringList{kVumoAppName} + request.processesShouldKill,
                                 [this, running] { emit checkAppRunningFinished(running); });
 }
 
@@ -110,8 +111,8 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
         return;
     }
 
-    packageDirPath = QDir::toNativeSeparators(QDir(standardTempPath).absolutePath() + QDir::separator() +
-                                              QStringLiteral("%1UpdPkg").arg(kVumoAppName));
+    packageDirPath = QDir::toNativeSeparators(QDir(request.standardTempPath).absolutePath() + QDir::separator()
+                                              + QStringLiteral("%1UpdPkg").arg(kVumoAppName));
     if (!preparePackageFolder())
         return;
     if (!requestCheckUpgrade())
@@ -121,19 +122,21 @@ void VumoUpgradeControllerPrivate::onCheckAppRunningFinished(bool running)
 bool VumoUpgradeControllerPrivate::bundleCanTakeAnswer()
 {
     Vumo::Upgrade::VumoOnlineVersionReader answer;
-    if (appResponseJson.isEmpty() || !answer.parse(appResponseJson.toUtf8()) ||
-        answer.localVersion() >= answer.targetVersion() || answer.updateType() != 1)
+    if (request.responseJson.isEmpty() || !answer.parse(request.responseJson.toUtf8())
+        || answer.localVersion() >= answer.targetVersion() || answer.updateType() != VumoUpdateType::Incremental)
         return true;
     return !refuseUnwritableBundle();
 }
 
 bool VumoUpgradeControllerPrivate::refuseUnwritableBundle()
 {
-    const QString unwritable = VumoBundleWriteAccess::firstUnwritableFolder(installedAppDirPath);
+    const QString unwritable = VumoBundleWriteAccess::firstUnwritableFolder(request.installedAppDirPath);
     if (unwritable.isEmpty())
         return false;
     VUMO_LOG(VumoLogModule::Upgrade, "app folder is not writable, nothing is installed: %s", VUMO_UTF8(unwritable));
-    showFatal(VumoWordings::m_upgrade_error_app_not_writable_p.arg(QDir::toNativeSeparators(installedAppDirPath)), false);
+    showFatal(
+        VumoWordings::m_upgrade_error_app_not_writable_p.arg(QDir::toNativeSeparators(request.installedAppDirPath)),
+        false);
     return true;
 }
 
@@ -158,53 +161,65 @@ VumoUpgradeController::VumoUpgradeController(QObject *parent)
 
 VumoUpgradeController::~VumoUpgradeController() = default;
 
+void VumoUpgradeController::setRequest(const VumoUpgradeRequest &request)
+{
+    setCaller(request.caller);
+    setSdkVersion(request.sdkVersion);
+    setEngineVersion(request.engineVersion);
+    setInstalledApplicationDirPath(request.installedAppDirPath);
+    setWebsite(request.downloadPage());
+    setAppResponseJson(request.responseJson);
+    setProcessesShouldKill(request.processesShouldKill);
+    setStandardTempLocation(request.standardTempPath);
+}
+
 void VumoUpgradeController::setCaller(const QString &caller)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(caller));
-    d->callerName = caller;
+    d->request.caller = caller;
 }
 
 void VumoUpgradeController::setSdkVersion(const QString &version)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(version));
-    d->sdkVersion = version;
+    d->request.sdkVersion = version;
 }
 
 void VumoUpgradeController::setEngineVersion(const QString &version)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(version));
-    d->engineVersion = version;
+    d->request.engineVersion = version;
 }
 
 void VumoUpgradeController::setInstalledApplicationDirPath(const QString &path)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(path));
-    d->installedAppDirPath = path;
+    d->request.installedAppDirPath = path;
 }
 
 void VumoUpgradeController::setAppResponseJson(const QString &json)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(Vumo::Upgrade::textForLog(json)));
-    d->appResponseJson = json;
+    d->request.responseJson = json;
 }
 
 void VumoUpgradeController::setStandardTempLocation(const QString &path)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "%s", VUMO_UTF8(path));
-    d->standardTempPath = path;
+    d->request.standardTempPath = path;
 }
 
 void VumoUpgradeController::setProcessesShouldKill(const QStringList &names)
 {
     VUMO_ASSERT_OWN_THREAD(this);
     VUMO_LOG(VumoLogModule::Upgrade, "process:%s", VUMO_UTF8(names.join(QStringLiteral(","))));
-    d->processesShouldKill = names;
+    d->request.processesShouldKill = names;
 }
 
 void VumoUpgradeController::setWebsite(const QString &website)

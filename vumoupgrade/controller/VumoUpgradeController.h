@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class VumoUpgradeControllerPrivate;
+struct VumoUpgradeRequest;
 
 // Runs one upgrade: window, closing the client, update check, download, install.
 class VumoUpgradeController : public QObject
@@ -13,6 +14,10 @@ class VumoUpgradeController : public QObject
 public:
     explicit VumoUpgradeController(QObject *parent = nullptr);
     ~VumoUpgradeController() override;
+
+    // The whole request in one call, through the setters below in the order the log has always shown.
+    // The app-data path and the bare web site stay with the entry: the controller never reads them.
+    void setRequest(const VumoUpgradeRequest &request);
 
     void setCaller(const QString &caller);
     void setSdkVersion(const QString &version);

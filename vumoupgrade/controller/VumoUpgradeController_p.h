@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/VumoUpgradeRequest.h"
+
 #include <vumo_upgrade/VumoOnlineVersionReader.h>
 
 #include <QObject>
@@ -106,13 +108,10 @@ public:
     QString packageDirPath;
     int downloadRetryCount = 0;
     Vumo::Upgrade::VumoHttpDownloader *downloader = nullptr;
-    QString sdkVersion;
-    QString engineVersion;
-    QString callerName;
-    QString installedAppDirPath;
-    QString appResponseJson;
-    QStringList processesShouldKill;
-    QString standardTempPath;
+    // Filled by the facade's setters. The client's answer is consumed by the first check; the process
+    // list gains the client at each installation.
+    VumoUpgradeRequest request;
+    // The page offered with a message that ends the run.
     QString website;
     VumoUpgradeController *q_ptr;
 

@@ -1,6 +1,8 @@
 // The installation result, and the cancel and finish buttons.
 #include "controller/VumoUpgradeController_p.h"
 
+#include "controller/VumoUpdateType.h"
+
 #include "VumoLog.h"
 #include "installer/VumoUpgradeFullInstaller.h"
 #include "installer/VumoUpgradeIncrementInstaller.h"
@@ -38,7 +40,7 @@ InstallMessage messageForInstallResult(int code, int subCode)
     case VumoUpgradeInstaller::DiskSizeNotEnough:
         return {VumoWordings::m_upgrade_error_disk_size_p, true};
     case VumoUpgradeInstaller::DecompressFailed:
-        if (subCode == -1)
+        if (subCode == VumoUpgradeInstaller::DecompressDiskFull)
             return {QStringLiteral("%1 %2").arg(VumoWordings::m_upgrade_error_disk_size_p,
                                                 VumoWordings::m_upgrade_error_de_compress_p),
                     true};
@@ -65,28 +67,24 @@ void VumoUpgradeControllerPrivate::installPackage()
         window->setProcessStep(VumoUpgradeWindow::InstallStep);
 
     const int updateType = versionReader.updateType();
-    if (updateType == 1 && refuseUnwritableBundle()) {
+    if (updateType == VumoUpdateType::Incremental && refuseUnwritableBundle()) {
         // Without the client's answer the type was learnt after the client had been closed.
         if (!versionReader.isForceUpdate())
             relaunchClient();
         return;
     }
-    if (updateType == 2) {
+    if (updateType == VumoUpdateType::Full) {
         installer = new VumoUpgradeFullInstaller(this);
-    } else if (updateType == 1) {
+    } else if (updateType == VumoUpdateType::Incremental) {
         installer = new VumoUpgradeIncrementInstaller(this);
     }
     // Any other type keeps an earlier installer; without one the window stays on the install step.
     if (!installer)
         return;
 
-    installer->setCaller(callerName);
-    installer->setInstalledApplicationDirPath(installedAppDirPath);
-    installer->setPkgMd5(versionReader.packageHash().toUpper());
-    installer->setPkgFileName(getPackageName());
-    installer->setAnswerProof(answerProofOf(versionReader));
-    processesShouldKill.append(kVumoAppName);
-    installer->setProcessesShouldKill(processesShouldKill);
+    request.processesShouldKill.append(kVumoAppName);
+    installer->setRequest({request.caller, request.installedAppDirPath, versionReader.packageHash().toUpper(),
+                           getPackageName(), answerProofOf(versionReader), request.processesShouldKill});
     connect(installer, &VumoUpgradeInstaller::installBegin, this, &VumoUpgradeControllerPrivate::onInstallBegin,
             Qt::UniqueConnection);
     connect(installer, &VumoUpgradeInstaller::installFinished, this,
@@ -99,7 +97,7 @@ void VumoUpgradeControllerPrivate::onInstallBegin()
 {
     VUMO_LOG(VumoLogModule::Upgrade, "entry");
     installRunning = true;
-    if (versionReader.updateType() == 2 && window)
+    if (versionReader.updateType() == VumoUpdateType::Full && window)
         window->enableWindowClose(false);
 }
 
@@ -120,7 +118,8 @@ void VumoUpgradeControllerPrivate::onInstallFinished(int code, int subCode)
 
     const bool retryable = code == VumoUpgradeInstaller::InstallAborted || code == VumoUpgradeInstaller::RollbackSucceeded;
     const bool relaunch = installer
-        && (versionReader.isForceUpdate() ? retryable : (retryable || versionReader.updateType() == 1));
+        && (versionReader.isForceUpdate() ? retryable
+                                          : (retryable || versionReader.updateType() == VumoUpdateType::Incremental));
     if (relaunch && installer->runAppProcess()) {
         closeWindowOrQuit();
         return;
@@ -230,7 +229,7 @@ void VumoUpgradeControllerPrivate::onCancelConfirmed()
 
 void VumoUpgradeControllerPrivate::relaunchClient()
 {
-    const QString path = QStringLiteral("%1/%2").arg(installedAppDirPath, kVumoAppName);
+    const QString path = QStringLiteral("%1/%2").arg(request.installedAppDirPath, kVumoAppName);
     const int result =
         VumoUpgradeInstaller::executeForExitCode(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
     VUMO_LOG(VumoLogModule::Upgrade, "path:%s, result:%d", VUMO_UTF8(path), result);

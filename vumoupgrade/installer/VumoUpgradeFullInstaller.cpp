@@ -29,17 +29,16 @@ bool desktopCanOpen(const QString &fileName)
     return false;
 }
 
-// Sub code of DetachProcessFailed for a package kind the desktop cannot show.
-const int kUnopenableKind = -3;
+using PackageCheck = VumoUpgradeFullInstallerPrivate::PackageCheck;
 
-// The code (0 equal, -1 different or not handed on, -2 missing) and the checked file's pinned path.
-std::pair<int, QString> checkPackage(const QString &path, const QString &announcedMd5, const QString &bundle,
-                                     const VumoAnswerProof &proof)
+// Differs also when the proof fails or the file cannot be pinned for the desktop.
+std::pair<PackageCheck, QString> checkPackage(const QString &path, const QString &announcedMd5, const QString &bundle,
+                                              const VumoAnswerProof &proof)
 {
     VumoVerifiedPackage package(path);
     if (!package.isOpen()) {
         VUMO_LOG(VumoLogModule::Upgrade, "file is not exist!");
-        return {-2, QString()};
+        return {PackageCheck::Missing, QString()};
     }
     const QFileInfo info(path);
     VUMO_LOG(VumoLogModule::Upgrade, "package info, name:%s, path:%s, size:%lld", VUMO_UTF8(info.fileName()),
@@ -50,11 +49,11 @@ std::pair<int, QString> checkPackage(const QString &path, const QString &announc
              "VumoUpgradeFullInstaller::install check sum, package calc md5: %s, is md5 equal:%s", VUMO_UTF8(md5),
              vumoBoolText(equal));
     if (!equal || !VumoPackageTrust::verify(bundle, proof, package, VumoLogModule::Upgrade))
-        return {-1, QString()};
+        return {PackageCheck::Differs, QString()};
     // The desktop opens the file after this run may have ended.
     package.keepPin();
     const QString pinned = package.pin();
-    return {pinned.isEmpty() ? -1 : 0, pinned};
+    return {pinned.isEmpty() ? PackageCheck::Differs : PackageCheck::Matches, pinned};
 }
 
 std::pair<bool, int> openPackage(const QString &path)
@@ -71,7 +70,7 @@ std::pair<bool, int> openPackage(const QString &path)
 VumoUpgradeFullInstaller::VumoUpgradeFullInstaller(QObject *parent)
     : VumoUpgradeInstaller(parent), d(new VumoUpgradeFullInstallerPrivate(this))
 {
-    d->checksumWatcher = new QFutureWatcher<std::pair<int, QString>>(this);
+    d->checksumWatcher = new QFutureWatcher<std::pair<PackageCheck, QString>>(this);
     d->installWatcher = new QFutureWatcher<std::pair<bool, int>>(this);
     d->rollbackWatcher = new QFutureWatcher<bool>(this);
     connect(d->checksumWatcher, &QFutureWatcherBase::finished, this, &VumoUpgradeFullInstaller::onCheckSumFinished);
@@ -107,24 +106,24 @@ void VumoUpgradeFullInstaller::install(const QString &packagePath, QVector<Vumo:
 void VumoUpgradeFullInstaller::onCheckSumFinished()
 {
     VUMO_ASSERT_OWN_THREAD(this);
-    const int result = d->checksumWatcher->result().first;
-    VUMO_LOG(VumoLogModule::Upgrade, "%d", result);
+    const PackageCheck result = d->checksumWatcher->result().first;
+    VUMO_LOG(VumoLogModule::Upgrade, "%d", int(result));
     if (isAbortActived()) {
-        emit installFinished(InstallAborted, -1);
+        emit installFinished(InstallAborted, NoSubCode);
         return;
     }
-    if (result == -2) {
-        emit installFinished(PackageNotExist, -1);
+    if (result == PackageCheck::Missing) {
+        emit installFinished(PackageNotExist, NoSubCode);
         return;
     }
-    if (result != 0) {
-        emit installFinished(HashCompareFailed, -1);
+    if (result != PackageCheck::Matches) {
+        emit installFinished(HashCompareFailed, NoSubCode);
         return;
     }
     const QString path = d->checksumWatcher->result().second;
     if (!desktopCanOpen(QFileInfo(path).fileName())) {
         VUMO_LOG(VumoLogModule::Upgrade, "the desktop has no opener for this package kind: %s", VUMO_UTF8(path));
-        emit installFinished(DetachProcessFailed, kUnopenableKind);
+        emit installFinished(DetachProcessFailed, UnopenablePackage);
         return;
     }
 
@@ -146,7 +145,7 @@ void VumoUpgradeFullInstaller::onInstallExecFinished()
     VUMO_LOG(VumoLogModule::Upgrade, "success:%s, return code:%d (only exit code 0 of the fallback is success)",
              vumoBoolText(result.first), result.second);
     if (result.first)
-        emit installFinished(InstallSucceeded, 0);
+        emit installFinished(InstallSucceeded, SubCodeSucceeded);
     else
         emit installFinished(DetachProcessFailed, result.second);
 }
@@ -186,7 +185,7 @@ void VumoUpgradeFullInstaller::onRollbackFinished()
     const bool ok = d->rollbackWatcher->result();
     VUMO_LOG(VumoLogModule::Upgrade, "%d", ok ? 1 : 0);
     if (ok)
-        emit installFinished(RollbackSucceeded, 0);
+        emit installFinished(RollbackSucceeded, SubCodeSucceeded);
     else
-        emit installFinished(RollbackFailed, -1);
+        emit installFinished(RollbackFailed, NoSubCode);
 }

@@ -17,8 +17,11 @@ public:
 
     // Read and written on the GUI thread only.
     int state = Checking;
-    // (code, path): the check's code and the checked package's pinned path.
-    QFutureWatcher<std::pair<int, QString>> *checksumWatcher = nullptr;
+    // What checking the package found; the log shows the bare number.
+    enum class PackageCheck { Matches = 0, Differs = -1, Missing = -2 };
+
+    // The check's finding and the checked package's pinned path (empty unless it matches).
+    QFutureWatcher<std::pair<PackageCheck, QString>> *checksumWatcher = nullptr;
     // (opened, code): (true, 0) when the system took the package, else whether the fallback ran, and its result.
     QFutureWatcher<std::pair<bool, int>> *installWatcher = nullptr;
     QFutureWatcher<bool> *rollbackWatcher = nullptr;

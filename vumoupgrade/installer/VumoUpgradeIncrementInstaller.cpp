@@ -68,7 +68,7 @@ void VumoUpgradeIncrementInstaller::install(const QString &packagePath,
     VUMO_ASSERT_OWN_THREAD(this);
     if (!d->unpackDir.isValid()) {
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to make install package zip temp directory");
-        emit installFinished(MakeTempDirFailed, -1);
+        emit installFinished(MakeTempDirFailed, NoSubCode);
         return;
     }
     setPackagePath(packagePath);
@@ -98,26 +98,26 @@ void VumoUpgradeIncrementInstaller::onCheckSumFinished()
     switch (result.first) {
     case VumoIncrementTasks::NothingUnpacked:
         VUMO_LOG(VumoLogModule::IncrementInstaller, "decompress failed");
-        emit installFinished(DecompressFailed, -2);
+        emit installFinished(DecompressFailed, DecompressDamaged);
         return;
     case VumoIncrementTasks::SpaceShort:
         VUMO_LOG(VumoLogModule::IncrementInstaller, "decompress failed, disk is full");
-        emit installFinished(DecompressFailed, -1);
+        emit installFinished(DecompressFailed, DecompressDiskFull);
         return;
     case VumoIncrementTasks::Md5Differs:
         VUMO_LOG(VumoLogModule::IncrementInstaller, "pending upgrade package's md5 is not equal to online's md5");
-        emit installFinished(HashCompareFailed, -1);
+        emit installFinished(HashCompareFailed, NoSubCode);
         return;
     case VumoIncrementTasks::PackageMissing:
         VUMO_LOG(VumoLogModule::IncrementInstaller, "package is not exist");
-        emit installFinished(PackageNotExist, -1);
+        emit installFinished(PackageNotExist, NoSubCode);
         return;
     default:
         break;
     }
 
     if (isAbortActived()) {
-        emit installFinished(InstallAborted, -1);
+        emit installFinished(InstallAborted, NoSubCode);
         return;
     }
     killProcessShouldBeKilledThen([this] {
@@ -147,7 +147,7 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
     if (!QFile::remove(packagePath()))
         VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to remove local package:%s", VUMO_UTF8(packagePath()));
 
-    const bool elevated = VumoUpgradePrograms::isNewerThan1014();
+    const bool elevated = VumoUpgradePrograms::elevatesThroughPrompt();
     for (int i = 0; i < int(std::size(kBundleExecutables)); ++i) {
         const BundleExecutable &executable = kBundleExecutables[i];
         const VumoBundleTarget program(installedApplicationDirPath(), QLatin1String(executable.folder)
@@ -170,11 +170,11 @@ void VumoUpgradeIncrementInstaller::onUpgradeAppFinished()
     }
 
     if (runAppProcess()) {
-        finishRun(InstallSucceeded, 0);
+        finishRun(InstallSucceeded, SubCodeSucceeded);
         return;
     }
     VUMO_LOG(VumoLogModule::IncrementInstaller, "fail to run application process.");
-    finishRun(RunAppProcessFailed, -1);
+    finishRun(RunAppProcessFailed, NoSubCode);
 }
 
 void VumoUpgradeIncrementInstaller::rollback()
@@ -198,9 +198,9 @@ void VumoUpgradeIncrementInstaller::onRollbackFinished()
     const bool ok = d->rollbackWatcher->result();
     VUMO_LOG(VumoLogModule::IncrementInstaller, "%d", ok ? 1 : 0);
     if (ok)
-        finishRun(RollbackSucceeded, 0);
+        finishRun(RollbackSucceeded, SubCodeSucceeded);
     else
-        finishRun(RollbackFailed, -1);
+        finishRun(RollbackFailed, NoSubCode);
 }
 
 void VumoUpgradeIncrementInstaller::finishRun(InstallCode code, int subCode)

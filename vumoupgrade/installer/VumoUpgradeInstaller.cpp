@@ -19,6 +19,16 @@ VumoUpgradeInstaller::~VumoUpgradeInstaller() = default;
 
 void VumoUpgradeInstaller::rollback() {}
 
+void VumoUpgradeInstaller::setRequest(const VumoInstallRequest &request)
+{
+    setCaller(request.caller);
+    setInstalledApplicationDirPath(request.installedAppDirPath);
+    setPkgMd5(request.packageMd5);
+    setPkgFileName(request.packageFileName);
+    setAnswerProof(request.answerProof);
+    setProcessesShouldKill(request.processesShouldKill);
+}
+
 void VumoUpgradeInstaller::setPackagePath(const QString &path)
 {
     VUMO_LOG(VumoLogModule::Installer, "path:%s", VUMO_UTF8(path));
@@ -30,54 +40,54 @@ QString VumoUpgradeInstaller::packagePath() const { return d->packagePath; }
 void VumoUpgradeInstaller::setCaller(QString caller)
 {
     VUMO_LOG(VumoLogModule::Installer, "caller:%s", VUMO_UTF8(caller));
-    d->caller = caller;
+    d->request.caller = caller;
 }
 
-QString VumoUpgradeInstaller::caller() const { return d->caller; }
+QString VumoUpgradeInstaller::caller() const { return d->request.caller; }
 
 void VumoUpgradeInstaller::setPkgMd5(const QString &md5)
 {
     VUMO_LOG(VumoLogModule::Installer, "md5:%s", VUMO_UTF8(md5));
-    d->packageMd5 = md5;
+    d->request.packageMd5 = md5;
 }
 
-QString VumoUpgradeInstaller::packageMd5() const { return d->packageMd5; }
+QString VumoUpgradeInstaller::packageMd5() const { return d->request.packageMd5; }
 
 void VumoUpgradeInstaller::setPkgFileName(const QString &name)
 {
     VUMO_LOG(VumoLogModule::Installer, "name:%s", VUMO_UTF8(name));
-    d->packageFileName = name;
+    d->request.packageFileName = name;
 }
 
-QString VumoUpgradeInstaller::packageFileName() const { return d->packageFileName; }
+QString VumoUpgradeInstaller::packageFileName() const { return d->request.packageFileName; }
 
-void VumoUpgradeInstaller::setAnswerProof(const VumoAnswerProof &proof) { d->answerProof = proof; }
+void VumoUpgradeInstaller::setAnswerProof(const VumoAnswerProof &proof) { d->request.answerProof = proof; }
 
-VumoAnswerProof VumoUpgradeInstaller::answerProof() const { return d->answerProof; }
+VumoAnswerProof VumoUpgradeInstaller::answerProof() const { return d->request.answerProof; }
 
 void VumoUpgradeInstaller::setInstalledApplicationDirPath(const QString &path)
 {
     VUMO_LOG(VumoLogModule::Installer, "path:%s", VUMO_UTF8(path));
-    d->installedAppDirPath = path;
+    d->request.installedAppDirPath = path;
 }
 
-QString VumoUpgradeInstaller::installedApplicationDirPath() const { return d->installedAppDirPath; }
+QString VumoUpgradeInstaller::installedApplicationDirPath() const { return d->request.installedAppDirPath; }
 
 void VumoUpgradeInstaller::setProcessesShouldKill(const QStringList &names)
 {
     VUMO_LOG(VumoLogModule::Installer, "process:%s", VUMO_UTF8(names.join(QLatin1Char(','))));
-    d->processesShouldKill = names;
+    d->request.processesShouldKill = names;
 }
 
 void VumoUpgradeInstaller::killProcessShouldBeKilled()
 {
-    for (const QString &name : qAsConst(d->processesShouldKill))
+    for (const QString &name : qAsConst(d->request.processesShouldKill))
         killProcess(name);
 }
 
 void VumoUpgradeInstaller::killProcessShouldBeKilledThen(std::function<void()> done)
 {
-    VumoProcessKiller::killThen(this, d->processesShouldKill, std::move(done));
+    VumoProcessKiller::killThen(this, d->request.processesShouldKill, std::move(done));
 }
 
 void VumoUpgradeInstaller::setErrorProcessesShouldKill(const QString &processes)
@@ -108,7 +118,7 @@ bool VumoUpgradeInstaller::isAbortActived() const { return d->abortRequested; }
 bool VumoUpgradeInstaller::runAppProcess()
 {
     VUMO_LOG(VumoLogModule::Installer, "entry");
-    const QString path = QStringLiteral("%1/Contents/MacOS/%2").arg(d->installedAppDirPath, kVumoAppName);
+    const QString path = QStringLiteral("%1/Contents/MacOS/%2").arg(d->request.installedAppDirPath, kVumoAppName);
     const int result = executeForExitCode(VumoUpgradePrograms::open(), {QStringLiteral("-a"), path});
     VUMO_LOG(VumoLogModule::Installer, "result:%d, success:%s (only exit code 0 is success)", result,
              vumoBoolText(result == 0));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signing/VumoAnswerProof.h"
+#include "installer/VumoInstallRequest.h"
 
 #include <functional>
 
@@ -40,6 +40,24 @@ public:
     };
     Q_ENUM(InstallCode)
 
+    // The second argument of installFinished, read with the code; elsewhere it is a program's exit code
+    // (DetachProcessFailed) or minus the index of a bundle program (ChmodAppFailed).
+    enum SubCode {
+        NoSubCode = -1,          // the code says it all
+        SubCodeSucceeded = 0,    // with InstallSucceeded and RollbackSucceeded
+        DecompressDiskFull = -1, // DecompressFailed: the disk filled up
+        DecompressDamaged = -2,  // DecompressFailed: anything else
+        UnopenablePackage = -3,  // DetachProcessFailed: the desktop has no opener for the package kind
+    };
+
+    // What processExecute and executeForExitCode answer instead of an exit code; QProcess::execute's own
+    // -1 and -2.
+    enum ProgramResult {
+        ProgramFailed = -1,       // it crashed, or fork failed
+        ProgramCannotStart = -2,  // no such program, or not runnable
+        ProgramForkedAndEnded = 1 // processExecute on a system that forks: the exit code is not read
+    };
+
     explicit VumoUpgradeInstaller(QObject *parent = nullptr);
     ~VumoUpgradeInstaller() override;
 
@@ -47,6 +65,9 @@ public:
     virtual void abort() = 0;
     virtual bool canCancel() const = 0;
     virtual void rollback();
+
+    // The whole hand-over in one call, through the setters below in the order the log has always shown.
+    void setRequest(const VumoInstallRequest &request);
 
     void setPackagePath(const QString &path);
     QString packagePath() const;
@@ -85,11 +106,12 @@ public:
 
     // Starts program with args as administrator in the background; the status of system().
     static int executeAsAdminByAppleScript(const QString &program, const QStringList &args);
-    // Runs program (a path) with args and waits. Newer than 10.14: 1 once the child ended, -1 when fork
-    // failed. Otherwise the exit code, -2 when the program cannot start, -1 when it crashed.
+    // Runs program (a path) with args and waits. Forked (VumoUpgradePrograms::forksPrograms): 1 once the
+    // child ended, -1 when fork failed. Otherwise the exit code, -2 when the program cannot start, -1
+    // when it crashed.
     static int processExecute(const QString &program, const QStringList &args);
-    // Runs program (a path) with args and waits, in both ways of the version rule: its exit code, -2
-    // when it cannot start, -1 when it crashed. Only 0 means it did its work.
+    // Runs program (a path) with args and waits, forked or not: its exit code, -2 when it cannot start,
+    // -1 when it crashed. Only 0 means it did its work.
     static int executeForExitCode(const QString &program, const QStringList &args);
     static void killProcess(const QString &name);
     static bool isProcessRunning(const QString &name);

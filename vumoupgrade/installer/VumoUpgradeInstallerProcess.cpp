@@ -75,13 +75,13 @@ int VumoUpgradeInstaller::processExecute(const QString &program, const QStringLi
     VUMO_LOG(VumoLogModule::Installer, "program name:%s, arguments:%s, mac version:%s", VUMO_UTF8(program),
              VUMO_UTF8(args.join(QLatin1Char(' '))), VUMO_UTF8(version));
 
-    if (!VumoUpgradePrograms::isNewerThan1014(version)) {
+    if (!VumoUpgradePrograms::forksPrograms(version)) {
         const int result = QProcess::execute(program, args);
         VUMO_LOG(VumoLogModule::Installer, "result %d", result);
         return result;
     }
     int status = 0;
-    return forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) ? 1 : -1;
+    return forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) ? ProgramForkedAndEnded : ProgramFailed;
 }
 
 int VumoUpgradeInstaller::executeForExitCode(const QString &program, const QStringList &args)
@@ -89,13 +89,13 @@ int VumoUpgradeInstaller::executeForExitCode(const QString &program, const QStri
     VUMO_LOG(VumoLogModule::Installer, "program name:%s, arguments:%s", VUMO_UTF8(program),
              VUMO_UTF8(args.join(QLatin1Char(' '))));
     int result;
-    if (VumoUpgradePrograms::isNewerThan1014()) {
+    if (VumoUpgradePrograms::forksPrograms()) {
         int status = -1;
         // The child ends with 127 when execv failed, as a shell reports a program it cannot run.
         if (!forkExecAndWait(__PRETTY_FUNCTION__, program, args, &status) || status < 0 || !WIFEXITED(status))
-            result = -1;
+            result = ProgramFailed;
         else
-            result = WEXITSTATUS(status) == 127 ? -2 : WEXITSTATUS(status);
+            result = WEXITSTATUS(status) == 127 ? ProgramCannotStart : WEXITSTATUS(status);
     } else {
         result = QProcess::execute(program, args);
     }
@@ -110,8 +110,9 @@ void VumoUpgradeInstaller::killProcess(const QString &name)
         return;
     VUMO_LOG(VumoLogModule::Installer, "name:%s", VUMO_UTF8(name));
     const QString killall = VumoUpgradePrograms::killall();
-    const int code = VumoUpgradePrograms::isNewerThan1014() ? executeAsAdminByAppleScript(killall, killArguments(name))
-                                                            : processExecute(killall, killArguments(name));
+    const int code = VumoUpgradePrograms::elevatesThroughPrompt()
+        ? executeAsAdminByAppleScript(killall, killArguments(name))
+        : processExecute(killall, killArguments(name));
     VUMO_LOG(VumoLogModule::Installer, "return code:%d", code);
 }
 

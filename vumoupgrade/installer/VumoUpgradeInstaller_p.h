@@ -1,9 +1,8 @@
 #pragma once
 
-#include "signing/VumoAnswerProof.h"
+#include "installer/VumoInstallRequest.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 
@@ -18,12 +17,8 @@ public:
     // Set on the GUI thread, read by worker tasks between files.
     std::atomic<bool> abortRequested{false};
     bool isDone = false;
-    QString caller;
+    // Written only by the setters, on the GUI thread before install(); worker tasks read copies.
+    VumoInstallRequest request;
     QString packagePath;
-    QString packageMd5;
-    QString packageFileName;
-    VumoAnswerProof answerProof;
-    QString installedAppDirPath;
-    QStringList processesShouldKill;
     QString errorProcesses;
 };

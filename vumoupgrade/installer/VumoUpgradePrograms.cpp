@@ -11,6 +11,9 @@ QString overridable(const char *variable, const QString &fallback)
     return value.isEmpty() ? fallback : value;
 }
 
+// Text that does not convert (three parts, a name) reads as 0: the older system.
+bool isNewerSystem(const QString &version) { return double(version.toFloat()) > 10.14001; }
+
 } // namespace
 
 namespace VumoUpgradePrograms {
@@ -39,8 +42,8 @@ QString killall() { return overridable("VUMO_UPGRADE_KILLALL", QStringLiteral("k
 QString chmod() { return overridable("VUMO_UPGRADE_CHMOD", QStringLiteral("/bin/chmod")); }
 QString cp() { return overridable("VUMO_UPGRADE_CP", QStringLiteral("cp")); }
 
-bool isNewerThan1014(const QString &version) { return double(version.toFloat()) > 10.14001; }
+bool forksPrograms(const QString &version) { return isNewerSystem(version); }
 
-bool isNewerThan1014() { return isNewerThan1014(osVersion()); }
+bool elevatesThroughPrompt(const QString &version) { return isNewerSystem(version); }
 
 } // namespace VumoUpgradePrograms

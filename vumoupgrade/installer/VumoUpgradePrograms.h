@@ -16,9 +16,14 @@ QString cp();          // VUMO_UPGRADE_CP
 // The operating-system version the version rule reads (VUMO_UPGRADE_OS_VERSION off macOS).
 QString osVersion();
 
-// The version rule: newer than 10.14 means programs are forked and waited for without their exit
-// code, and administrator work goes through the system's authorisation prompt.
-bool isNewerThan1014(const QString &version);
-bool isNewerThan1014();
+// One version rule (a product version above 10.14001) picks both behaviours below: they always go
+// together, and the number stays as the installer has always documented it.
+
+// Programs are forked and waited for, and processExecute answers 1 instead of their exit code;
+// otherwise they run through QProcess, which reports it.
+bool forksPrograms(const QString &version = osVersion());
+// Killing processes and making bundle programs runnable go through the system's authorisation
+// prompt, started in the background; otherwise they run directly.
+bool elevatesThroughPrompt(const QString &version = osVersion());
 
 } // namespace VumoUpgradePrograms
