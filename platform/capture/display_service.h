@@ -49,8 +49,9 @@ class DisplayService {
 
   // A watch of its own on the changes of one display; nullptr when the backend cannot tell (the default).
   virtual std::unique_ptr<DisplayChanges> watchChanges(uint32_t displayId);
-  // Reads `areas` (pixels of the display's picture) into `picture`, a bitmap of the display's size with
-  // alpha defined; false when they could not all be read (the default).
+  // Reads `areas` (pixels of the display's picture) into `picture` in place: a bitmap of the display's
+  // size that displayBitmap() made and no one else holds. False when they could not all be read, or when
+  // the backend cannot read into that picture (the default).
   virtual bool readAreas(uint32_t displayId, Bitmap& picture, const std::vector<Rect>& areas);
 };
 
