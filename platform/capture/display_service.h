@@ -29,6 +29,10 @@ class DisplayChanges {
   // picture (top-left origin). nullopt when changes may have gone unseen (the display changed size, the
   // server failed): the caller reads the whole display again.
   virtual std::optional<std::vector<Rect>> take() = 0;
+  // Starts the next take without waiting for its answer, where the backend can: a read of the display
+  // made before that take() then shows every change it answers with, and both cost one wait. False when
+  // nothing changed since the last take, or the backend cannot ask ahead (the default).
+  virtual bool askAhead() { return false; }
 };
 
 class DisplayService {

@@ -42,13 +42,18 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::next(const Display& dis
   if (untracked_ || !pixels_ || display.id != display_.id || !(display.frame == display_.frame)) {
     return readWhole(display, settings, pointer);
   }
+  // Most of the picture changed last time, and something changed again: the display is read whole
+  // while the changes are asked for, in one wait instead of two.
+  if (mostlyChanged_ && changes_->askAhead()) return readAhead(display, settings, pointer);
   std::optional<std::vector<Rect>> changed = changes_->take();
   if (!changed) {
     changes_.reset();
     return readWhole(display, settings, pointer);
   }
   // The changes are taken: what is drawn from now on shows in the next take.
-  if (areaOf(*changed) > kMostChangedShare * width_ * height_) return readDisplay(display, settings, pointer);
+  const bool most = mostOf(*changed);
+  if (!changed->empty()) mostlyChanged_ = most;
+  if (most) return readDisplay(display, settings, pointer);
   if (changed->empty() && sameAsLast(display, settings, pointer)) return {frame_};
 
   frame_.reset();
@@ -64,6 +69,19 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::next(const Display& dis
   }
   spareMisses(*changed);
   return compose(display, settings, pointer);
+}
+
+IncrementalScreenFrames::Result IncrementalScreenFrames::readAhead(const Display& display,
+                                                                   const ScreenInput::Settings& settings,
+                                                                   const PointerState& pointer) {
+  Result made = readDisplay(display, settings, pointer);
+  const std::optional<std::vector<Rect>> changed = changes_->take();
+  if (!changed) {
+    changes_.reset();
+    return readWhole(display, settings, pointer);
+  }
+  mostlyChanged_ = mostOf(*changed);
+  return made;
 }
 
 IncrementalScreenFrames::Result IncrementalScreenFrames::readIntoSpare(const Display& display,
@@ -101,7 +119,7 @@ void IncrementalScreenFrames::spareMisses(const std::vector<Rect>& changed) {
   spareStale_.insert(spareStale_.end(), changed.begin(), changed.end());
   // Past this, reading the display whole costs less than bringing the spare up to date.
   constexpr size_t kMostStaleAreas = 32;
-  if (spareStale_.size() > kMostStaleAreas || areaOf(spareStale_) > kMostChangedShare * width_ * height_) {
+  if (spareStale_.size() > kMostStaleAreas || mostOf(spareStale_)) {
     spare_.reset();
     spareStale_.clear();
   }
@@ -145,6 +163,10 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::compose(const Display& 
   pointer_ = pointer;
   frame_ = composeScreenFrame(display, *Bitmap::over(width_, height_, bytesPerRow_, pixels_), settings, pointer);
   return {frame_};
+}
+
+bool IncrementalScreenFrames::mostOf(const std::vector<Rect>& areas) const {
+  return areaOf(areas) > kMostChangedShare * width_ * height_;
 }
 
 bool IncrementalScreenFrames::sameAsLast(const Display& display, const ScreenInput::Settings& settings,

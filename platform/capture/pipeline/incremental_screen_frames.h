@@ -36,11 +36,15 @@ class IncrementalScreenFrames {
   Result readDisplay(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
   // Draws the pointer on the picture in `pixels_`, keeping what lies under it, and makes the frame.
   Result compose(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
+  // Reads the whole display, then takes the changes asked for ahead.
+  Result readAhead(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
   // The last picture is held by a frame: the spare becomes the picture, or the display is read whole.
   Result readIntoSpare(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer,
                        const std::vector<Rect>& changed);
   // The changes went into the last picture; the spare lacks them too.
   void spareMisses(const std::vector<Rect>& changed);
+  // Whether the areas cover so much of the picture that reading it whole costs less.
+  bool mostOf(const std::vector<Rect>& areas) const;
   bool sameAsLast(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer) const;
   void forget();
   uint8_t* markedPixels() const;
@@ -49,6 +53,7 @@ class IncrementalScreenFrames {
   const std::shared_ptr<Platform> platform_;
   std::unique_ptr<DisplayChanges> changes_;
   bool untracked_ = false;  // the backend cannot tell what changed: no watch, nothing kept
+  bool mostlyChanged_ = false;  // the last changes seen covered most of the picture
 
   // The last picture: the display's pixels, with the pointer drawn over `marked_` (whose clean pixels are
   // in underMarks_).
