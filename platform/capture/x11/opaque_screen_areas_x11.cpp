@@ -17,25 +17,25 @@ bool OpaqueScreenGrabber::readInto(Bitmap& picture, int x, int y, const std::vec
     return false;
   }
   const size_t offset = static_cast<size_t>(picture.data() - segment->data());
-  if (offset > UINT32_MAX || offset + static_cast<size_t>(picture.bytesPerRow()) * picture.height() > segment->size()) {
+  if (offset > UINT32_MAX ||
+      offset + static_cast<size_t>(picture.bytesPerRow()) * picture.height() > segment->size()) {
     return false;
   }
   if (areas.empty()) return true;
   xcb_connection_t* c = connection_->get();
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
   const xcb_render_picture_t target = xcb_generate_id(c);
-  const xcb_void_cookie_t made =
-      xcb_shm_create_pixmap_checked(c, pixmap, connection_->root(), static_cast<uint16_t>(picture.width()),
-                                    static_cast<uint16_t>(picture.height()), kArgbDepth, segment->id(),
-                                    static_cast<uint32_t>(offset));
+  const xcb_void_cookie_t made = xcb_shm_create_pixmap_checked(
+      c, pixmap, connection_->root(), static_cast<uint16_t>(picture.width()), static_cast<uint16_t>(picture.height()),
+      kArgbDepth, segment->id(), static_cast<uint32_t>(offset));
   const xcb_void_cookie_t described = xcb_render_create_picture_checked(c, target, pixmap, argb_, 0, nullptr);
   // All areas in one batch: one wait for the server's answers to all of them.
   std::vector<xcb_void_cookie_t> drawn;
   drawn.reserve(areas.size());
   for (const xcb_rectangle_t& a : areas) {
     drawn.push_back(xcb_render_composite_checked(c, XCB_RENDER_PICT_OP_SRC, root_, XCB_NONE, target,
-                                                 static_cast<int16_t>(x + a.x), static_cast<int16_t>(y + a.y), 0,
-                                                 0, a.x, a.y, a.width, a.height));
+                                                 static_cast<int16_t>(x + a.x), static_cast<int16_t>(y + a.y), 0, 0,
+                                                 a.x, a.y, a.width, a.height));
   }
   xcb_render_free_picture(c, target);
   xcb_free_pixmap(c, pixmap);
