@@ -74,8 +74,7 @@ EOF
 extra_depends() {
   case "$1" in
     capture-dev) echo "$library_package (= $version)" ;;
-    # The data-center library opens libcurl only when it checks for updates: nothing links it.
-    bundle) echo "$library_package (= $version), libcurl4, psmisc, xdg-utils, pkexec" ;;
+    bundle) echo "$library_package (= $version), psmisc, xdg-utils, pkexec" ;;
   esac
 }
 

@@ -1,12 +1,8 @@
 // Start-up, preference refresh, shut-down and the threads behind them.
 #include "appdc_fixture.h"
 
-#include <link.h>
-
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 namespace vumo::appdc::test {
@@ -41,29 +37,6 @@ TEST_F(LifecycleTest, EveryCallbackComesFromALibraryThreadWithItsSequence) {
   EXPECT_EQ(check->code, 1007);  // connection refused
   EXPECT_FALSE(check->json);
   EXPECT_NE(check->thread, caller);
-}
-
-bool libcurlLoaded() {
-  return dl_iterate_phdr([](dl_phdr_info *info, size_t, void *) { return std::strstr(info->dlpi_name, "libcurl") ? 1 : 0; },
-                         nullptr) != 0;
-}
-
-// The updater loads this library at start-up; libcurl and the libraries it pulls in come only once the
-// library runs, on its network thread.
-TEST_F(LifecycleTest, LibcurlComesInOnlyOnceTheLibraryRuns) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, which has loaded nothing yet
-  EXPECT_EXIT(
-      {
-        const bool before = libcurlLoaded();
-        useRefusedUpdateUrl();
-        start();
-        const int seq = c213cd7635c563b1(1);
-        const bool answered = seq > 0 && recorder.waitForCheck(static_cast<unsigned>(seq));
-        const bool after = libcurlLoaded();
-        vumo_appdc_uninit();
-        std::_Exit(!before && answered && after ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LifecycleTest, UninitJoinsItsThreadsAndInitWorksAgain) {

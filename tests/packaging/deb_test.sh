@@ -46,7 +46,7 @@ for deb in "${debs[@]}"; do
       grep -q "man1/vumo-capture.1.gz" <<<"$contents" || fail "no manual page: $contents"
       ;;
     tamovideoconference)
-      for need in libqt5widgets5 libcurl4 psmisc xdg-utils pkexec "libvumoscreencapture6 (= "; do
+      for need in libqt5widgets5 psmisc xdg-utils pkexec "libvumoscreencapture6 (= "; do
         grep -qF "$need" <<<"$depends" || fail "bundle depends lack $need: $depends"
       done
       ! grep -q "libVumoScreenCapture" <<<"$contents" || fail "the bundle carries a copy of the library"

@@ -1,7 +1,6 @@
 #include "update_checker.h"
 
 #include "check_url.h"
-#include "curl_library.h"
 #include "library_thread.h"
 #include "logger.h"
 
@@ -16,6 +15,11 @@ namespace {
 // Update answers are small JSON texts; anything bigger is not one.
 constexpr size_t kMaxBody = 8u << 20;
 constexpr int kCurlCodeBase = 1000;
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 int resultCode(CURLcode transfer, long status) {
   if (transfer != CURLE_OK) return kCurlCodeBase + static_cast<int>(transfer);
@@ -37,10 +41,7 @@ struct UpdateChecker::Transfer {
   Clock::time_point lastByte = Clock::now();
   bool stalled = false;
 
-  explicit Transfer(const CurlLibrary &library) : curl(library) {}
-  ~Transfer() { curl.easy_cleanup(easy); }
-
-  const CurlLibrary &curl;
+  ~Transfer() { curl_easy_cleanup(easy); }
 
   static size_t append(char *data, size_t size, size_t count, void *self) {
     auto *transfer = static_cast<Transfer *>(self);
@@ -64,43 +65,49 @@ struct UpdateChecker::Transfer {
   }
 
   bool configure(const Settings &settings) {
-    easy = curl.easy_init();
+    easy = curl_easy_init();
     if (!easy) return false;
     stallLimit = std::chrono::milliseconds(settings.stallTimeoutMs);
-    bool ok = curl.easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watchForStall) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_USERAGENT, "VumoAppDC/1.0") == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, error) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::append) == CURLE_OK;
-    ok = ok && curl.easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
-    if (ok && !settings.caFile.empty()) ok = curl.easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str()) == CURLE_OK;
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, settings.timeoutMs) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::watchForStall) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_USERAGENT, "VumoAppDC/1.0") == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::append) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    if (ok && !settings.caFile.empty()) ok = curl_easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str()) == CURLE_OK;
     return ok;
   }
 };
 
 UpdateChecker::UpdateChecker(ResultHandler handler) : handler_(std::move(handler)) {
+  initCurlOnce();
+  multi_ = curl_multi_init();
+  if (!multi_) throw std::runtime_error("curl_multi_init failed");
   thread_ = std::thread([this] { run(); });
 }
 
-UpdateChecker::~UpdateChecker() { stop(); }
+UpdateChecker::~UpdateChecker() {
+  stop();
+  curl_multi_cleanup(multi_);
+}
 
 bool UpdateChecker::submit(CheckRequest request) {
   // Woken under the lock, so a stop() that follows cannot clean the handle up in between.
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return false;
   pending_.push_back(std::move(request));
-  wake();
+  curl_multi_wakeup(multi_);
   return true;
 }
 
@@ -109,33 +116,13 @@ void UpdateChecker::stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     pending_.clear();
-    wake();
   }
+  curl_multi_wakeup(multi_);
   if (thread_.joinable()) thread_.join();
-}
-
-void UpdateChecker::wake() {
-  if (multi_) {
-    curl_->multi_wakeup(multi_);
-  } else {
-    noLibrary_.notify_one();
-  }
 }
 
 void UpdateChecker::run() {
   LibraryThreadScope scope;
-  // libcurl is opened here, off the thread that started the library.
-  const CurlLibrary *curl = curlLibrary();
-  CURLM *multi = curl ? curl->multi_init() : nullptr;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    curl_ = curl;
-    multi_ = multi;
-  }
-  if (!multi) {
-    failWithoutLibrary();
-    return;
-  }
   for (;;) {
     std::vector<CheckRequest> requests;
     {
@@ -145,37 +132,20 @@ void UpdateChecker::run() {
     }
     startTransfers(std::move(requests));
     int running = 0;
-    curl->multi_perform(multi, &running);
+    curl_multi_perform(multi_, &running);
     finishTransfers();
-    curl->multi_poll(multi, nullptr, 0, 1000, nullptr);
+    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
   }
-  for (auto &[easy, transfer] : transfers_) curl->multi_remove_handle(multi, easy);
+  for (auto &[easy, transfer] : transfers_) curl_multi_remove_handle(multi_, easy);
   transfers_.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
-  curl->multi_cleanup(multi_);
-  multi_ = nullptr;
-}
-
-void UpdateChecker::failWithoutLibrary() {
-  logLine(LogLevel::Error, "update checks cannot run without libcurl");
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    noLibrary_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-    if (stopping_) return;
-    std::vector<CheckRequest> requests;
-    requests.swap(pending_);
-    lock.unlock();
-    for (const CheckRequest &request : requests) handler_({request.seq, kCurlCodeBase + CURLE_FAILED_INIT, std::nullopt});
-    lock.lock();
-  }
 }
 
 void UpdateChecker::startTransfers(std::vector<CheckRequest> requests) {
   for (CheckRequest &request : requests) {
-    auto transfer = std::make_unique<Transfer>(*curl_);
+    auto transfer = std::make_unique<Transfer>();
     transfer->seq = request.seq;
     transfer->url = std::move(request.url);
-    if (!transfer->configure(request.settings) || curl_->multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
+    if (!transfer->configure(request.settings) || curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
       logLine(LogLevel::Error, "update check seq:%u cannot be set up", request.seq);
       handler_({request.seq, kCurlCodeBase + CURLE_FAILED_INIT, std::nullopt});
       continue;
@@ -188,7 +158,7 @@ void UpdateChecker::startTransfers(std::vector<CheckRequest> requests) {
 
 void UpdateChecker::finishTransfers() {
   int left = 0;
-  while (CURLMsg *message = curl_->multi_info_read(multi_, &left)) {
+  while (CURLMsg *message = curl_multi_info_read(multi_, &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     // The message is gone once its handle is removed.
     CURLcode outcome = message->data.result;
@@ -196,11 +166,11 @@ void UpdateChecker::finishTransfers() {
     if (found == transfers_.end()) continue;
     const std::unique_ptr<Transfer> transfer = std::move(found->second);
     transfers_.erase(found);
-    curl_->multi_remove_handle(multi_, transfer->easy);
+    curl_multi_remove_handle(multi_, transfer->easy);
 
     if (transfer->stalled) outcome = CURLE_OPERATION_TIMEDOUT;  // one code for every time-out
     long status = 0;
-    curl_->easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     CheckResult result{transfer->seq, resultCode(outcome, status), std::nullopt};
     if (result.code == 0) {
       result.body = std::move(transfer->body);
@@ -210,7 +180,7 @@ void UpdateChecker::finishTransfers() {
               static_cast<long long>(transfer->stallLimit.count()));
     } else if (outcome != CURLE_OK) {
       logLine(LogLevel::Warn, "update check seq:%u failed, code:%d (%s)", result.seq, result.code,
-              transfer->error[0] ? transfer->error : curl_->easy_strerror(outcome));
+              transfer->error[0] ? transfer->error : curl_easy_strerror(outcome));
     } else {
       logLine(LogLevel::Warn, "update check seq:%u failed, HTTP status %ld", result.seq, status);
     }

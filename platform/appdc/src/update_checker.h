@@ -2,7 +2,6 @@
 
 #include "settings.h"
 
-#include <condition_variable>
 #include <curl/curl.h>
 #include <functional>
 #include <map>
@@ -14,8 +13,6 @@
 #include <vector>
 
 namespace vumo::appdc {
-
-struct CurlLibrary;
 
 struct CheckRequest {
   unsigned seq = 0;
@@ -49,18 +46,11 @@ class UpdateChecker {
   struct Transfer;
 
   void run();
-  // Answers every check with a failure until stopped.
-  void failWithoutLibrary();
-  // Called under mutex_.
-  void wake();
   void startTransfers(std::vector<CheckRequest> requests);
   void finishTransfers();
 
   ResultHandler handler_;
-  // Set by the network thread once libcurl is open, under mutex_; the thread's own use needs no lock.
-  const CurlLibrary *curl_ = nullptr;
-  CURLM *multi_ = nullptr;
-  std::condition_variable noLibrary_;
+  CURLM *multi_;
   std::map<CURL *, std::unique_ptr<Transfer>> transfers_;  // network thread only
   std::mutex mutex_;
   std::vector<CheckRequest> pending_;
