@@ -29,6 +29,10 @@ class DisplayChanges {
   // picture (top-left origin). nullopt when changes may have gone unseen (the display changed size, the
   // server failed): the caller reads the whole display again.
   virtual std::optional<std::vector<Rect>> take() = 0;
+  // Starts the next take without waiting for its answer, where the backend can: a read of the display
+  // made before that take() then shows every change it answers with, and both cost one wait. False when
+  // nothing changed since the last take, or the backend cannot ask ahead (the default).
+  virtual bool askAhead() { return false; }
 };
 
 class DisplayService {
@@ -49,8 +53,9 @@ class DisplayService {
 
   // A watch of its own on the changes of one display; nullptr when the backend cannot tell (the default).
   virtual std::unique_ptr<DisplayChanges> watchChanges(uint32_t displayId);
-  // Reads `areas` (pixels of the display's picture) into `picture`, a bitmap of the display's size with
-  // alpha defined; false when they could not all be read (the default).
+  // Reads `areas` (pixels of the display's picture) into `picture` in place: a bitmap of the display's
+  // size that displayBitmap() made and no one else holds. False when they could not all be read, or when
+  // the backend cannot read into that picture (the default).
   virtual bool readAreas(uint32_t displayId, Bitmap& picture, const std::vector<Rect>& areas);
 };
 

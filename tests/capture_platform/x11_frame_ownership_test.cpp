@@ -36,16 +36,20 @@ std::vector<uint8_t> bytesOf(VumoPixelBuffer* b) {
 }
 
 // Keeps, as a host would, the first frame that shows `colour` at `where`, and counts the frames after it.
+// Other frames go back at once, so that their memory is free to be read into again, or with
+// `holdsLatest` each one only when the next comes.
 class RetainingDelegate : public SampleBufferDelegate {
  public:
-  RetainingDelegate(Point where, uint32_t colour) : where_(where), colour_(colour) {}
+  RetainingDelegate(Point where, uint32_t colour, bool holdsLatest)
+      : where_(where), colour_(colour), holdsLatest_(holdsLatest) {}
 
   void captureOutput(const SampleBuffer& sample) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    last_ = sample.pixelBuffer;
+    lastPixel_ = pixelOf(sample.pixelBuffer.get(), where_);
+    if (holdsLatest_) latest_ = sample.pixelBuffer;
     if (kept_) {
       ++framesSinceKept_;
-    } else if (pixelOf(sample.pixelBuffer.get(), where_) == colour_) {
+    } else if (lastPixel_ == colour_) {
       kept_ = sample.pixelBuffer;
       keptBytes_ = bytesOf(kept_.get());
     }
@@ -60,7 +64,7 @@ class RetainingDelegate : public SampleBufferDelegate {
   }
   uint32_t lastPixel() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return last_ ? pixelOf(last_.get(), where_) : 0;
+    return lastPixel_;
   }
   PixelBufferRef keptBuffer() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -74,8 +78,10 @@ class RetainingDelegate : public SampleBufferDelegate {
  private:
   const Point where_;
   const uint32_t colour_;
+  const bool holdsLatest_;
   mutable std::mutex mutex_;
-  PixelBufferRef last_, kept_;
+  uint32_t lastPixel_ = 0;
+  PixelBufferRef kept_, latest_;
   std::vector<uint8_t> keptBytes_;
   int framesSinceKept_ = 0;
 };
@@ -102,23 +108,40 @@ struct RunningCapture {
 };
 
 TEST_F(X11BackendTest, AFrameTheHostKeepsKeepsItsPixelsWhileLaterFramesArrive) {
-  auto red = launch(clientOptions("Kept Frame", kRed & 0xffffff, 300, 200, 400, 300));
-  const Point middle = centre(listed(red->window())->bounds);
   const auto main = mainDisplay(platform->displays().displays());
   ASSERT_TRUE(main);
   test_x::run(session->display(), "xdotool mousemove 5 5");
-  auto delegate = std::make_shared<RetainingDelegate>(middle, kRed);
-  RunningCapture capture(platform, main->id, false, Rect(), delegate);
-  ASSERT_TRUE(waitUntil([&] { return delegate->kept(); }));
+  struct Case {
+    const char* what;
+    bool redBeforeCapture;  // else red comes while frames are read, so the kept one holds a change read
+    bool holdsLatest;
+  };
+  const Case cases[] = {{"the first frame, read whole", true, false},
+                        {"a frame made of a change", false, false},
+                        {"a frame made of a change, the latest frame held too", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto grey = launch(clientOptions("Under Kept", 0x808080, 250, 150, 500, 400));
+    const Point middle = centre(listed(grey->window())->bounds);
+    auto delegate = std::make_shared<RetainingDelegate>(middle, kRed, c.holdsLatest);
+    std::unique_ptr<vumo::test::TestClient> red;
+    if (c.redBeforeCapture) red = launch(clientOptions("Kept Frame", kRed & 0xffffff, 300, 200, 400, 300));
+    RunningCapture capture(platform, main->id, false, Rect(), delegate);
+    if (!c.redBeforeCapture) {
+      ASSERT_TRUE(waitUntil([&] { return delegate->lastPixel() == 0xff808080; }));
+      red = launch(clientOptions("Kept Frame", kRed & 0xffffff, 300, 200, 400, 300));
+    }
+    ASSERT_TRUE(waitUntil([&] { return delegate->kept(); }));
 
-  // New content over the kept frame's, and enough frames after it to go round any pool of buffers.
-  auto blue = launch(clientOptions("Later Frames", kBlue & 0xffffff, 300, 200, 400, 300));
-  ASSERT_TRUE(waitUntil([&] { return delegate->lastPixel() == kBlue && delegate->framesSinceKept() >= 12; }))
-      << "later frames show the new window";
+    // New content over the kept frame's, and enough frames after it to go round any pool of buffers.
+    auto blue = launch(clientOptions("Later Frames", kBlue & 0xffffff, 300, 200, 400, 300));
+    ASSERT_TRUE(waitUntil([&] { return delegate->lastPixel() == kBlue && delegate->framesSinceKept() >= 12; }))
+        << "later frames show the new window";
 
-  const PixelBufferRef kept = delegate->keptBuffer();
-  EXPECT_EQ(pixelOf(kept.get(), middle), kRed);
-  EXPECT_TRUE(bytesOf(kept.get()) == delegate->keptBytes()) << "the kept frame was written over";
+    const PixelBufferRef kept = delegate->keptBuffer();
+    EXPECT_EQ(pixelOf(kept.get(), middle), kRed);
+    EXPECT_TRUE(bytesOf(kept.get()) == delegate->keptBytes()) << "the kept frame was written over";
+  }
 }
 
 TEST_F(X11BackendTest, TheCursorSitsAtItsHotSpotInWholeAndCroppedFrames) {

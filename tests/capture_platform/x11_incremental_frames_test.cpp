@@ -140,6 +140,11 @@ TEST_F(X11IncrementalFramesTest, FramesEqualTheScreenWhileClientsDrawMapMoveAndL
       {"it moves", [&] { other->send("move 600 350"); }},
       {"it redraws", [&] { other->send("color 40c0c0"); }},
       {"it goes", [&] { other.reset(); }},
+      {"a window over most of the screen appears",
+       [&] { other = launch(clientOptions("Most", 0x5060a0, 0, 300, 1920, 780)); }},
+      {"it redraws", [&] { other->send("color a06050"); }},
+      {"the small window redraws after most of the screen changed", [&] { clock->send("color f0e0d0"); }},
+      {"the large window goes", [&] { other.reset(); }},
   };
   expectFramesFollow(capture, steps, [] { return Rect(); });
 }

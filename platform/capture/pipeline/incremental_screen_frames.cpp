@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "capture/image/buffer_pool.h"
 #include "capture/platform.h"
 
 namespace vumo::capture {
@@ -43,23 +42,22 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::next(const Display& dis
   if (untracked_ || !pixels_ || display.id != display_.id || !(display.frame == display_.frame)) {
     return readWhole(display, settings, pointer);
   }
+  // Most of the picture changed last time, and something changed again: the display is read whole
+  // while the changes are asked for, in one wait instead of two.
+  if (mostlyChanged_ && changes_->askAhead()) return readAhead(display, settings, pointer);
   std::optional<std::vector<Rect>> changed = changes_->take();
   if (!changed) {
     changes_.reset();
     return readWhole(display, settings, pointer);
   }
   // The changes are taken: what is drawn from now on shows in the next take.
-  if (areaOf(*changed) > kMostChangedShare * width_ * height_) return readDisplay(display, settings, pointer);
+  const bool most = mostOf(*changed);
+  if (!changed->empty()) mostlyChanged_ = most;
+  if (most) return readDisplay(display, settings, pointer);
   if (changed->empty() && sameAsLast(display, settings, pointer)) return {frame_};
 
-  // Our picture alone once no frame holds it; else a copy, so that a kept frame keeps its pixels.
   frame_.reset();
-  if (pixels_.use_count() != 1) {
-    std::shared_ptr<uint8_t> copy = BufferPool::shared().take(static_cast<size_t>(bytesPerRow_) * height_);
-    if (!copy) return readWhole(display, settings, pointer);
-    std::memcpy(copy.get(), pixels_.get(), static_cast<size_t>(bytesPerRow_) * height_);
-    pixels_ = std::move(copy);
-  }
+  if (pixels_.use_count() != 1) return readIntoSpare(display, settings, pointer, *changed);
   // The pointer comes off: what lay under it returns.
   copyRows(underMarks_.data(), markedRowBytes(), markedPixels(), bytesPerRow_, static_cast<int>(marked_.height()),
            markedRowBytes());
@@ -69,7 +67,62 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::next(const Display& dis
       return readWhole(display, settings, pointer);
     }
   }
+  spareMisses(*changed);
   return compose(display, settings, pointer);
+}
+
+IncrementalScreenFrames::Result IncrementalScreenFrames::readAhead(const Display& display,
+                                                                   const ScreenInput::Settings& settings,
+                                                                   const PointerState& pointer) {
+  Result made = readDisplay(display, settings, pointer);
+  const std::optional<std::vector<Rect>> changed = changes_->take();
+  if (!changed) {
+    changes_.reset();
+    return readWhole(display, settings, pointer);
+  }
+  mostlyChanged_ = mostOf(*changed);
+  return made;
+}
+
+IncrementalScreenFrames::Result IncrementalScreenFrames::readIntoSpare(const Display& display,
+                                                                       const ScreenInput::Settings& settings,
+                                                                       const PointerState& pointer,
+                                                                       const std::vector<Rect>& changed) {
+  // What the held picture lacks: the changes, and the clean pixels under its pointer.
+  std::vector<Rect> held = changed;
+  if (!marked_.isEmpty()) held.push_back(marked_);
+  std::shared_ptr<uint8_t> heldPixels = pixels_;
+  const int width = width_, height = height_;
+  if (!spare_ || spare_.use_count() != 1) {
+    // Both held: the display is read whole into new memory; the held picture may serve as the spare later.
+    Result made = readDisplay(display, settings, pointer);
+    if (made.frame && width_ == width && height_ == height) {
+      spare_ = std::move(heldPixels);
+      spareStale_ = std::move(held);
+    }
+    return made;
+  }
+  std::vector<Rect> stale = std::move(spareStale_);
+  stale.insert(stale.end(), changed.begin(), changed.end());
+  auto picture = Bitmap::over(width_, height_, bytesPerRow_, spare_);
+  if (!picture || !platform_->displays().readAreas(display.id, *picture, stale)) {
+    return readWhole(display, settings, pointer);
+  }
+  pixels_ = std::move(spare_);
+  spare_ = std::move(heldPixels);
+  spareStale_ = std::move(held);
+  return compose(display, settings, pointer);
+}
+
+void IncrementalScreenFrames::spareMisses(const std::vector<Rect>& changed) {
+  if (!spare_) return;
+  spareStale_.insert(spareStale_.end(), changed.begin(), changed.end());
+  // Past this, reading the display whole costs less than bringing the spare up to date.
+  constexpr size_t kMostStaleAreas = 32;
+  if (spareStale_.size() > kMostStaleAreas || mostOf(spareStale_)) {
+    spare_.reset();
+    spareStale_.clear();
+  }
 }
 
 IncrementalScreenFrames::Result IncrementalScreenFrames::readWhole(const Display& display,
@@ -112,6 +165,10 @@ IncrementalScreenFrames::Result IncrementalScreenFrames::compose(const Display& 
   return {frame_};
 }
 
+bool IncrementalScreenFrames::mostOf(const std::vector<Rect>& areas) const {
+  return areaOf(areas) > kMostChangedShare * width_ * height_;
+}
+
 bool IncrementalScreenFrames::sameAsLast(const Display& display, const ScreenInput::Settings& settings,
                                          const PointerState& pointer) const {
   return frame_ && display.id == display_.id && display.frame == display_.frame && sameLook(settings, settings_) &&
@@ -124,6 +181,8 @@ uint8_t* IncrementalScreenFrames::markedPixels() const {
 
 void IncrementalScreenFrames::forget() {
   pixels_.reset();
+  spare_.reset();
+  spareStale_.clear();
   frame_.reset();
   marked_ = Rect();
 }

@@ -15,8 +15,10 @@ class Platform;
 
 // Makes the frames of one display, reading only what changed where the backend can tell: with nothing
 // changed and the pointer as it was, the previous frame comes again; with a little changed, only that is
-// read, into the previous picture once no one holds it any more, else into a copy of it. A frame once
-// handed out never changes. Where the backend cannot tell, every frame is read whole. One thread uses it.
+// read, straight into the previous picture once no one holds it any more. While a frame still holds it,
+// the picture before it serves, brought up to date by reading what it lacks; with both held, the display
+// is read whole into new memory. A frame once handed out never changes. Where the backend cannot tell,
+// every frame is read whole. One thread uses it.
 class IncrementalScreenFrames {
  public:
   explicit IncrementalScreenFrames(std::shared_ptr<Platform> platform) : platform_(std::move(platform)) {}
@@ -34,6 +36,15 @@ class IncrementalScreenFrames {
   Result readDisplay(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
   // Draws the pointer on the picture in `pixels_`, keeping what lies under it, and makes the frame.
   Result compose(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
+  // Reads the whole display, then takes the changes asked for ahead.
+  Result readAhead(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer);
+  // The last picture is held by a frame: the spare becomes the picture, or the display is read whole.
+  Result readIntoSpare(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer,
+                       const std::vector<Rect>& changed);
+  // The changes went into the last picture; the spare lacks them too.
+  void spareMisses(const std::vector<Rect>& changed);
+  // Whether the areas cover so much of the picture that reading it whole costs less.
+  bool mostOf(const std::vector<Rect>& areas) const;
   bool sameAsLast(const Display& display, const ScreenInput::Settings& settings, const PointerState& pointer) const;
   void forget();
   uint8_t* markedPixels() const;
@@ -42,6 +53,7 @@ class IncrementalScreenFrames {
   const std::shared_ptr<Platform> platform_;
   std::unique_ptr<DisplayChanges> changes_;
   bool untracked_ = false;  // the backend cannot tell what changed: no watch, nothing kept
+  bool mostlyChanged_ = false;  // the last changes seen covered most of the picture
 
   // The last picture: the display's pixels, with the pointer drawn over `marked_` (whose clean pixels are
   // in underMarks_).
@@ -49,6 +61,10 @@ class IncrementalScreenFrames {
   int width_ = 0, height_ = 0, bytesPerRow_ = 0;
   Rect marked_;
   std::vector<uint8_t> underMarks_;
+  // The picture before the last one, of the same size, with `spareStale_` the areas where it differs
+  // from the clean display that the last picture shows.
+  std::shared_ptr<uint8_t> spare_;
+  std::vector<Rect> spareStale_;
   // What the last frame was made of, and the frame.
   Display display_;
   ScreenInput::Settings settings_;

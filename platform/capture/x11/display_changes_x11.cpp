@@ -39,26 +39,36 @@ DisplayChangesX11::DisplayChangesX11(std::shared_ptr<X11Connection> connection,
 
 DisplayChangesX11::~DisplayChangesX11() {
   xcb_connection_t* c = connection_->get();
+  if (asked_) xcb_discard_reply(c, asked_->sequence);
   xcb_damage_destroy(c, damage_);
   xcb_xfixes_destroy_region(c, region_);
   xcb_flush(c);
 }
 
-std::optional<std::vector<Rect>> DisplayChangesX11::take() {
-  xcb_connection_t* c = connection_->get();
-  // Nothing drawn since the last call: the server has said nothing since, and no round trip is needed.
+bool DisplayChangesX11::askAhead() {
+  if (asked_) return true;
+  // Nothing drawn since the last call: the server has said nothing since, and there is nothing to ask.
   // Read before the subtraction, so that a notice of damage after it counts for the next call.
   const uint64_t notices = connection_->notices(X11Connection::Notice::Damage);
-  if (notices == seenNotices_) {
+  if (notices == seenNotices_) return false;
+  seenNotices_ = notices;
+  // Moving the damage into our region empties it in the same request, so nothing drawn between falls
+  // through. Sent with the next request that waits.
+  xcb_connection_t* c = connection_->get();
+  xcb_damage_subtract(c, damage_, XCB_NONE, region_);
+  asked_ = xcb_xfixes_fetch_region(c, region_);
+  return true;
+}
+
+std::optional<std::vector<Rect>> DisplayChangesX11::take() {
+  if (!askAhead()) {
     const std::optional<Rect> now = area_();
     if (!now || !(*now == watched_)) return std::nullopt;
     return std::vector<Rect>();
   }
-  seenNotices_ = notices;
-  // Moving the damage into our region empties it in the same request, so nothing drawn between falls through.
-  xcb_damage_subtract(c, damage_, XCB_NONE, region_);
-  auto reply = takeReply<xcb_xfixes_fetch_region_reply_t>(c, xcb_xfixes_fetch_region(c, region_),
-                                                          xcb_xfixes_fetch_region_reply);
+  xcb_connection_t* c = connection_->get();
+  auto reply = takeReply<xcb_xfixes_fetch_region_reply_t>(c, *asked_, xcb_xfixes_fetch_region_reply);
+  asked_.reset();
   const std::optional<Rect> now = area_();
   if (!reply || !now || !(*now == watched_)) return std::nullopt;
   std::vector<Rect> changed;

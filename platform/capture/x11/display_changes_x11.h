@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/display_service.h"
 #include "capture/x11/x11_connection.h"
@@ -21,6 +22,7 @@ class DisplayChangesX11 : public DisplayChanges {
   ~DisplayChangesX11() override;
 
   std::optional<std::vector<Rect>> take() override;
+  bool askAhead() override;
 
  private:
   DisplayChangesX11(std::shared_ptr<X11Connection> connection, std::function<std::optional<Rect>()> area,
@@ -32,6 +34,7 @@ class DisplayChangesX11 : public DisplayChanges {
   xcb_xfixes_region_t region_;
   Rect watched_;  // the display's area when the watch began: changes are in its pixels
   uint64_t seenNotices_ = ~uint64_t(0);  // the connection's count of damage notices at the last look
+  std::optional<xcb_xfixes_fetch_region_cookie_t> asked_;  // the changes asked for, not read yet
 };
 
 }  // namespace vumo::capture::x11

@@ -1,7 +1,6 @@
 #include "capture/x11/display_service_x11.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "capture/x11/display_changes_x11.h"
 
@@ -57,29 +56,24 @@ bool DisplayServiceX11::readAreas(uint32_t displayId, Bitmap& picture, const std
   if (!opaqueGrabber_ || !part || picture.width() != part->width() || picture.height() != part->height()) {
     return false;
   }
-  // Each area costs a round trip; past a few, one grab of what encloses them all costs less.
-  constexpr size_t kMostGrabs = 8;
-  std::vector<Rect> grabs = areas;
-  if (grabs.size() > kMostGrabs) {
-    double x0 = grabs[0].x(), y0 = grabs[0].y(), x1 = grabs[0].maxX(), y1 = grabs[0].maxY();
-    for (const Rect& r : grabs) {
+  // Each area is a request of its own; past a few, one read of what encloses them all costs less.
+  constexpr size_t kMostReads = 8;
+  std::vector<Rect> wanted = areas;
+  if (wanted.size() > kMostReads) {
+    double x0 = wanted[0].x(), y0 = wanted[0].y(), x1 = wanted[0].maxX(), y1 = wanted[0].maxY();
+    for (const Rect& r : wanted) {
       x0 = std::min(x0, r.x()), y0 = std::min(y0, r.y()), x1 = std::max(x1, r.maxX()), y1 = std::max(y1, r.maxY());
     }
-    grabs.assign(1, Rect(x0, y0, x1 - x0, y1 - y0));
+    wanted.assign(1, Rect(x0, y0, x1 - x0, y1 - y0));
   }
-  for (const Rect& wanted : grabs) {
-    const auto r = intersection(integral(wanted), Rect(0, 0, picture.width(), picture.height()));
+  std::vector<xcb_rectangle_t> reads;
+  for (const Rect& area : wanted) {
+    const auto r = intersection(integral(area), Rect(0, 0, picture.width(), picture.height()));
     if (!r) continue;
-    const int x = static_cast<int>(r->x()), y = static_cast<int>(r->y());
-    const int w = static_cast<int>(r->width()), h = static_cast<int>(r->height());
-    std::optional<Bitmap> piece = opaqueGrabber_->grab(static_cast<int>(part->x()) + x, static_cast<int>(part->y()) + y, w, h);
-    if (!piece) return false;
-    for (int row = 0; row < h; ++row) {
-      std::memcpy(picture.data() + static_cast<size_t>(y + row) * picture.bytesPerRow() + x * 4,
-                  piece->data() + static_cast<size_t>(row) * piece->bytesPerRow(), static_cast<size_t>(w) * 4);
-    }
+    reads.push_back({static_cast<int16_t>(r->x()), static_cast<int16_t>(r->y()), static_cast<uint16_t>(r->width()),
+                     static_cast<uint16_t>(r->height())});
   }
-  return true;
+  return opaqueGrabber_->readInto(picture, static_cast<int>(part->x()), static_cast<int>(part->y()), reads);
 }
 
 }  // namespace vumo::capture::x11

@@ -43,6 +43,11 @@ class OpaqueScreenGrabber {
   // server does the drawing. Layers of other depths, or that the server refuses, are left out.
   std::optional<Bitmap> compose(int x, int y, int width, int height, const std::vector<Layer>& backToFront);
 
+  // Reads `areas` of the root into `picture` in place, the picture's top-left pixel being (x, y) of the
+  // root: areas in picture pixels, each inside the picture and the root. The picture must be one this
+  // connection's grabbers made in shared memory; false for other memory or when the server refuses.
+  bool readInto(Bitmap& picture, int x, int y, const std::vector<xcb_rectangle_t>& areas);
+
  private:
   OpaqueScreenGrabber(std::shared_ptr<X11Connection> connection, xcb_render_picture_t root,
                       xcb_render_pictformat_t rootFormat, xcb_render_pictformat_t argb);

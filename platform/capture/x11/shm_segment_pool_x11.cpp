@@ -56,11 +56,22 @@ std::shared_ptr<ShmSegment> ShmSegmentPool::acquire(size_t size) {
   }
   if (!segment) segment = ShmSegment::create(connection_, size);
   if (!segment) return nullptr;
-  std::weak_ptr<ShmSegmentPool> pool = weak_from_this();
-  return std::shared_ptr<ShmSegment>(segment.release(), [pool](ShmSegment* lent) {
-    std::unique_ptr<ShmSegment> owned(lent);
-    if (auto p = pool.lock()) p->giveBack(std::move(owned));
-  });
+  ShmSegment* lent = segment.release();
+  return std::shared_ptr<ShmSegment>(lent, Lender{weak_from_this(), lent});
+}
+
+void ShmSegmentPool::Lender::operator()(ShmSegment* segment) const {
+  std::unique_ptr<ShmSegment> owned(segment);
+  if (auto p = pool.lock()) p->giveBack(std::move(owned));
+}
+
+const ShmSegment* ShmSegmentPool::segmentHolding(const std::shared_ptr<uint8_t>& memory) {
+  // A picture's memory shares ownership with its segment, so it carries the segment's lender.
+  const Lender* lender = std::get_deleter<Lender>(memory);
+  if (!lender || !memory) return nullptr;
+  const uint8_t* at = memory.get();
+  const uint8_t* start = lender->lent->data();
+  return at >= start && at < start + lender->lent->size() ? lender->lent : nullptr;
 }
 
 void ShmSegmentPool::giveBack(std::unique_ptr<ShmSegment> segment) {

@@ -46,7 +46,17 @@ class ShmSegmentPool : public std::enable_shared_from_this<ShmSegmentPool> {
   // A segment of at least size bytes, handed back automatically when the last holder lets go.
   std::shared_ptr<ShmSegment> acquire(size_t size);
 
+  // The lent segment that `memory` (a picture made in a segment of some pool) lies in; nullptr for any
+  // other memory.
+  static const ShmSegment* segmentHolding(const std::shared_ptr<uint8_t>& memory);
+
  private:
+  // Hands a lent segment back to its pool, if the pool is still there.
+  struct Lender {
+    std::weak_ptr<ShmSegmentPool> pool;
+    const ShmSegment* lent;
+    void operator()(ShmSegment* segment) const;
+  };
   void giveBack(std::unique_ptr<ShmSegment> segment);
 
   static constexpr size_t kMaxIdle = 4;
