@@ -42,6 +42,14 @@ class OpaqueScreenGrabber {
   // Opaque black with the layers composited over it back to front, inside the root area given: the
   // server does the drawing. Layers of other depths, or that the server refuses, are left out.
   std::optional<Bitmap> compose(int x, int y, int width, int height, const std::vector<Layer>& backToFront);
+  // The same drawing into `target`, whose top-left pixel shows (x, y) of the root, without waiting: only
+  // what the target's clip lets through changes.
+  void drawLayers(xcb_render_picture_t target, int x, int y, int width, int height,
+                  const std::vector<Layer>& backToFront);
+  // The area of an opaque picture with (x, y) as its top-left pixel, as grab() reads the root's.
+  std::optional<Bitmap> copy(xcb_render_picture_t source, int x, int y, int width, int height);
+  // The format of depth-32 pictures with alpha.
+  xcb_render_pictformat_t argbFormat() const { return argb_; }
 
  private:
   OpaqueScreenGrabber(std::shared_ptr<X11Connection> connection, xcb_render_picture_t root,
