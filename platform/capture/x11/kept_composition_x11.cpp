@@ -81,6 +81,7 @@ std::optional<KeptComposition::Change> KeptComposition::take(const Rect& area, c
     track(backToFront);
     desktop_ = desktop;
     seenDamage_ = damage;
+    parts_.assign(1, area_);
     valid_ = true;
     ++version_;
     pending_ = Change::All;
@@ -103,9 +104,37 @@ std::optional<KeptComposition::Change> KeptComposition::take(const Rect& area, c
     }
   }
   track(backToFront);
+  if (!readChangedParts()) return Change::None;
   ++version_;
   pending_ = Change::Parts;
   return pending_;
+}
+
+bool KeptComposition::readChangedParts() {
+  xcb_connection_t* c = connection_->get();
+  auto reply = takeReply<xcb_xfixes_fetch_region_reply_t>(c, xcb_xfixes_fetch_region(c, changed_),
+                                                          xcb_xfixes_fetch_region_reply);
+  if (!reply) {
+    parts_.assign(1, area_);
+    return true;
+  }
+  // Each part is drawn on its own, from the front-most window that hides all beneath it there; past a
+  // few, one pass over what encloses them costs less.
+  constexpr int kMostParts = 8;
+  const int n = xcb_xfixes_fetch_region_rectangles_length(reply.get());
+  const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(reply.get());
+  parts_.clear();
+  const auto add = [&](const xcb_rectangle_t& p) {
+    if (const auto inside = intersection(Rect(area_.x() + p.x, area_.y() + p.y, p.width, p.height), area_)) {
+      parts_.push_back(*inside);
+    }
+  };
+  if (n > kMostParts) {
+    add(reply->extents);
+  } else {
+    for (int i = 0; i < n; ++i) add(r[i]);
+  }
+  return !parts_.empty();
 }
 
 xcb_render_picture_t KeptComposition::beginRedraw() {

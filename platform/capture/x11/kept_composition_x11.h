@@ -52,6 +52,8 @@ class KeptComposition {
   xcb_render_picture_t beginRedraw();
   void endRedraw();
   xcb_render_picture_t picture() const { return picture_; }
+  // What the last take found changed, in root pixels.
+  const std::vector<Rect>& changedParts() const { return parts_; }
   // 0 before the first take; a new number for each take that found a change.
   uint64_t version() const { return version_; }
   // What is kept is doubtful (a window went while it was drawn, a read failed): the next take makes the
@@ -66,6 +68,8 @@ class KeptComposition {
   // The places (in the picture's pixels) of the windows that came, went, moved, changed or were restacked.
   std::vector<xcb_rectangle_t> movedPlaces(const std::vector<Window>& backToFront) const;
   xcb_rectangle_t inPicture(const Rect& place) const;
+  // Reads the changed region back into parts_; false when it is empty.
+  bool readChangedParts();
 
   std::shared_ptr<X11Connection> connection_;
   xcb_render_pictformat_t argb_;
@@ -81,6 +85,7 @@ class KeptComposition {
   uint64_t version_ = 0;
   bool valid_ = false;
   Change pending_ = Change::None;
+  std::vector<Rect> parts_;
 };
 
 }  // namespace vumo::capture::x11

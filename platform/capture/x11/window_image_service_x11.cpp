@@ -280,8 +280,10 @@ WindowImageService::Composition WindowImageServiceX11::composedFromKept(const st
       layers.push_back({named.back().second->id(), w->depth, static_cast<int>(place.x()), static_cast<int>(place.y()),
                         static_cast<int>(place.width()), static_cast<int>(place.height())});
     }
-    compositor_->drawLayers(kept_->beginRedraw(), static_cast<int>(native.x()), static_cast<int>(native.y()),
-                            static_cast<int>(native.width()), static_cast<int>(native.height()), layers);
+    const xcb_render_picture_t picture = kept_->beginRedraw();
+    for (const Rect& part : kept_->changedParts()) {
+      compositor_->drawLayers(picture, static_cast<int>(native.x()), static_cast<int>(native.y()), part, layers);
+    }
     kept_->endRedraw();
   }
   auto bitmap = compositor_->copy(kept_->picture(), 0, 0, static_cast<int>(native.width()),
