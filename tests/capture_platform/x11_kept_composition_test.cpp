@@ -104,7 +104,7 @@ TEST(X11KeptComposition, EveryCompositionShowsWhatOneMadeAfreshShowsWhileWindows
   TestClientOptions leftOutOptions = window("Left out", 0xcccc33, 300, 250, 600, 300);
   leftOutOptions.above = true;
   auto leftOut = TestClient::launch(*session, leftOutOptions);
-  std::unique_ptr<TestClient> later;
+  std::unique_ptr<TestClient> later, large;
 
   const Rect screen(0, 0, kWidth, kHeight);
   // What a composition of the screen without the left-out window keeps, front to back.
@@ -147,6 +147,12 @@ TEST(X11KeptComposition, EveryCompositionShowsWhatOneMadeAfreshShowsWhileWindows
       {"gone", [&] { over.reset(); }},
       {"a new one", [&] { later = TestClient::launch(*session, window("Later", 0x9933cc, 200, 600, 700, 300)); }},
       {"the new one drawn", [&] { paint(x, later->window(), 0x112233, 100, 100, 80, 80); }},
+      // Changes over most of the screen are drawn beside the kept picture, which then owes them.
+      {"a large one", [&] { large = TestClient::launch(*session, window("Large", 0x445566, 50, 50, 1700, 950)); }},
+      {"the large one drawn whole", [&] { large->send("color 665544"); }},
+      {"a small part drawn after", [&] { paint(x, large->window(), 0xabcdef, 300, 300, 40, 40); }},
+      {"the large one gone", [&] { large.reset(); }},
+      {"a part drawn after it went", [&] { paint(x, under->window(), 0x0f0f0f, 5, 5, 30, 30); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
