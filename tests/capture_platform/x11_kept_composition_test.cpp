@@ -147,7 +147,7 @@ TEST(X11KeptComposition, EveryCompositionShowsWhatOneMadeAfreshShowsWhileWindows
       {"gone", [&] { over.reset(); }},
       {"a new one", [&] { later = TestClient::launch(*session, window("Later", 0x9933cc, 200, 600, 700, 300)); }},
       {"the new one drawn", [&] { paint(x, later->window(), 0x112233, 100, 100, 80, 80); }},
-      // Changes over most of the screen are drawn beside the kept picture, which then owes them.
+      // Changes over most of the screen.
       {"a large one", [&] { large = TestClient::launch(*session, window("Large", 0x445566, 50, 50, 1700, 950)); }},
       {"the large one drawn whole", [&] { large->send("color 665544"); }},
       {"a small part drawn after", [&] { paint(x, large->window(), 0xabcdef, 300, 300, 40, 40); }},

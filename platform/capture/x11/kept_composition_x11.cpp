@@ -2,8 +2,6 @@
 
 #include <xcb/damage.h>
 
-#include <algorithm>
-
 #include "capture/x11/xcb_handles_x11.h"
 
 namespace vumo::capture::x11 {
@@ -26,20 +24,22 @@ std::unique_ptr<KeptComposition> KeptComposition::create(std::shared_ptr<X11Conn
                                                    xcb_damage_query_version_reply)) {
     return nullptr;
   }
-  const xcb_xfixes_region_t changed = xcb_generate_id(c), owed = xcb_generate_id(c), scratch = xcb_generate_id(c);
-  for (xcb_xfixes_region_t region : {changed, owed, scratch}) xcb_xfixes_create_region(c, region, 0, nullptr);
-  return std::unique_ptr<KeptComposition>(new KeptComposition(std::move(connection), argb, changed, owed, scratch));
+  const xcb_xfixes_region_t changed = xcb_generate_id(c), scratch = xcb_generate_id(c);
+  xcb_xfixes_create_region(c, changed, 0, nullptr);
+  xcb_xfixes_create_region(c, scratch, 0, nullptr);
+  return std::unique_ptr<KeptComposition>(new KeptComposition(std::move(connection), argb, changed, scratch));
 }
 
 KeptComposition::KeptComposition(std::shared_ptr<X11Connection> connection, xcb_render_pictformat_t argb,
-                                 xcb_xfixes_region_t changed, xcb_xfixes_region_t owed, xcb_xfixes_region_t scratch)
-    : connection_(std::move(connection)), argb_(argb), changed_(changed), owed_(owed), scratch_(scratch) {}
+                                 xcb_xfixes_region_t changed, xcb_xfixes_region_t scratch)
+    : connection_(std::move(connection)), argb_(argb), changed_(changed), scratch_(scratch) {}
 
 KeptComposition::~KeptComposition() {
   xcb_connection_t* c = connection_->get();
   track({});
   forget();
-  for (xcb_xfixes_region_t region : {changed_, owed_, scratch_}) xcb_xfixes_destroy_region(c, region);
+  xcb_xfixes_destroy_region(c, changed_);
+  xcb_xfixes_destroy_region(c, scratch_);
   xcb_flush(c);
 }
 
@@ -82,21 +82,14 @@ std::optional<KeptComposition::Change> KeptComposition::take(const Rect& area, c
     desktop_ = desktop;
     seenDamage_ = damage;
     parts_.assign(1, area_);
-    const xcb_rectangle_t all = inPicture(area_);
-    xcb_xfixes_set_region(c, changed_, 1, &all);
-    xcb_xfixes_set_region(c, owed_, 0, nullptr);
-    owedParts_.clear();
     valid_ = true;
     ++version_;
-    return Change::All;
+    pending_ = Change::All;
+    return pending_;
   }
   const std::vector<xcb_rectangle_t> moved = movedPlaces(backToFront);
   const bool drawn = damage != seenDamage_;
-  if (moved.empty() && !drawn) {
-    parts_.clear();
-    if (owes()) xcb_xfixes_set_region(c, changed_, 0, nullptr);
-    return Change::None;
-  }
+  if (moved.empty() && !drawn) return Change::None;
   seenDamage_ = damage;
   xcb_xfixes_set_region(c, changed_, static_cast<uint32_t>(moved.size()), moved.data());
   if (drawn) {
@@ -113,7 +106,8 @@ std::optional<KeptComposition::Change> KeptComposition::take(const Rect& area, c
   track(backToFront);
   if (!readChangedParts()) return Change::None;
   ++version_;
-  return Change::Parts;
+  pending_ = Change::Parts;
+  return pending_;
 }
 
 bool KeptComposition::readChangedParts() {
@@ -143,56 +137,14 @@ bool KeptComposition::readChangedParts() {
   return !parts_.empty();
 }
 
-double KeptComposition::changedShare() const {
-  double changed = 0;
-  for (const Rect& r : parts_) changed += r.width() * r.height();
-  return changed / (area_.width() * area_.height());
+xcb_render_picture_t KeptComposition::beginRedraw() {
+  if (pending_ == Change::Parts) xcb_xfixes_set_picture_clip_region(connection_->get(), picture_, changed_, 0, 0);
+  return picture_;
 }
 
-std::vector<Rect> KeptComposition::partsToDraw() {
-  xcb_xfixes_union_region(connection_->get(), changed_, owed_, changed_);
-  std::vector<Rect> parts;
-  for (const std::vector<Rect>* list : {&parts_, &owedParts_}) {
-    for (const Rect& r : *list) {
-      // Drawing a part twice gives the same pixels, but costs twice.
-      const bool inside = std::any_of(parts.begin(), parts.end(), [&](const Rect& p) {
-        return intersection(p, r) == std::optional<Rect>(r);
-      });
-      if (!inside) parts.push_back(r);
-    }
-  }
-  constexpr size_t kMostParts = 16;
-  if (parts.size() <= kMostParts) return parts;
-  double x0 = parts[0].x(), y0 = parts[0].y(), x1 = parts[0].maxX(), y1 = parts[0].maxY();
-  for (const Rect& r : parts) {
-    x0 = std::min(x0, r.x()), y0 = std::min(y0, r.y()), x1 = std::max(x1, r.maxX()), y1 = std::max(y1, r.maxY());
-  }
-  return {Rect(x0, y0, x1 - x0, y1 - y0)};
-}
-
-void KeptComposition::redrawKept(const DrawPart& draw) {
-  xcb_connection_t* c = connection_->get();
-  const std::vector<Rect> parts = partsToDraw();
-  xcb_xfixes_set_picture_clip_region(c, picture_, changed_, 0, 0);
-  for (const Rect& part : parts) draw(picture_, part);
-  xcb_xfixes_set_picture_clip_region(c, picture_, XCB_NONE, 0, 0);
-  xcb_xfixes_set_region(c, owed_, 0, nullptr);
-  owedParts_.clear();
-}
-
-void KeptComposition::drawBeside(xcb_render_picture_t target, const DrawPart& draw) {
-  xcb_connection_t* c = connection_->get();
-  const std::vector<Rect> parts = partsToDraw();
-  const xcb_rectangle_t all = inPicture(area_);
-  xcb_xfixes_set_region(c, scratch_, 1, &all);
-  xcb_xfixes_subtract_region(c, scratch_, changed_, scratch_);
-  xcb_xfixes_set_picture_clip_region(c, target, scratch_, 0, 0);
-  xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture_, XCB_NONE, target, 0, 0, 0, 0, 0, 0, all.width,
-                       all.height);
-  xcb_xfixes_set_picture_clip_region(c, target, changed_, 0, 0);
-  for (const Rect& part : parts) draw(target, part);
-  xcb_xfixes_copy_region(c, changed_, owed_);
-  owedParts_ = parts;
+void KeptComposition::endRedraw() {
+  if (pending_ == Change::Parts) xcb_xfixes_set_picture_clip_region(connection_->get(), picture_, XCB_NONE, 0, 0);
+  pending_ = Change::None;
 }
 
 void KeptComposition::track(const std::vector<Window>& backToFront) {

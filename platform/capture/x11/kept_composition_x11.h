@@ -5,7 +5,6 @@
 #include <xcb/xfixes.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -45,24 +44,16 @@ class KeptComposition {
   KeptComposition(const KeptComposition&) = delete;
   KeptComposition& operator=(const KeptComposition&) = delete;
 
-  // Compares the composition wanted with the one kept and takes the damage since; unless None comes
-  // back, what changed is to be drawn with redrawKept or drawBeside. `area` in root pixels; nullopt when
+  // Compares the composition wanted with the one kept and takes the damage since: what changed is to be
+  // redrawn between beginRedraw and endRedraw unless None comes back. `area` in root pixels; nullopt when
   // it is too large or empty.
   std::optional<Change> take(const Rect& area, const std::vector<Window>& backToFront, const DesktopLook& desktop);
-  // The share of the area that the last take found changed.
-  double changedShare() const;
-  // Parts that drawBeside left to the kept picture: they need drawing even when nothing changed.
-  bool owes() const { return !owedParts_.empty(); }
-
-  // Draws a part (root pixels) into a picture whose top-left pixel is the area's.
-  using DrawPart = std::function<void(xcb_render_picture_t target, const Rect& part)>;
-  // Brings the kept picture up to date: `draw` draws what changed and what was owed.
-  void redrawKept(const DrawPart& draw);
-  // Draws the composition into `target` instead, for a change so large that drawing it twice (kept
-  // picture, then its copy) costs more than drawing it once: the kept pixels where nothing changed,
-  // `draw` for the rest, which the kept picture then owes.
-  void drawBeside(xcb_render_picture_t target, const DrawPart& draw);
+  // The kept picture, its top-left pixel at the area's; clipped to what changed until endRedraw.
+  xcb_render_picture_t beginRedraw();
+  void endRedraw();
   xcb_render_picture_t picture() const { return picture_; }
+  // What the last take found changed, in root pixels.
+  const std::vector<Rect>& changedParts() const { return parts_; }
   // 0 before the first take; a new number for each take that found a change.
   uint64_t version() const { return version_; }
   // What is kept is doubtful (a window went while it was drawn, a read failed): the next take makes the
@@ -71,7 +62,7 @@ class KeptComposition {
 
  private:
   KeptComposition(std::shared_ptr<X11Connection> connection, xcb_render_pictformat_t argb,
-                  xcb_xfixes_region_t changed, xcb_xfixes_region_t owed, xcb_xfixes_region_t scratch);
+                  xcb_xfixes_region_t changed, xcb_xfixes_region_t scratch);
   bool remake(const Rect& area);
   void track(const std::vector<Window>& backToFront);
   // The places (in the picture's pixels) of the windows that came, went, moved, changed or were restacked.
@@ -79,13 +70,10 @@ class KeptComposition {
   xcb_rectangle_t inPicture(const Rect& place) const;
   // Reads the changed region back into parts_; false when it is empty.
   bool readChangedParts();
-  // What changed and what is owed, as parts to draw; changed_ becomes their region.
-  std::vector<Rect> partsToDraw();
 
   std::shared_ptr<X11Connection> connection_;
   xcb_render_pictformat_t argb_;
   xcb_xfixes_region_t changed_;  // in the picture's pixels
-  xcb_xfixes_region_t owed_;     // the same: what the kept picture lacks
   xcb_xfixes_region_t scratch_;
   xcb_pixmap_t pixmap_ = XCB_NONE;
   xcb_render_picture_t picture_ = XCB_NONE;
@@ -96,8 +84,8 @@ class KeptComposition {
   uint64_t seenDamage_ = 0;                            // the connection's damage notices at the last take
   uint64_t version_ = 0;
   bool valid_ = false;
-  std::vector<Rect> parts_;      // what the last take found changed, root pixels
-  std::vector<Rect> owedParts_;  // owed_ as parts
+  Change pending_ = Change::None;
+  std::vector<Rect> parts_;
 };
 
 }  // namespace vumo::capture::x11

@@ -95,14 +95,8 @@ std::optional<Bitmap> OpaqueScreenGrabber::grab(int x, int y, int width, int hei
 
 std::optional<Bitmap> OpaqueScreenGrabber::compose(int x, int y, int width, int height,
                                                    const std::vector<Layer>& backToFront) {
-  return drawn(width, height,
-               [&](xcb_render_picture_t target) { drawLayers(target, x, y, Rect(x, y, width, height), backToFront); });
-}
-
-std::optional<Bitmap> OpaqueScreenGrabber::drawn(int width, int height,
-                                                 const std::function<void(xcb_render_picture_t target)>& draw) {
   return render(width, height, [&](xcb_render_picture_t target) {
-    draw(target);
+    drawLayers(target, x, y, Rect(x, y, width, height), backToFront);
     // Nothing to draw, but checked: its answer comes once the server has done all of the above. A layer
     // whose drawable went meanwhile only leaves an error event behind.
     const xcb_render_color_t none{0, 0, 0, 0};

@@ -47,9 +47,6 @@ class OpaqueScreenGrabber {
   // originY) of the root, without waiting: only what the target's clip lets through changes.
   void drawLayers(xcb_render_picture_t target, int originX, int originY, const Rect& part,
                   const std::vector<Layer>& backToFront);
-  // A pooled segment of width x height pixels, drawn by `draw` through the picture it is given (requests
-  // that need no answer); nullopt when the server refuses.
-  std::optional<Bitmap> drawn(int width, int height, const std::function<void(xcb_render_picture_t target)>& draw);
   // The area of an opaque picture with (x, y) as its top-left pixel, as grab() reads the root's.
   std::optional<Bitmap> copy(xcb_render_picture_t source, int x, int y, int width, int height);
   // The format of depth-32 pictures with alpha.

@@ -265,37 +265,29 @@ WindowImageService::Composition WindowImageServiceX11::composedFromKept(const st
   const auto change = kept_->take(native, places, look);
   if (!change) return {};
   if (*change == KeptComposition::Change::None && version == kept_->version()) return {std::nullopt, version};
-  const int width = static_cast<int>(native.width()), height = static_cast<int>(native.height());
   std::vector<std::pair<const ClientWindow*, std::unique_ptr<NamedPixmap>>> named;
-  std::optional<Bitmap> bitmap;
-  if (*change == KeptComposition::Change::None && !kept_->owes()) {
-    bitmap = compositor_->copy(kept_->picture(), 0, 0, width, height);
-  } else {
+  if (*change != KeptComposition::Change::None) {
     if (*change == KeptComposition::Change::All) keptDesktop_ = desktopPicture();
     std::vector<OpaqueScreenGrabber::Layer> layers;
     if (keptDesktop_) {
       layers.push_back({keptDesktop_->pixmap, keptDesktop_->depth, 0, 0,
                         static_cast<int>(keptDesktop_->area.width()), static_cast<int>(keptDesktop_->area.height())});
     }
-    // The names are not waited for: the check of the drawing answers for them too.
+    // The names are not waited for: the read below answers for them too.
     for (const ClientWindow* w : shown) {
       named.emplace_back(w, std::make_unique<NamedPixmap>(connection.get(), w->frame));
       const Rect& place = w->frameArea;
       layers.push_back({named.back().second->id(), w->depth, static_cast<int>(place.x()), static_cast<int>(place.y()),
                         static_cast<int>(place.width()), static_cast<int>(place.height())});
     }
-    const auto drawPart = [&](xcb_render_picture_t target, const Rect& part) {
-      compositor_->drawLayers(target, static_cast<int>(native.x()), static_cast<int>(native.y()), part, layers);
-    };
-    // A small change is drawn into the kept picture, which is then copied; a large one once, beside it.
-    constexpr double kMostKeptShare = 0.5;
-    if (kept_->changedShare() <= kMostKeptShare) {
-      kept_->redrawKept(drawPart);
-      bitmap = compositor_->copy(kept_->picture(), 0, 0, width, height);
-    } else {
-      bitmap = compositor_->drawn(width, height, [&](xcb_render_picture_t target) { kept_->drawBeside(target, drawPart); });
+    const xcb_render_picture_t picture = kept_->beginRedraw();
+    for (const Rect& part : kept_->changedParts()) {
+      compositor_->drawLayers(picture, static_cast<int>(native.x()), static_cast<int>(native.y()), part, layers);
     }
+    kept_->endRedraw();
   }
+  auto bitmap = compositor_->copy(kept_->picture(), 0, 0, static_cast<int>(native.width()),
+                                  static_cast<int>(native.height()));
   // A window gone between the reading and its name (rare) is missing from the picture, which is then not
   // kept: the next call draws everything again.
   bool allNamed = true;
