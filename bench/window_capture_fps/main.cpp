@@ -7,7 +7,8 @@
 // requested rate plus one.
 //
 //   window_capture_fps_bench [--seconds S] [--repeat N] [--only TEXT]
-//   (defaults: 3 s of frames a run, 5 rounds; --only runs the cases whose name holds TEXT)
+//   (defaults: 3 s of frames a run, 5 rounds; --only runs the cases whose name holds TEXT, and the
+//   screen path they are compared with)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +49,8 @@ bool runScenarios(const vumo::test::XSession &x, const std::vector<Scenario> &sc
     const int frames = static_cast<int>(fps * o.seconds);
     Side screenPath;
     for (const Scenario &s : scenarios) {
-      if (!o.only.empty() && s.name.find(o.only) == std::string::npos) continue;
+      // The screen path always runs: rows against it need it.
+      if (!o.only.empty() && !s.target.empty() && s.name.find(o.only) == std::string::npos) continue;
       // x11grab reads the screen only: a window frame reaching past it is compared at the screen's size.
       const ToolRun probe = runVumoCapture(x, fps, 1, s.target);
       const int width = std::clamp(probe.width, 1, 1920), height = std::clamp(probe.height, 1, 1080);

@@ -34,6 +34,18 @@ class WindowImageService {
   virtual std::optional<Bitmap> composedBitmap(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) {
     return overBlack(composedImage(windowsFrontToBack, area));
   }
+  // A composition the caller may hold already: `version` names the caller's last one (0: none). When
+  // nothing in it changed since, no bitmap comes back and the same version; else a new bitmap and its
+  // version (0 when later ones may not be told apart from it). No bitmap and 0: there is no picture.
+  struct Composition {
+    std::optional<Bitmap> bitmap;
+    uint64_t version = 0;
+  };
+  virtual Composition composedBitmapSince(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area,
+                                          uint64_t version) {
+    (void)version;
+    return {composedBitmap(windowsFrontToBack, area), 0};
+  }
 
  protected:
   static std::optional<Bitmap> overBlack(const Image::Ptr& picture) {

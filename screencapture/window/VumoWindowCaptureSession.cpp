@@ -105,6 +105,7 @@ void VumoWindowCaptureSession::startCapture() {
   onCaptureQueueSetting(kSettingRunning, [generation](VumoWindowCaptureSession& self) {
     self.lastImage_.reset();
     self.refusedWithoutPicture_.clear();
+    self.lastComposed_ = {};
     if (!self.pointerWatch_) self.pointerWatch_ = self.windowManager_->platform().cursor().watchPointer();
     self.onTimer(generation);
   });
@@ -118,6 +119,7 @@ void VumoWindowCaptureSession::stopCapture() {
   }
   onCaptureQueueSetting(kSettingRunning, [](VumoWindowCaptureSession& self) {
     self.lastImage_.reset();
+    self.lastComposed_ = {};
     self.pointerWatch_.reset();
   });
   LogPrint(kLogNotice, log_module::kWindowCaptureSession, __LINE__, "CaptureSession stopCapture");
@@ -267,11 +269,34 @@ VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::screenPartWithCur
 
 VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::frameWithCursor(VumoWindow& item,
                                                                               const TickSettings& settings) {
+  if (const auto composition = vumo::window::compositionOf(*windowManager_, item, settings.mode, settings.excluded)) {
+    return compositionWithCursor(item, *composition);
+  }
   auto frame = vumo::window::snapshotBitmap(*windowManager_, item, settings.mode, settings.excluded);
   if (!frame) return nullptr;
   const Size size{double(frame->width()), double(frame->height())};
   windowCursor_.drawMouseCursor(*frame, Rect(0, 0, size.width, size.height), size, item);
   return std::move(*frame).intoImage();
+}
+
+VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::compositionWithCursor(
+    VumoWindow& item, const vumo::window::Composition& composition) {
+  windowCursor_.cursorImage();
+  const VumoWindowCursor::Reading cursor = windowCursor_.lastReading();
+  const bool sameCursor = lastComposed_.frame && cursor == lastComposed_.cursor && item.windowBounds() == lastComposed_.bounds;
+  // Asked for a new picture only when the cursor moved: the cursor is drawn on memory of its own.
+  auto composed = windowManager_->platform().windowImages().composedBitmapSince(
+      composition.windowsFrontToBack, composition.area, sameCursor ? lastComposed_.version : 0);
+  if (!composed.bitmap) {
+    // Handed out already, this frame never changes: it can go out again.
+    if (sameCursor && composed.version != 0 && composed.version == lastComposed_.version) return lastComposed_.frame;
+    lastComposed_ = {};
+    return nullptr;
+  }
+  const Size size{double(composed.bitmap->width()), double(composed.bitmap->height())};
+  windowCursor_.drawReadCursor(*composed.bitmap, Rect(0, 0, size.width, size.height), size, item);
+  lastComposed_ = {std::move(*composed.bitmap).intoImage(), composed.version, cursor, item.windowBounds()};
+  return lastComposed_.frame;
 }
 
 void VumoWindowCaptureSession::reportCapturedArea(const Rect& area, uint32_t generation) {

@@ -17,6 +17,10 @@ class SerialQueue;
 class SettingBatch;
 }
 
+namespace vumo::window {
+struct Composition;
+}
+
 class VumoCaptureSettings;
 class VumoWindow;
 class VumoWindowCaptureSessionDelegate;
@@ -95,6 +99,9 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   void refuseWithoutPicture(const VumoWindow &item);
   // The item's whole frame with the cursor drawn on it; nullptr when there is no picture.
   Image::Ptr frameWithCursor(VumoWindow &item, const TickSettings &settings);
+  // The same for a composition: the frame before comes again while neither the composition nor the
+  // cursor changed.
+  Image::Ptr compositionWithCursor(VumoWindow &item, const vumo::window::Composition &composition);
   // The part (points from the screen's top-left corner, inside it) of a screen with the cursor.
   Image::Ptr screenPartWithCursor(VumoWindow &item, const Rect &part);
   void reportCapturedArea(const Rect &area, uint32_t generation);
@@ -115,6 +122,14 @@ class VumoWindowCaptureSession : public std::enable_shared_from_this<VumoWindowC
   const std::unique_ptr<vumo::capture::SettingBatch> settingChanges_;
   VumoWindowCursor windowCursor_;
   Image::Ptr lastImage_;
+  // The last composition handed out with the cursor, what it was made of, and the composition's version.
+  struct ComposedFrame {
+    Image::Ptr frame;
+    uint64_t version = 0;
+    VumoWindowCursor::Reading cursor;
+    Rect bounds;
+  };
+  ComposedFrame lastComposed_;
   // The tick chain's state, used on the capture queue only.
   bool tickArmed_ = false;
   std::chrono::steady_clock::time_point tickDue_;

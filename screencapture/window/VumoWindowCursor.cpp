@@ -49,7 +49,13 @@ VumoWindowCursor::Image::Ptr VumoWindowCursor::appendMouseCursor(const Image& pa
 
 void VumoWindowCursor::drawMouseCursor(Bitmap& canvas, const Rect& partArea, const vumo::capture::Size& frameSize,
                                        VumoWindow& item) {
-  const Image::Ptr cursor = cursorImage();
+  cursorImage();
+  drawReadCursor(canvas, partArea, frameSize, item);
+}
+
+void VumoWindowCursor::drawReadCursor(Bitmap& canvas, const Rect& partArea, const vumo::capture::Size& frameSize,
+                                      VumoWindow& item) {
+  const Image::Ptr& cursor = cursorImage_;
   const double W = frameSize.width;
   const double H = frameSize.height;
   const int mxi = static_cast<int>(mouseLoc_.x);

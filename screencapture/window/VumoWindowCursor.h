@@ -32,6 +32,21 @@ class VumoWindowCursor {
   // opaque black.
   void drawMouseCursor(vumo::capture::Bitmap& canvas, const vumo::capture::Rect& partArea,
                        const vumo::capture::Size& frameSize, VumoWindow& item);
+  // The same with the cursor as cursorImage() read it last.
+  void drawReadCursor(vumo::capture::Bitmap& canvas, const vumo::capture::Rect& partArea,
+                      const vumo::capture::Size& frameSize, VumoWindow& item);
+
+  // What cursorImage() read last: frames drawn after equal readings show the cursor alike.
+  struct Reading {
+    Image::Ptr image;
+    vumo::capture::Size size;
+    Point offset;
+    Point location;
+    bool operator==(const Reading& o) const {
+      return image == o.image && size == o.size && offset == o.offset && location == o.location;
+    }
+  };
+  Reading lastReading() const { return {cursorImage_, cursorSize_, cursorOffset_, mouseLoc_}; }
 
   // Reading refreshes the image, the hot spot and the mouse location from the system.
   Image::Ptr cursorImage();

@@ -40,6 +40,13 @@ std::vector<uint32_t> composedWindowIds(std::vector<uint32_t> ids, const std::ve
   return kept;
 }
 
+std::optional<Composition> compositionOf(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                                         const std::vector<uint32_t>& excludeWindows) {
+  const bool processOnly = !item.isScreen() && mode == kModeProcessWindows;
+  if (!processOnly && !(item.isScreen() && !excludeWindows.empty())) return std::nullopt;
+  return Composition{composedIds(manager, item, processOnly, excludeWindows), item.deskBounds(manager.platform())};
+}
+
 namespace {
 
 // The readers of one kind of picture (images to share, bitmaps to draw on).
@@ -56,10 +63,8 @@ Picture snapshotWith(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
                      const std::vector<uint32_t>& excludeWindows, const SnapshotReaders<Picture>& read) {
   auto& platform = manager.platform();
   auto& images = platform.windowImages();
-  const bool processOnly = !item.isScreen() && mode == kModeProcessWindows;
-  if (processOnly || (item.isScreen() && !excludeWindows.empty())) {
-    return (images.*read.composed)(composedIds(manager, item, processOnly, excludeWindows),
-                                   item.deskBounds(platform));
+  if (const auto composition = compositionOf(manager, item, mode, excludeWindows)) {
+    return (images.*read.composed)(composition->windowsFrontToBack, composition->area);
   }
   if (item.isScreen()) return (platform.displays().*read.display)(item.windowID());
   if (mode == kModeScreenArea) return (images.*read.screenArea)(item.windowBounds());

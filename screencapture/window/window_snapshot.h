@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "capture/geometry.h"
 #include "capture/image/bitmap.h"
 #include "capture/image/image.h"
 
@@ -25,6 +26,16 @@ capture::Image::Ptr snapshotImage(VumoWindowManager& manager, VumoWindow& item, 
 // The same snapshot over opaque black in memory of the caller's own, to draw on (the cursor).
 std::optional<capture::Bitmap> snapshotBitmap(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
                                               const std::vector<uint32_t>& excludeWindows);
+
+// What a target made of several windows composes: those windows, front to back, inside the area
+// (global display coordinates).
+struct Composition {
+  std::vector<uint32_t> windowsFrontToBack;
+  capture::Rect area;
+};
+// nullopt for a target that the window system shows in one piece (a screen whole, a window alone).
+std::optional<Composition> compositionOf(VumoWindowManager& manager, VumoWindow& item, int32_t mode,
+                                         const std::vector<uint32_t>& excludeWindows);
 
 // The on-screen windows, front to back, that a composition keeps: not excluded, and of the process list
 // when there is one.

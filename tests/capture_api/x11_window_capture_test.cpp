@@ -201,6 +201,37 @@ TEST_F(X11WindowCaptureTest, FramesWithTheCursorShowTheWindowSystemsPixelsAndThe
   expectTrueLengths();
 }
 
+// A composed frame is made again only when the windows or the cursor changed: a still screen with the
+// cursor moved shows it in its new place alone.
+TEST_F(X11WindowCaptureTest, AComposedScreenShowsTheCursorOnlyWhereItIsNow) {
+  const uint32_t excluded = front->window();
+  vumo_screencapture_set_excluded_windows(&excluded, 1, true);
+  vumo_screencapture_set_cursor_visible(true);
+  ASSERT_TRUE(vumo_screencapture_set_target_screen(mainScreen()));
+  // How many pixels around a point of the back window are not its green.
+  const auto notGreenAround = [&](int cx, int cy) {
+    int count = 0;
+    for (int y = cy - 30; y < cy + 30; ++y) {
+      for (int x = cx - 30; x < cx + 30; ++x) count += (recorder.latestPixel(x, y) & kRgbMask) != kGreen;
+    }
+    return count;
+  };
+  const auto moveMouse = [&](int x, int y) {
+    const std::string command =
+        "DISPLAY=" + session->display() + " xdotool mousemove " + std::to_string(x) + " " + std::to_string(y);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  moveMouse(220, 220);
+  vumo_screencapture_start_capture();
+  EXPECT_TRUE(waitUntil([&] { return notGreenAround(220, 220) > 0; })) << "the cursor shows";
+  for (const auto &[from, to] : {std::pair{220, 280}, std::pair{280, 220}}) {
+    moveMouse(to, to);
+    EXPECT_TRUE(waitUntil([&] { return notGreenAround(to, to) > 0 && notGreenAround(from, from) == 0; }))
+        << "moved from " << from << " to " << to;
+  }
+  expectTrueLengths();
+}
+
 TEST_F(X11WindowCaptureTest, AClientThatSetsNoPidIsCapturedLikeAnyOther) {
   TestClientOptions options;
   options.title = "Old Client";

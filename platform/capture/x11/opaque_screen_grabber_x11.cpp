@@ -90,17 +90,25 @@ OpaqueScreenGrabber::~OpaqueScreenGrabber() {
 }
 
 std::optional<Bitmap> OpaqueScreenGrabber::grab(int x, int y, int width, int height) {
-  return render(width, height, [&](xcb_render_picture_t target) {
-    return xcb_render_composite_checked(connection_->get(), XCB_RENDER_PICT_OP_SRC, root_, XCB_NONE, target,
-                                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0, 0, 0,
-                                        static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-  });
+  return copy(root_, x, y, width, height);
 }
 
 std::optional<Bitmap> OpaqueScreenGrabber::compose(int x, int y, int width, int height,
                                                    const std::vector<Layer>& backToFront) {
+  return render(width, height, [&](xcb_render_picture_t target) {
+    drawLayers(target, x, y, Rect(x, y, width, height), backToFront);
+    // Nothing to draw, but checked: its answer comes once the server has done all of the above. A layer
+    // whose drawable went meanwhile only leaves an error event behind.
+    const xcb_render_color_t none{0, 0, 0, 0};
+    return xcb_render_fill_rectangles_checked(connection_->get(), XCB_RENDER_PICT_OP_OVER, target, none, 0, nullptr);
+  });
+}
+
+void OpaqueScreenGrabber::drawLayers(xcb_render_picture_t target, int originX, int originY, const Rect& part,
+                                     const std::vector<Layer>& backToFront) {
   xcb_connection_t* c = connection_->get();
-  const PixelArea area{x, y, x + width, y + height};
+  const int x = static_cast<int>(part.x()), y = static_cast<int>(part.y());
+  const PixelArea area{x, y, x + static_cast<int>(part.width()), y + static_cast<int>(part.height())};
   // What lies under the front-most opaque layer that covers the whole area never shows: drawing starts
   // with it, copied, instead of with black.
   size_t first = 0;
@@ -111,33 +119,36 @@ std::optional<Bitmap> OpaqueScreenGrabber::compose(int x, int y, int width, int 
       covered = true;
     }
   }
+  if (!covered) {
+    const xcb_render_color_t black{0, 0, 0, 0xffff};
+    const xcb_rectangle_t all{static_cast<int16_t>(x - originX), static_cast<int16_t>(y - originY),
+                              static_cast<uint16_t>(area.x1 - x), static_cast<uint16_t>(area.y1 - y)};
+    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, target, black, 1, &all);
+  }
+  for (size_t i = first; i < backToFront.size(); ++i) {
+    const Layer& layer = backToFront[i];
+    const xcb_render_pictformat_t format =
+        layer.depth == kArgbDepth ? argb_ : layer.depth == kRgbDepth ? rootFormat_ : 0;
+    // Only the layer's own place is drawn: a pass over the whole area would cost the server as much for
+    // a small window as for a large one.
+    const PixelArea drawn = placeOf(layer).within(area);
+    if (!format || drawn.empty()) continue;
+    const xcb_render_picture_t source = xcb_generate_id(c);
+    xcb_render_create_picture(c, source, layer.drawable, format, 0, nullptr);
+    const uint8_t op = covered && i == first ? XCB_RENDER_PICT_OP_SRC : XCB_RENDER_PICT_OP_OVER;
+    xcb_render_composite(c, op, source, XCB_NONE, target, static_cast<int16_t>(drawn.x0 - layer.x),
+                         static_cast<int16_t>(drawn.y0 - layer.y), 0, 0, static_cast<int16_t>(drawn.x0 - originX),
+                         static_cast<int16_t>(drawn.y0 - originY), static_cast<uint16_t>(drawn.x1 - drawn.x0),
+                         static_cast<uint16_t>(drawn.y1 - drawn.y0));
+    xcb_render_free_picture(c, source);
+  }
+}
+
+std::optional<Bitmap> OpaqueScreenGrabber::copy(xcb_render_picture_t source, int x, int y, int width, int height) {
   return render(width, height, [&](xcb_render_picture_t target) {
-    if (!covered) {
-      const xcb_render_color_t black{0, 0, 0, 0xffff};
-      const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height)};
-      xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, target, black, 1, &all);
-    }
-    for (size_t i = first; i < backToFront.size(); ++i) {
-      const Layer& layer = backToFront[i];
-      const xcb_render_pictformat_t format =
-          layer.depth == kArgbDepth ? argb_ : layer.depth == kRgbDepth ? rootFormat_ : 0;
-      // Only the layer's own place is drawn: a pass over the whole area would cost the server as much for
-      // a small window as for a large one.
-      const PixelArea part = placeOf(layer).within(area);
-      if (!format || part.empty()) continue;
-      const xcb_render_picture_t source = xcb_generate_id(c);
-      xcb_render_create_picture(c, source, layer.drawable, format, 0, nullptr);
-      const uint8_t op = covered && i == first ? XCB_RENDER_PICT_OP_SRC : XCB_RENDER_PICT_OP_OVER;
-      xcb_render_composite(c, op, source, XCB_NONE, target, static_cast<int16_t>(part.x0 - layer.x),
-                           static_cast<int16_t>(part.y0 - layer.y), 0, 0, static_cast<int16_t>(part.x0 - x),
-                           static_cast<int16_t>(part.y0 - y), static_cast<uint16_t>(part.x1 - part.x0),
-                           static_cast<uint16_t>(part.y1 - part.y0));
-      xcb_render_free_picture(c, source);
-    }
-    // Nothing to draw, but checked: its answer comes once the server has done all of the above. A layer
-    // whose drawable went meanwhile only leaves an error event behind.
-    const xcb_render_color_t none{0, 0, 0, 0};
-    return xcb_render_fill_rectangles_checked(c, XCB_RENDER_PICT_OP_OVER, target, none, 0, nullptr);
+    return xcb_render_composite_checked(connection_->get(), XCB_RENDER_PICT_OP_SRC, source, XCB_NONE, target,
+                                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0, 0, 0,
+                                        static_cast<uint16_t>(width), static_cast<uint16_t>(height));
   });
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "capture/geometry.h"
 #include "capture/image/bitmap.h"
 #include "capture/x11/x11_connection.h"
 
@@ -42,6 +43,14 @@ class OpaqueScreenGrabber {
   // Opaque black with the layers composited over it back to front, inside the root area given: the
   // server does the drawing. Layers of other depths, or that the server refuses, are left out.
   std::optional<Bitmap> compose(int x, int y, int width, int height, const std::vector<Layer>& backToFront);
+  // The same drawing inside `part` (root pixels) of `target`, whose top-left pixel shows (originX,
+  // originY) of the root, without waiting: only what the target's clip lets through changes.
+  void drawLayers(xcb_render_picture_t target, int originX, int originY, const Rect& part,
+                  const std::vector<Layer>& backToFront);
+  // The area of an opaque picture with (x, y) as its top-left pixel, as grab() reads the root's.
+  std::optional<Bitmap> copy(xcb_render_picture_t source, int x, int y, int width, int height);
+  // The format of depth-32 pictures with alpha.
+  xcb_render_pictformat_t argbFormat() const { return argb_; }
 
   // Reads `areas` of the root into `picture` in place, the picture's top-left pixel being (x, y) of the
   // root: areas in picture pixels, each inside the picture and the root. The picture must be one this

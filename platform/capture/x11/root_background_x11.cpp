@@ -3,6 +3,8 @@
 #include <xcb/composite.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
+
 #include "capture/x11/x11_connection.h"
 #include "capture/x11/xcb_handles_x11.h"
 
@@ -65,6 +67,36 @@ std::optional<RootBackgroundX11::Picture> RootBackgroundX11::picture(const Rect&
   // What reads the pixmap next comes later on the same connection, so it sees the new paint.
   xcb_clear_area(connection_.get(), 0, window_, 0, 0, 0, 0);
   return Picture{pixmap_, area_, connection_.rootDepth()};
+}
+
+uint64_t RootBackgroundX11::changes(const Rect& rootArea) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (window_ != XCB_NONE && area_ == rootArea && !samples_.empty() && now - lastLook_ < kLookEvery) return changes_;
+  lastLook_ = now;
+  if (window_ != XCB_NONE && !(area_ == rootArea)) release();
+  if (window_ == XCB_NONE && !build(rootArea)) return changes_;
+  // Tiles start at the root's origin: a corner block holds one whole of any small tile.
+  constexpr int kSide = 64;
+  const int w = std::min(kSide, static_cast<int>(area_.width())), h = std::min(kSide, static_cast<int>(area_.height()));
+  const int places[][2] = {{0, 0}, {static_cast<int>(area_.width()) / 2, static_cast<int>(area_.height()) / 2}};
+  xcb_connection_t* c = connection_.get();
+  std::vector<uint8_t> samples;
+  for (const auto& [x, y] : places) {
+    xcb_clear_area(c, 0, window_, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                   static_cast<uint16_t>(h));
+    auto image = takeReply<xcb_get_image_reply_t>(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
+        xcb_get_image_reply);
+    if (!image) return ++changes_;  // unreadable: count it as changed, so that it is painted whole
+    const uint8_t* data = xcb_get_image_data(image.get());
+    samples.insert(samples.end(), data, data + xcb_get_image_data_length(image.get()));
+  }
+  if (samples != samples_) ++changes_;
+  samples_ = std::move(samples);
+  return changes_;
 }
 
 }  // namespace vumo::capture::x11

@@ -2,8 +2,11 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "capture/geometry.h"
 
@@ -30,6 +33,11 @@ class RootBackgroundX11 {
   // The background as it is now over rootArea; nullopt when the server cannot redirect a window. The pixmap
   // stays valid until the next call.
   std::optional<Picture> picture(const Rect& rootArea);
+  // A count that moves when the background changed: nothing tells of a new one, so at most once per
+  // kLookEvery a few samples of it (a corner, the middle) are painted and read back. A background that
+  // differs only outside the samples goes unseen until the next picture().
+  uint64_t changes(const Rect& rootArea);
+  static constexpr std::chrono::milliseconds kLookEvery{500};
 
  private:
   bool build(const Rect& rootArea);
@@ -41,6 +49,9 @@ class RootBackgroundX11 {
   xcb_pixmap_t pixmap_ = XCB_NONE;
   Rect area_;
   bool unavailable_ = false;
+  std::chrono::steady_clock::time_point lastLook_;
+  std::vector<uint8_t> samples_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace vumo::capture::x11

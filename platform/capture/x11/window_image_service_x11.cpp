@@ -57,6 +57,8 @@ WindowImageServiceX11::WindowImageServiceX11(std::shared_ptr<WindowCatalog> cata
       redirection_(catalog_->sharedConnection()) {
   if (!catalog_->connection().hasComposite()) {
     platformLog(kPlatformLogWarning, kModule, __LINE__, "no composite extension: no window pictures");
+  } else if (compositor_) {
+    kept_ = KeptComposition::create(catalog_->sharedConnection(), compositor_->argbFormat());
   }
 }
 
@@ -173,6 +175,11 @@ Image::Ptr WindowImageServiceX11::composedImage(const std::vector<uint32_t>& win
 
 std::optional<Bitmap> WindowImageServiceX11::composedBitmap(const std::vector<uint32_t>& windowsFrontToBack,
                                                             const Rect& area) {
+  return composedBitmapSince(windowsFrontToBack, area, 0).bitmap;
+}
+
+WindowImageService::Composition WindowImageServiceX11::composedBitmapSince(
+    const std::vector<uint32_t>& windowsFrontToBack, const Rect& area, uint64_t version) {
   const Rect native = integral(catalog_->screen().current()->layout.toNative(area));
   const auto desktop = catalog_->currentDesktop();
   std::vector<ClientWindow> backToFront;
@@ -180,8 +187,11 @@ std::optional<Bitmap> WindowImageServiceX11::composedBitmap(const std::vector<ui
   for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
     if (catalog_->isOnScreen(*w, desktop)) backToFront.push_back(*w);
   }
-  if (compositor_ && catalog_->connection().hasComposite()) return composedByServer(backToFront, native, true);
-  return composedHere(backToFront, native);
+  if (!compositor_ || !catalog_->connection().hasComposite()) return {composedHere(backToFront, native), 0};
+  if (!kept_ || !intersection(native, catalog_->screen().current()->rootArea)) {
+    return {composedByServer(backToFront, native, true), 0};
+  }
+  return composedFromKept(backToFront, native, version);
 }
 
 std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<ClientWindow>& backToFront,
@@ -228,6 +238,69 @@ std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<
   if (allNamed && (withDesktop || !named.empty())) return composed;
   if (!withDesktop) return std::nullopt;
   return compose(true);
+}
+
+WindowImageService::Composition WindowImageServiceX11::composedFromKept(const std::vector<ClientWindow>& backToFront,
+                                                                       const Rect& native, uint64_t version) {
+  std::vector<const ClientWindow*> shown;
+  std::vector<xcb_window_t> frames;
+  std::vector<KeptComposition::Window> places;
+  for (const ClientWindow& w : backToFront) {
+    if (!w.viewable || !intersection(native, w.frameArea)) continue;
+    shown.push_back(&w);
+    frames.push_back(w.frame);
+    places.push_back({w.frame, w.frameArea, w.depth});
+  }
+  if (!redirection_.redirect(frames)) return {};
+  // The root's own background is painted again only when it changed.
+  const auto wallpaper = wallpaperPicture();
+  X11Connection& connection = catalog_->connection();
+  const Rect rootArea = catalog_->screen().current()->rootArea;
+  const KeptComposition::DesktopLook look =
+      wallpaper ? KeptComposition::DesktopLook{wallpaper->pixmap, wallpaper->area, wallpaper->depth, 0}
+                : KeptComposition::DesktopLook{XCB_NONE, rootArea, connection.rootDepth(),
+                                               rootBackground_.changes(rootArea)};
+
+  std::lock_guard<std::mutex> lock(keptMutex_);
+  const auto change = kept_->take(native, places, look);
+  if (!change) return {};
+  if (*change == KeptComposition::Change::None && version == kept_->version()) return {std::nullopt, version};
+  std::vector<std::pair<const ClientWindow*, std::unique_ptr<NamedPixmap>>> named;
+  if (*change != KeptComposition::Change::None) {
+    if (*change == KeptComposition::Change::All) keptDesktop_ = desktopPicture();
+    std::vector<OpaqueScreenGrabber::Layer> layers;
+    if (keptDesktop_) {
+      layers.push_back({keptDesktop_->pixmap, keptDesktop_->depth, 0, 0,
+                        static_cast<int>(keptDesktop_->area.width()), static_cast<int>(keptDesktop_->area.height())});
+    }
+    // The names are not waited for: the read below answers for them too.
+    for (const ClientWindow* w : shown) {
+      named.emplace_back(w, std::make_unique<NamedPixmap>(connection.get(), w->frame));
+      const Rect& place = w->frameArea;
+      layers.push_back({named.back().second->id(), w->depth, static_cast<int>(place.x()), static_cast<int>(place.y()),
+                        static_cast<int>(place.width()), static_cast<int>(place.height())});
+    }
+    const xcb_render_picture_t picture = kept_->beginRedraw();
+    for (const Rect& part : kept_->changedParts()) {
+      compositor_->drawLayers(picture, static_cast<int>(native.x()), static_cast<int>(native.y()), part, layers);
+    }
+    kept_->endRedraw();
+  }
+  auto bitmap = compositor_->copy(kept_->picture(), 0, 0, static_cast<int>(native.width()),
+                                  static_cast<int>(native.height()));
+  // A window gone between the reading and its name (rare) is missing from the picture, which is then not
+  // kept: the next call draws everything again.
+  bool allNamed = true;
+  for (auto& [w, pixmap] : named) {
+    if (pixmap->valid()) continue;
+    allNamed = false;
+    redirection_.forget(w->frame);
+  }
+  if (!allNamed || !bitmap) {
+    kept_->forget();
+    return {std::move(bitmap), 0};
+  }
+  return {std::move(bitmap), kept_->version()};
 }
 
 std::optional<Bitmap> WindowImageServiceX11::composedHere(const std::vector<ClientWindow>& backToFront,

@@ -6,6 +6,7 @@
 #include "capture/image/bitmap.h"
 #include "capture/window_image_service.h"
 #include "capture/x11/image_grabber_x11.h"
+#include "capture/x11/kept_composition_x11.h"
 #include "capture/x11/opaque_screen_grabber_x11.h"
 #include "capture/x11/root_background_x11.h"
 #include "capture/x11/window_catalog_x11.h"
@@ -30,6 +31,9 @@ class WindowImageServiceX11 : public WindowImageService {
   std::optional<Bitmap> windowBitmap(uint32_t windowId) override;
   std::optional<Bitmap> screenAreaBitmap(const Rect& area) override;
   std::optional<Bitmap> composedBitmap(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area) override;
+  // Kept on the server between calls where it can: only what changed is drawn again.
+  Composition composedBitmapSince(const std::vector<uint32_t>& windowsFrontToBack, const Rect& area,
+                                  uint64_t version) override;
 
  private:
   // The part of the frame's pixmap inside `area` (root coordinates), or nullptr.
@@ -51,6 +55,7 @@ class WindowImageServiceX11 : public WindowImageService {
   // compose, and for a window alone (no desktop) whose picture cannot be named.
   std::optional<Bitmap> composedByServer(const std::vector<ClientWindow>& backToFront, const Rect& native,
                                          bool withDesktop);
+  Composition composedFromKept(const std::vector<ClientWindow>& backToFront, const Rect& native, uint64_t version);
 
   std::shared_ptr<WindowCatalog> catalog_;
   std::shared_ptr<ImageGrabber> grabber_;
@@ -60,6 +65,9 @@ class WindowImageServiceX11 : public WindowImageService {
   std::mutex desktopMutex_;
   std::optional<std::optional<DesktopPicture>> lastWallpaper_;
   uint64_t lastWallpaperNotices_ = 0;  // the connection's window notices before lastWallpaper_ was read
+  std::mutex keptMutex_;
+  std::unique_ptr<KeptComposition> kept_;  // nullptr where the server cannot compose or tell what changed
+  std::optional<DesktopPicture> keptDesktop_;  // beneath the windows of kept_
 };
 
 }  // namespace vumo::capture::x11
