@@ -283,7 +283,8 @@ VumoWindowCaptureSession::Image::Ptr VumoWindowCaptureSession::compositionWithCu
     VumoWindow& item, const vumo::window::Composition& composition) {
   windowCursor_.cursorImage();
   const VumoWindowCursor::Reading cursor = windowCursor_.lastReading();
-  const bool sameCursor = lastComposed_.frame && cursor == lastComposed_.cursor && item.windowBounds() == lastComposed_.bounds;
+  const bool sameCursor =
+      lastComposed_.frame && cursor == lastComposed_.cursor && item.windowBounds() == lastComposed_.bounds;
   // Asked for a new picture only when the cursor moved: the cursor is drawn on memory of its own.
   auto composed = windowManager_->platform().windowImages().composedBitmapSince(
       composition.windowsFrontToBack, composition.area, sameCursor ? lastComposed_.version : 0);

@@ -70,7 +70,7 @@ bool KeptComposition::remake(const Rect& area) {
 }
 
 std::optional<KeptComposition::Change> KeptComposition::take(const Rect& area, const std::vector<Window>& backToFront,
-                                              const DesktopLook& desktop) {
+                                                             const DesktopLook& desktop) {
   xcb_connection_t* c = connection_->get();
   // Read before the damage is taken, so that a notice of drawing after it counts for the next take.
   const uint64_t damage = connection_->notices(X11Connection::Notice::Damage);

@@ -127,8 +127,9 @@ void OpaqueScreenGrabber::drawLayers(xcb_render_picture_t target, int originX, i
   }
   for (size_t i = first; i < backToFront.size(); ++i) {
     const Layer& layer = backToFront[i];
-    const xcb_render_pictformat_t format =
-        layer.depth == kArgbDepth ? argb_ : layer.depth == kRgbDepth ? rootFormat_ : 0;
+    const xcb_render_pictformat_t format = layer.depth == kArgbDepth  ? argb_
+                                           : layer.depth == kRgbDepth ? rootFormat_
+                                                                      : 0;
     // Only the layer's own place is drawn: a pass over the whole area would cost the server as much for
     // a small window as for a large one.
     const PixelArea drawn = placeOf(layer).within(area);

@@ -78,7 +78,8 @@ uint64_t RootBackgroundX11::changes(const Rect& rootArea) {
   if (window_ == XCB_NONE && !build(rootArea)) return changes_;
   // Tiles start at the root's origin: a corner block holds one whole of any small tile.
   constexpr int kSide = 64;
-  const int w = std::min(kSide, static_cast<int>(area_.width())), h = std::min(kSide, static_cast<int>(area_.height()));
+  const int w = std::min(kSide, static_cast<int>(area_.width())),
+            h = std::min(kSide, static_cast<int>(area_.height()));
   const int places[][2] = {{0, 0}, {static_cast<int>(area_.width()) / 2, static_cast<int>(area_.height()) / 2}};
   xcb_connection_t* c = connection_.get();
   std::vector<uint8_t> samples;

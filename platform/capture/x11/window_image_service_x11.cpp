@@ -241,7 +241,7 @@ std::optional<Bitmap> WindowImageServiceX11::composedByServer(const std::vector<
 }
 
 WindowImageService::Composition WindowImageServiceX11::composedFromKept(const std::vector<ClientWindow>& backToFront,
-                                                                       const Rect& native, uint64_t version) {
+                                                                        const Rect& native, uint64_t version) {
   std::vector<const ClientWindow*> shown;
   std::vector<xcb_window_t> frames;
   std::vector<KeptComposition::Window> places;
@@ -270,8 +270,8 @@ WindowImageService::Composition WindowImageServiceX11::composedFromKept(const st
     if (*change == KeptComposition::Change::All) keptDesktop_ = desktopPicture();
     std::vector<OpaqueScreenGrabber::Layer> layers;
     if (keptDesktop_) {
-      layers.push_back({keptDesktop_->pixmap, keptDesktop_->depth, 0, 0,
-                        static_cast<int>(keptDesktop_->area.width()), static_cast<int>(keptDesktop_->area.height())});
+      layers.push_back({keptDesktop_->pixmap, keptDesktop_->depth, 0, 0, static_cast<int>(keptDesktop_->area.width()),
+                        static_cast<int>(keptDesktop_->area.height())});
     }
     // The names are not waited for: the read below answers for them too.
     for (const ClientWindow* w : shown) {
@@ -286,8 +286,8 @@ WindowImageService::Composition WindowImageServiceX11::composedFromKept(const st
     }
     kept_->endRedraw();
   }
-  auto bitmap = compositor_->copy(kept_->picture(), 0, 0, static_cast<int>(native.width()),
-                                  static_cast<int>(native.height()));
+  auto bitmap =
+      compositor_->copy(kept_->picture(), 0, 0, static_cast<int>(native.width()), static_cast<int>(native.height()));
   // A window gone between the reading and its name (rare) is missing from the picture, which is then not
   // kept: the next call draws everything again.
   bool allNamed = true;

@@ -66,7 +66,7 @@ class WindowImageServiceX11 : public WindowImageService {
   std::optional<std::optional<DesktopPicture>> lastWallpaper_;
   uint64_t lastWallpaperNotices_ = 0;  // the connection's window notices before lastWallpaper_ was read
   std::mutex keptMutex_;
-  std::unique_ptr<KeptComposition> kept_;  // nullptr where the server cannot compose or tell what changed
+  std::unique_ptr<KeptComposition> kept_;      // nullptr where the server cannot compose or tell what changed
   std::optional<DesktopPicture> keptDesktop_;  // beneath the windows of kept_
 };
 
