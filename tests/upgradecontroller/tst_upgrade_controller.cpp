@@ -10,6 +10,8 @@
 
 #include <vumo_upgrade/VumoHttpDownloader.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -297,14 +299,18 @@ void TestUpgradeController::downloadAfterErrorGoesOnToInstall()
 void TestUpgradeController::restartsContinueThePartialPackage()
 {
     ControllerHarness &harness = ControllerHarness::instance();
-    harness.setSequence("resuming", {"ranges=1&drop=700000", "ranges=1&drop=900000", "ranges=1"});
-    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?seq=resuming"));
+    // Answers picked by the Range asked for: under load Qt may send a cut request again by itself, and
+    // that repeat must meet the same cut, not the next attempt's answer.
+    harness.setSequence("resuming", {"0 ranges=1&drop=700000", "700000 ranges=1&drop=900000", "1600000 ranges=1"});
+    harness.setUpdateAnswer(harness.answer(1000, 1001, kPackagePath + "?byrange=resuming"));
     const int before = harness.requestRanges(kPackagePath).size();
     controller = makeController();
     controller->startUpgrade();
     QVERIFY(reachesInstallStep(*controller));
     QCOMPARE(controller->d->downloadRetryCount, 2);
-    QCOMPARE(harness.requestRanges(kPackagePath).mid(before), (QStringList{"", "bytes=700000-", "bytes=1600000-"}));
+    QStringList asked = harness.requestRanges(kPackagePath).mid(before);
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    QCOMPARE(asked, (QStringList{"", "bytes=700000-", "bytes=1600000-"}));
     QFile landed(harness.packageFolder() + "/app_1.2.zip");
     QVERIFY(landed.open(QIODevice::ReadOnly));
     QVERIFY(landed.readAll() == harness.packageBytes());
